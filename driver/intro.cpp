@@ -1,0 +1,64 @@
+#include "driver/intro.h"
+
+#include <limits>
+
+#include "screen/errors.h"
+
+namespace vemu {
+
+namespace {
+constexpr const char* equipmentNotice = " ** EGUIBMENT USED: 286 10 MHZ - EGA **";
+// Beyond any count a machine can reach: the calibration loop ends only through the timer event.
+constexpr std::uint64_t calibrationBound = std::numeric_limits<std::uint64_t>::max();
+}  // namespace
+
+Outcome Intro::run() {
+  try {
+    runIntro();
+  } catch (const ProgramEnd& end) {
+    return Outcome{end.status, {}};
+  } catch (const FatalError& error) {
+    shutDown();
+    return Outcome{1, error.what()};
+  }
+}
+
+void Intro::countPolls(std::uint64_t limit) {
+  for (loopCounter = 1; loopCounter <= limit; ++loopCounter) pollEvents();
+}
+
+void Intro::busyWait(float limit) {
+  // floor(limit) for limit >= 1; a limit too large for the counter waits as long as it can.
+  std::uint64_t iterations = 0;
+  if (limit >= 1) {
+    iterations = limit < 1.8e19f ? static_cast<std::uint64_t>(limit) : calibrationBound - 1;
+  }
+  host_.waitStarts(limit, iterations);
+  countPolls(iterations);
+}
+
+void Intro::runIntro() {
+  startTickSource();
+  clearScreen();
+  enableTimerEvent();
+  armTimerEvent(1, [this] { calibrationHandler(); });
+  countPolls(calibrationBound);
+  // The timer event always ends the calibration loop first.
+  failIllegalFunctionCall();
+}
+
+void Intro::calibrationHandler() {
+  loopsPerSecond = static_cast<float>(loopCounter);
+  reseedRandom(static_cast<double>(secondsSinceMidnight()));
+  setScreenMode(ScreenState::graphicsMode, 0, 0);
+  printLine(equipmentNotice);
+  busyWait(loopsPerSecond * 5);
+  clearScreen();
+  host_.sceneEnds("start-up");
+  playScenes();
+  endProgram();
+}
+
+void Intro::playScenes() {}
+
+}  // namespace vemu

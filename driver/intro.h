@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "screen/services.h"
+
+namespace vemu {
+
+// How a run of the intro ended.
+struct Outcome {
+  int status = 0;
+  std::string message;  // the fatal error's message, empty at a normal end
+};
+
+// One run of the intro: the screen services plus the program's own variables. The scene
+// operations are members defined one per source file under scenes/.
+class Intro : public Services {
+ public:
+  explicit Intro(Host& host) : Services(host) {}
+
+  // Plays the intro to its end on this thread and reports how it ended.
+  Outcome run();
+
+  // The program's entry; it never returns normally, the program ends inside it.
+  [[noreturn]] void runIntro();
+
+  float loopsPerSecondValue() const { return loopsPerSecond; }
+  std::uint64_t loopCounterValue() const { return loopCounter; }
+
+ protected:
+  // The delay primitive: floor(limit) iterations of the polling loop, none below 1.
+  void busyWait(float limit);
+
+  // The program's variables.
+  float loopsPerSecond = 0;
+  // Counts the calibration and the waits exactly, where a single-precision counter would stop
+  // at 2^24 within a fraction of a second on a modern machine.
+  std::uint64_t loopCounter = 0;
+  std::string captionText;
+  std::string fillText;
+
+ private:
+  [[noreturn]] void calibrationHandler();
+  void playScenes();
+
+  // The loop body shared by the calibration and every wait, kept out of line so that the two
+  // cost exactly the same per iteration.
+  [[gnu::noinline]] void countPolls(std::uint64_t limit);
+};
+
+}  // namespace vemu

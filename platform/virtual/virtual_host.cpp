@@ -1,0 +1,72 @@
+#include "platform/virtual/virtual_host.h"
+
+#include "screen/timer.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace vemu {
+
+namespace {
+constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
+}  // namespace
+
+VirtualHost::VirtualHost(VirtualHostOptions options) : options_(options) { scheduleNextEvent(); }
+
+std::int64_t VirtualHost::tickTime(std::int64_t k) const {
+  return options_.tickPhaseNanoseconds + tickTimeNanoseconds(k);
+}
+
+std::int64_t VirtualHost::refreshTime(std::int64_t k) const {
+  return k * 1'000'000'000LL / options_.refreshHz;
+}
+
+void VirtualHost::startTicks(TickReceiver& receiver) {
+  receiver_ = &receiver;
+  nextTickIndex_ = 0;
+  while (tickTime(nextTickIndex_) <= now_) ++nextTickIndex_;
+  scheduleNextEvent();
+}
+
+void VirtualHost::stopTicks() {
+  receiver_ = nullptr;
+  scheduleNextEvent();
+}
+
+TimeOfDay VirtualHost::timeOfDay() {
+  const TimeOfDay& t = options_.timeOfDay;
+  std::int64_t hundredths =
+      ((std::int64_t{t.hours} * 60 + t.minutes) * 60 + t.seconds) * 100 + t.hundredths;
+  hundredths = (hundredths + now_ / 10'000'000) % (24LL * 60 * 60 * 100);
+  TimeOfDay result;
+  result.hundredths = static_cast<int>(hundredths % 100);
+  result.seconds = static_cast<int>(hundredths / 100 % 60);
+  result.minutes = static_cast<int>(hundredths / 6000 % 60);
+  result.hours = static_cast<int>(hundredths / 360000);
+  return result;
+}
+
+void VirtualHost::catchUp() {
+  // Ticks and refreshes in time order, so that an observer sees what the intro saw.
+  for (;;) {
+    const std::int64_t tick = receiver_ ? tickTime(nextTickIndex_) : never;
+    const std::int64_t frame = refreshTime(nextRefreshIndex_);
+    if (std::min(tick, frame) > now_) break;
+    if (tick <= frame) {
+      ++nextTickIndex_;
+      ++ticks_;
+      receiver_->tick();
+    } else {
+      ++nextRefreshIndex_;
+      refresh(frame);
+    }
+  }
+  scheduleNextEvent();
+}
+
+void VirtualHost::scheduleNextEvent() {
+  const std::int64_t tick = receiver_ ? tickTime(nextTickIndex_) : never;
+  nextEvent_ = std::min(tick, refreshTime(nextRefreshIndex_));
+}
+
+}  // namespace vemu

@@ -1,0 +1,97 @@
+// The screen mode, page selection, colours and the common bookkeeping of all screen services.
+#include <cmath>
+#include <limits>
+
+#include "screen/errors.h"
+#include "screen/screen.h"
+
+namespace vemu {
+
+namespace {
+
+bool isPage(int page) { return page >= 0 && page < Display::pageCount; }
+bool isColor(int color) { return color >= 0 && color <= 15; }
+double absent() { return std::numeric_limits<double>::quiet_NaN(); }
+double orAbsent(std::optional<int> v) { return v ? *v : absent(); }
+
+}  // namespace
+
+Screen::Screen(Host& host) : host_(host) { host_.attachDisplay(display_); }
+
+void Screen::observe(std::string_view name, std::initializer_list<double> args,
+                     std::string_view text) {
+  Operation op;
+  op.name = name;
+  for (double a : args) op.args[static_cast<std::size_t>(op.argCount++)] = a;
+  op.text = text;
+  host_.operation(op);
+}
+
+void Screen::requireGraphics() const {
+  if (!state_.mode) failIllegalFunctionCall();
+}
+
+void Screen::resetPenAndStrokes() {
+  state_.penX = 160;
+  state_.penY = 100;
+  strokes_ = StrokeState{};
+}
+
+void Screen::setScreenMode(std::optional<int> mode, std::optional<int> activePage,
+                           std::optional<int> visiblePage) {
+  observe("setScreenMode", {orAbsent(mode), orAbsent(activePage), orAbsent(visiblePage)});
+  if (mode && *mode != ScreenState::graphicsMode) failIllegalFunctionCall();
+  const bool modeChange = mode && mode != state_.mode;
+  if (!modeChange) requireGraphics();
+
+  const int active = activePage.value_or(modeChange ? 0 : state_.activePage);
+  const int visible =
+      visiblePage.value_or(activePage ? active : (modeChange ? 0 : display_.visiblePage()));
+  if (!isPage(active) || !isPage(visible)) failIllegalFunctionCall();
+
+  if (!modeChange && active == state_.activePage && visible == display_.visiblePage()) return;
+
+  state_.pageCursor[static_cast<std::size_t>(state_.activePage)] = state_.cursor;
+  state_.foregroundColor = 15;
+  state_.penColor = 15;
+  state_.scrollTop = 1;
+  state_.scrollBottom = 24;
+
+  if (modeChange) {
+    state_.mode = mode;
+    display_.clearAllPages();
+    display_.setColorZeroShows(0);
+    state_.pageCursor.fill(Cursor{});
+    resetPenAndStrokes();
+    display_.setMode(Display::Mode::graphics);
+  }
+
+  state_.activePage = active;
+  display_.setVisiblePage(visible);
+  state_.cursor = state_.pageCursor[static_cast<std::size_t>(active)];
+}
+
+void Screen::clearScreen() {
+  observe("clearScreen", {});
+  if (state_.mode) {
+    auto page = display_.writePage(state_.activePage);
+    std::fill_n(page.pixels(), Display::width * Display::height, std::uint8_t{0});
+  }
+  state_.cursor = Cursor{};
+  resetPenAndStrokes();
+  state_.penColor = state_.foregroundColor;
+}
+
+void Screen::setTextColor(int foreground, std::optional<int> background) {
+  observe("setTextColor", {double(foreground), orAbsent(background)});
+  if (!isColor(foreground) || (background && !isColor(*background))) failIllegalFunctionCall();
+  state_.foregroundColor = foreground;
+  if (background) display_.setColorZeroShows(static_cast<std::uint8_t>(*background));
+}
+
+void Screen::showTextScreen() {
+  state_.mode.reset();
+  display_.setMode(Display::Mode::text);
+}
+
+}  // namespace vemu
