@@ -33,18 +33,7 @@ void VirtualHost::stopTicks() {
   scheduleNextEvent();
 }
 
-TimeOfDay VirtualHost::timeOfDay() {
-  const TimeOfDay& t = options_.timeOfDay;
-  std::int64_t hundredths =
-      ((std::int64_t{t.hours} * 60 + t.minutes) * 60 + t.seconds) * 100 + t.hundredths;
-  hundredths = (hundredths + now_ / 10'000'000) % (24LL * 60 * 60 * 100);
-  TimeOfDay result;
-  result.hundredths = static_cast<int>(hundredths % 100);
-  result.seconds = static_cast<int>(hundredths / 100 % 60);
-  result.minutes = static_cast<int>(hundredths / 6000 % 60);
-  result.hours = static_cast<int>(hundredths / 360000);
-  return result;
-}
+TimeOfDay VirtualHost::timeOfDay() { return options_.timeOfDay; }
 
 void VirtualHost::catchUp() {
   // Ticks and refreshes in time order, so that an observer sees what the intro saw.

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/intro.h"
+#include "screen/font.h"
+#include "screen/timer.h"
+#include "support/recording_host.h"
+
+namespace vemu {
+namespace {
+
+constexpr std::string_view notice = " ** EGUIBMENT USED: 286 10 MHZ - EGA **";
+
+// Runs the intro on a recording virtual host and keeps what a monitor showed at one moment.
+class StartUpHost : public test::RecordingHost {
+ public:
+  using RecordingHost::RecordingHost;
+  std::int64_t sampleAt = -1;
+  Display::Frame sample;
+  std::vector<Display::Mode> modes;
+
+ protected:
+  void refresh(std::int64_t time) override {
+    display()->snapshot(frame_);
+    if (modes.empty() || modes.back() != frame_.mode) modes.push_back(frame_.mode);
+    if (sampleAt >= 0 && time >= sampleAt && sample.mode == Display::Mode::text) sample = frame_;
+  }
+
+ private:
+  Display::Frame frame_;
+};
+
+TEST(StartUpTest, CalibratesAndShowsTheNoticeForFiveSeconds) {
+  StartUpHost host;
+  host.sampleAt = 3'000'000'000;
+  Intro intro(host);
+  const Outcome outcome = intro.run();
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.message, "");
+
+  // The event comes at the first poll after the 18th tick after arming, at 1 us a poll; with
+  // phase 0 the tick at the very start does not count.
+  const auto expected = static_cast<float>((tickTimeNanoseconds(18) + 999) / 1000);
+  EXPECT_EQ(intro.loopsPerSecondValue(), expected);
+
+  const std::vector<std::string> operations = {
+      "clearScreen()", "setScreenMode(7,0,0)", "printLine(\"" + std::string(notice) + "\")",
+      "clearScreen()", "end start-up"};
+  EXPECT_EQ(host.log, operations);
+  ASSERT_EQ(host.waits.size(), 1u);
+  EXPECT_EQ(host.waits[0], static_cast<std::uint64_t>(expected * 5));
+
+  // Text screen, then graphics, then the text screen again at the end.
+  EXPECT_EQ(host.modes,
+            (std::vector<Display::Mode>{Display::Mode::text, Display::Mode::graphics}));
+  EXPECT_EQ(intro.display().mode(), Display::Mode::text);
+
+  // Three seconds in, row 1 shows the notice in white and nothing else is lit.
+  ASSERT_EQ(host.sample.mode, Display::Mode::graphics);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      int want = 0;
+      if (y < 8 && x < 8 * static_cast<int>(notice.size())) {
+        const Glyph& g = glyphFor(static_cast<std::uint8_t>(notice[static_cast<std::size_t>(x / 8)]));
+        want = (g[static_cast<std::size_t>(y)] & (0x80 >> (x % 8))) ? 15 : 0;
+      }
+      ASSERT_EQ(host.sample.pixels[static_cast<std::size_t>(y * 320 + x)], want) << x << "," << y;
+    }
+  }
+}
+
+TEST(StartUpTest, LoopsPerSecondIsThePollAtWhichTheEventArrives) {
+  // A poll step that puts the 18th tick into the 613th poll of the calibration.
+  VirtualHostOptions options;
+  options.pollNanoseconds = tickTimeNanoseconds(18) / 613 + 1;
+  ASSERT_EQ((tickTimeNanoseconds(18) + options.pollNanoseconds - 1) / options.pollNanoseconds, 613);
+  test::RecordingHost host(options);
+  Intro intro(host);
+  EXPECT_EQ(intro.run().status, 0);
+  EXPECT_EQ(intro.loopsPerSecondValue(), 613.0f);
+  ASSERT_EQ(host.waits.size(), 1u);
+  EXPECT_EQ(host.waits[0], 3065u);
+}
+
+TEST(StartUpTest, TickPhaseShiftsTheCalibrationByLessThanATick) {
+  for (std::int64_t phase : {0LL, 10'000'000LL, 54'000'000LL}) {
+    VirtualHostOptions options;
+    options.tickPhaseNanoseconds = phase;
+    test::RecordingHost host(options);
+    Intro intro(host);
+    intro.run();
+    // Tick 0 falls after the arming when the phase is positive, so 18 ticks end at phase + 17
+    // periods; with phase 0 tick 0 coincides with the start and is not counted.
+    const std::int64_t eighteenth = phase + tickTimeNanoseconds(phase > 0 ? 17 : 18);
+    EXPECT_EQ(intro.loopsPerSecondValue(), static_cast<float>((eighteenth + 999) / 1000)) << phase;
+  }
+}
+
+TEST(StartUpTest, SameOptionsGiveTheSameRun) {
+  VirtualHostOptions options;
+  options.pollNanoseconds = 777;
+  test::RecordingHost first(options), second(options);
+  Intro a(first), b(second);
+  a.run();
+  b.run();
+  EXPECT_EQ(a.loopsPerSecondValue(), b.loopsPerSecondValue());
+  EXPECT_EQ(first.now(), second.now());
+  EXPECT_EQ(a.random().value, b.random().value);
+}
+
+TEST(StartUpTest, ReseedsFromTheTimeOfDay) {
+  VirtualHostOptions options;
+  options.timeOfDay = TimeOfDay{1, 0, 0, 0};  // 3600 seconds
+  test::RecordingHost host(options);
+  Intro intro(host);
+  intro.run();
+  EXPECT_EQ(intro.random().value, 0x60AC00u | (327680u & 0xFFu));
+}
+
+// Exposes the delay primitive.
+class WaitingIntro : public Intro {
+ public:
+  using Intro::busyWait;
+  using Intro::Intro;
+};
+
+TEST(BusyWaitTest, RunsTheWholeNumberOfIterations) {
+  const struct {
+    float limit;
+    std::uint64_t iterations;
+  } cases[] = {{2.5f, 2}, {0.9f, 0}, {-3.0f, 0}, {1.0f, 1}, {122.6f, 122}, {613.0f / 18, 34}};
+  for (const auto& c : cases) {
+    test::RecordingHost host;
+    WaitingIntro intro(host);
+    const std::int64_t before = host.now();
+    intro.busyWait(c.limit);
+    EXPECT_EQ(host.waits.back(), c.iterations) << c.limit;
+    EXPECT_EQ(host.now() - before, static_cast<std::int64_t>(c.iterations) * 1000) << c.limit;
+    EXPECT_EQ(intro.loopCounterValue(), c.iterations + 1) << c.limit;
+  }
+}
+
+}  // namespace
+}  // namespace vemu
