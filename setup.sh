@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Sets VEMU up on a Debian or Ubuntu machine and plays it or tests it.
+#   ./setup.sh play    install what is missing, build a release and play the intro
+#   ./setup.sh test    install what is missing, then build and test: release, ASan+UBSan, TSan,
+#                      the formatting check and a fuzz run
+set -euo pipefail
+cd "$(dirname "$0")"
+
+packages=(build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-dev
+          libsdl2-dev libgtest-dev libbenchmark-dev
+          xvfb x11-apps x11-utils xdotool imagemagick python3)
+
+usage() { echo "usage: $0 play|test" >&2; exit 2; }
+[[ $# -eq 1 ]] || usage
+
+install_missing() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [[ ${#missing[@]} -eq 0 ]] && return
+  local sudo=
+  [[ $(id -u) -eq 0 ]] || sudo=sudo
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+}
+
+build() {
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1"
+}
+
+check_format() {
+  local files
+  mapfile -t files < <(git ls-files '*.cpp' '*.h' 2>/dev/null || find app driver platform scenes screen tests bench fuzz -name '*.cpp' -o -name '*.h')
+  clang-format --dry-run --Werror "${files[@]}"
+}
+
+case $1 in
+  play)
+    install_missing
+    build release
+    exec build/release/vemu
+    ;;
+  test)
+    install_missing
+    echo "== formatting"; check_format
+    echo "== release"; build release; ctest --preset release
+    echo "== asan+ubsan"; build asan
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan
+    echo "== tsan"; build tsan
+    TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" ctest --preset tsan
+    if [[ -f fuzz/CMakeLists.txt ]]; then
+      echo "== fuzz"; build fuzz
+      for f in build/fuzz/fuzz/*_fuzz; do
+        name=$(basename "$f" _fuzz)
+        mkdir -p "build/fuzz/corpus-$name"
+        "$f" -max_total_time=60 -print_final_stats=1 "build/fuzz/corpus-$name" "fuzz/corpus/$name"
+      done
+    fi
+    echo "All tests passed."
+    ;;
+  *) usage ;;
+esac
