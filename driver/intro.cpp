@@ -23,18 +23,18 @@ Outcome Intro::run() {
   }
 }
 
-void Intro::countPolls(std::uint64_t limit) {
-  for (loopCounter = 1; loopCounter <= limit; ++loopCounter) pollEvents();
+void Intro::countPolls(std::uint64_t& counter, std::uint64_t limit) {
+  for (counter = 1; counter <= limit; ++counter) pollEvents();
 }
 
-void Intro::busyWait(float limit) {
+void Intro::busyWait(float limit, std::uint64_t& counter) {
   // floor(limit) for limit >= 1; a limit too large for the counter waits as long as it can.
   std::uint64_t iterations = 0;
   if (limit >= 1) {
     iterations = limit < 1.8e19f ? static_cast<std::uint64_t>(limit) : calibrationBound - 1;
   }
   host_.waitStarts(limit, iterations);
-  countPolls(iterations);
+  countPolls(counter, iterations);
 }
 
 void Intro::runIntro() {
@@ -42,7 +42,7 @@ void Intro::runIntro() {
   clearScreen();
   enableTimerEvent();
   armTimerEvent(1, [this] { calibrationHandler(); });
-  countPolls(calibrationBound);
+  countPolls(loopCounter, calibrationBound);
   // The timer event always ends the calibration loop first.
   failIllegalFunctionCall();
 }
@@ -56,9 +56,23 @@ void Intro::calibrationHandler() {
   clearScreen();
   host_.sceneEnds("start-up");
   playScenes();
-  endProgram();
 }
 
-void Intro::playScenes() {}
+void Intro::playScenes() {
+  static constexpr struct {
+    std::string_view name;
+    void (Intro::*play)();
+  } scenes[] = {
+      {"opening-titles", &Intro::playOpeningTitles},
+      {"proverbs-and-banner", &Intro::playProverbsAndBanner},
+      {"bouncing-ball", &Intro::playBouncingBall},
+      {"closing-bursts", &Intro::playClosingBursts},
+  };
+  for (const auto& scene : scenes) {
+    (this->*scene.play)();
+    host_.sceneEnds(scene.name);
+  }
+  endProgram();
+}
 
 }  // namespace vemu

@@ -30,7 +30,20 @@ class Intro : public Services {
 
  protected:
   // The delay primitive: floor(limit) iterations of the polling loop, none below 1.
-  void busyWait(float limit);
+  void busyWait(float limit) { busyWait(limit, loopCounter); }
+  // The same loop counting with a counter of the caller's own.
+  void busyWait(float limit, std::uint64_t& counter);
+
+  // Caption effects shared by the scenes (scenes/captions.cpp).
+  void showCaption();
+  void fillScreen();
+  void boxWipe();
+
+  // The scenes, in the order they play, one source file each under scenes/.
+  void playOpeningTitles();
+  void playProverbsAndBanner();
+  void playBouncingBall();
+  void playClosingBursts();
 
   // The program's variables.
   float loopsPerSecond = 0;
@@ -40,13 +53,26 @@ class Intro : public Services {
   std::string captionText;
   std::string fillText;
 
+  // Box wipe.
+  float wipeTop = 0, wipeBottom = 0, wipeLeft = 0, wipeRight = 0, wipeStep = 0;
+  // Opening titles: the random character field.
+  float fieldCount = 0, fieldColor = 0;
+  // Proverbs and banner.
+  float passCounter = 0;
+  // Bouncing ball; its frame waits count with a counter of their own.
+  float bounceCount = 0, ballY = 0, ballRoundness = 0;
+  std::uint64_t ballFrameCounter = 0;
+  // Closing bursts.
+  float burstX = 0, burstY = 0, rayCount = 0, rayDX = 0, rayDY = 0, rayColor = 0;
+
  private:
   [[noreturn]] void calibrationHandler();
-  void playScenes();
+  [[noreturn]] void playScenes();
+  void drawBallFrame();
 
   // The loop body shared by the calibration and every wait, kept out of line so that the two
   // cost exactly the same per iteration.
-  [[gnu::noinline]] void countPolls(std::uint64_t limit);
+  [[gnu::noinline]] void countPolls(std::uint64_t& counter, std::uint64_t limit);
 };
 
 }  // namespace vemu

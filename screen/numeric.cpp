@@ -12,8 +12,14 @@ std::int16_t roundToInteger(double x) {
   return static_cast<std::int16_t>(r);
 }
 
-double floorValue(double x) { return std::floor(x); }
-double sine(double x) { return std::sin(x); }
-double cosine(double x) { return std::cos(x); }
+double floorValue(double x) {
+  return std::floor(x);
+}
+double sine(double x) {
+  return std::sin(x);
+}
+double cosine(double x) {
+  return std::cos(x);
+}
 
 }  // namespace vemu

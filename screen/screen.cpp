@@ -9,14 +9,24 @@ namespace vemu {
 
 namespace {
 
-bool isPage(int page) { return page >= 0 && page < Display::pageCount; }
-bool isColor(int color) { return color >= 0 && color <= 15; }
-double absent() { return std::numeric_limits<double>::quiet_NaN(); }
-double orAbsent(std::optional<int> v) { return v ? *v : absent(); }
+bool isPage(int page) {
+  return page >= 0 && page < Display::pageCount;
+}
+bool isColor(int color) {
+  return color >= 0 && color <= 15;
+}
+double absent() {
+  return std::numeric_limits<double>::quiet_NaN();
+}
+double orAbsent(std::optional<int> v) {
+  return v ? *v : absent();
+}
 
 }  // namespace
 
-Screen::Screen(Host& host) : host_(host) { host_.attachDisplay(display_); }
+Screen::Screen(Host& host) : host_(host) {
+  host_.attachDisplay(display_);
+}
 
 void Screen::observe(std::string_view name, std::initializer_list<double> args,
                      std::string_view text) {

@@ -21,7 +21,8 @@ class ConsoleTest : public ::testing::Test {
     for (int y = 0; y < 8; ++y) {
       for (int x = 0; x < 8; ++x) {
         const bool on = g[static_cast<std::size_t>(y)] & (0x80 >> x);
-        const int pixel = p[static_cast<std::size_t>(((row - 1) * 8 + y) * 320 + (column - 1) * 8 + x)];
+        const int pixel =
+            p[static_cast<std::size_t>(((row - 1) * 8 + y) * 320 + (column - 1) * 8 + x)];
         if (pixel != (on ? color : 0)) return false;
       }
     }
@@ -172,7 +173,8 @@ TEST_P(ConsoleArgumentTest, IsIllegalFunctionCall) {
 INSTANTIATE_TEST_SUITE_P(
     OutOfRange, ConsoleArgumentTest,
     ::testing::Values(BadCall{"page 8", [](Screen& s) { s.setScreenMode(std::nullopt, 8, 0); }},
-                      BadCall{"visible -1", [](Screen& s) { s.setScreenMode(std::nullopt, 0, -1); }},
+                      BadCall{"visible -1",
+                              [](Screen& s) { s.setScreenMode(std::nullopt, 0, -1); }},
                       BadCall{"mode 3", [](Screen& s) { s.setScreenMode(3, 0, 0); }},
                       BadCall{"colour 16", [](Screen& s) { s.setTextColor(16); }},
                       BadCall{"background -1", [](Screen& s) { s.setTextColor(1, -1); }},

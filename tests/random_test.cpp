@@ -50,8 +50,14 @@ TEST(NumericTest, RoundingTiesToEvenAndFloor) {
     double x;
     int rounded;
     double floored;
-  } cases[] = {{2.5, 2, 2},    {3.5, 4, 3},       {-2.5, -2, -3},     {14.5, 14, 14},
-               {15.5, 16, 15}, {2.7, 3, 2},       {-0.5, 0, -1},      {32767.4, 32767, 32767},
+  } cases[] = {{2.5, 2, 2},
+               {3.5, 4, 3},
+               {-2.5, -2, -3},
+               {14.5, 14, 14},
+               {15.5, 16, 15},
+               {2.7, 3, 2},
+               {-0.5, 0, -1},
+               {32767.4, 32767, 32767},
                {-32768.5, -32768, -32769}};
   for (const auto& c : cases) {
     EXPECT_EQ(roundToInteger(c.x), c.rounded) << c.x;

@@ -17,7 +17,9 @@ Clock::time_point tickDue(Clock::time_point start, std::int64_t k) {
 }
 }  // namespace
 
-LiveHost::~LiveHost() { stopTicks(); }
+LiveHost::~LiveHost() {
+  stopTicks();
+}
 
 void LiveHost::startTicks(TickReceiver& receiver) {
   stopTicks();

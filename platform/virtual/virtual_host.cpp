@@ -11,7 +11,9 @@ namespace {
 constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
 }  // namespace
 
-VirtualHost::VirtualHost(VirtualHostOptions options) : options_(options) { scheduleNextEvent(); }
+VirtualHost::VirtualHost(VirtualHostOptions options) : options_(options) {
+  scheduleNextEvent();
+}
 
 std::int64_t VirtualHost::tickTime(std::int64_t k) const {
   return options_.tickPhaseNanoseconds + tickTimeNanoseconds(k);
@@ -33,7 +35,9 @@ void VirtualHost::stopTicks() {
   scheduleNextEvent();
 }
 
-TimeOfDay VirtualHost::timeOfDay() { return options_.timeOfDay; }
+TimeOfDay VirtualHost::timeOfDay() {
+  return options_.timeOfDay;
+}
 
 void VirtualHost::catchUp() {
   // Ticks and refreshes in time order, so that an observer sees what the intro saw.

@@ -7,7 +7,7 @@
 namespace vemu {
 
 struct VirtualHostOptions {
-  std::int64_t pollNanoseconds = 1000;  // virtual time one event poll takes
+  std::int64_t pollNanoseconds = 1000;    // virtual time one event poll takes
   std::int64_t tickPhaseNanoseconds = 0;  // when the first tick falls, 0 up to one tick period
   TimeOfDay timeOfDay{12, 0, 0, 0};       // what the clock of the day reads, always
   int refreshHz = 60;
