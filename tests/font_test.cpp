@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "screen/font.h"
+
+namespace vemu {
+namespace {
+
+const Glyph& glyph(int code) {
+  return glyphFor(static_cast<std::uint8_t>(code));
+}
+
+bool pixel(const Glyph& g, int x, int y) {
+  return g[static_cast<std::size_t>(y)] & (0x80u >> x);
+}
+
+int pixelCount(const Glyph& g) {
+  int n = 0;
+  for (std::uint8_t row : g) n += std::popcount(row);
+  return n;
+}
+
+// Bit y set when the pixel in column x, row y is set: a column read like a glyph row.
+unsigned column(const Glyph& g, int x) {
+  unsigned bits = 0;
+  for (int y = 0; y < 8; ++y) bits |= pixel(g, x, y) ? 0x80u >> y : 0u;
+  return bits;
+}
+
+TEST(FontTest, BlockCharactersAreExact) {
+  EXPECT_EQ(glyph(219), (Glyph{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(glyph(220), (Glyph{0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(glyph(221), (Glyph{0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0}));
+  EXPECT_EQ(glyph(222), (Glyph{0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F}));
+  EXPECT_EQ(glyph(223), (Glyph{0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00}));
+}
+
+TEST(FontTest, ShadesGetDenserAndRepeatRegularly) {
+  int previous = 0;
+  for (int code = 176; code <= 178; ++code) {
+    SCOPED_TRACE(code);
+    const Glyph& g = glyph(code);
+    const int count = pixelCount(g);
+    EXPECT_GT(count, previous);
+    EXPECT_LT(count, 64);
+    previous = count;
+    // A pattern that repeats every two rows and every four columns, so that neighbouring cells
+    // continue it seamlessly, and that sets the same number of pixels in every row.
+    for (int y = 0; y < 8; ++y) {
+      const std::uint8_t row = g[static_cast<std::size_t>(y)];
+      EXPECT_EQ(row, g[static_cast<std::size_t>((y + 2) % 8)]);
+      EXPECT_EQ(row >> 4, row & 0x0F);
+      EXPECT_EQ(std::popcount(row), count / 8);
+    }
+  }
+  EXPECT_EQ(glyph(177), (Glyph{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}));
+}
+
+// Box drawing: single lines run along column 3 and row 3, double lines along columns 2 and 4 and
+// rows 2 and 4, so every piece meets its neighbours across the cell edges. A Line is the set of
+// pixels it leaves on a cell edge, as the bits of a glyph row (the topmost or leftmost pixel the
+// most significant bit).
+enum Line : unsigned { none = 0x00, single = 0x10, doubled = 0x28 };
+
+struct BoxPiece {
+  int code;
+  Line up, down, left, right;
+};
+
+// clang-format off
+constexpr BoxPiece boxPieces[] = {
+    // code up     down     left     right
+    {179, single,  single,  none,    none},      // │
+    {180, single,  single,  single,  none},      // ┤
+    {181, single,  single,  doubled, none},      // ╡
+    {182, doubled, doubled, single,  none},      // ╢
+    {183, none,    doubled, single,  none},      // ╖
+    {184, none,    single,  doubled, none},      // ╕
+    {185, doubled, doubled, doubled, none},      // ╣
+    {186, doubled, doubled, none,    none},      // ║
+    {187, none,    doubled, doubled, none},      // ╗
+    {188, doubled, none,    doubled, none},      // ╝
+    {189, doubled, none,    single,  none},      // ╜
+    {190, single,  none,    doubled, none},      // ╛
+    {191, none,    single,  single,  none},      // ┐
+    {192, single,  none,    none,    single},    // └
+    {193, single,  none,    single,  single},    // ┴
+    {194, none,    single,  single,  single},    // ┬
+    {195, single,  single,  none,    single},    // ├
+    {196, none,    none,    single,  single},    // ─
+    {197, single,  single,  single,  single},    // ┼
+    {198, single,  single,  none,    doubled},   // ╞
+    {199, doubled, doubled, none,    single},    // ╟
+    {200, doubled, none,    none,    doubled},   // ╚
+    {201, none,    doubled, none,    doubled},   // ╔
+    {202, doubled, none,    doubled, doubled},   // ╩
+    {203, none,    doubled, doubled, doubled},   // ╦
+    {204, doubled, doubled, none,    doubled},   // ╠
+    {205, none,    none,    doubled, doubled},   // ═
+    {206, doubled, doubled, doubled, doubled},   // ╬
+    {207, single,  none,    doubled, doubled},   // ╧
+    {208, doubled, none,    single,  single},    // ╨
+    {209, none,    single,  doubled, doubled},   // ╤
+    {210, none,    doubled, single,  single},    // ╥
+    {211, doubled, none,    none,    single},    // ╙
+    {212, single,  none,    none,    doubled},   // ╘
+    {213, none,    single,  none,    doubled},   // ╒
+    {214, none,    doubled, none,    single},    // ╓
+    {215, doubled, doubled, single,  single},    // ╫
+    {216, single,  single,  doubled, doubled},   // ╪
+    {217, single,  none,    single,  none},      // ┘
+    {218, none,    single,  none,    single},    // ┌
+};
+// clang-format on
+
+TEST(FontTest, BoxPiecesReachExactlyTheirEdgesAtTheLineOffsets) {
+  ASSERT_EQ(std::size(boxPieces), 40u);
+  int code = 179;
+  for (const BoxPiece& piece : boxPieces) {
+    SCOPED_TRACE(piece.code);
+    ASSERT_EQ(piece.code, code++);
+    const Glyph& g = glyph(piece.code);
+    EXPECT_EQ(unsigned{g[0]}, piece.up);
+    EXPECT_EQ(unsigned{g[7]}, piece.down);
+    EXPECT_EQ(column(g, 0), piece.left);
+    EXPECT_EQ(column(g, 7), piece.right);
+  }
+}
+
+TEST(FontTest, OnlyTheBlankCodesAreBlank) {
+  for (int code = 0; code < 256; ++code) {
+    SCOPED_TRACE(code);
+    if (code == 0 || code == 32 || code == 255) {
+      EXPECT_EQ(glyph(code), Glyph{});
+    } else {
+      EXPECT_GT(pixelCount(glyph(code)), 0);
+    }
+  }
+}
+
+TEST(FontTest, PrintableAsciiCharactersAreAllDifferent) {
+  std::set<Glyph> seen;
+  for (int code = 33; code <= 126; ++code) {
+    EXPECT_TRUE(seen.insert(glyph(code)).second) << "code " << code << " repeats a glyph";
+  }
+}
+
+TEST(FontTest, LettersAndDigitsKeepASpacingColumnAndOnlyDescendersReachTheBottomRow) {
+  const std::string descenders = "gjpqy";
+  for (int code = '0'; code <= 'z'; ++code) {
+    const bool letter = (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z');
+    if (!letter && !(code >= '0' && code <= '9')) continue;
+    SCOPED_TRACE(std::string(1, static_cast<char>(code)));
+    const Glyph& g = glyph(code);
+    EXPECT_EQ(column(g, 7), 0u);
+    EXPECT_EQ(g[7] != 0, descenders.find(static_cast<char>(code)) != std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace vemu
