@@ -67,12 +67,16 @@ void Intro::playScenes() {
       {"proverbs-and-banner", &Intro::playProverbsAndBanner},
       {"bouncing-ball", &Intro::playBouncingBall},
       {"closing-bursts", &Intro::playClosingBursts},
+      {"computer-and-figure", &Intro::playComputerAndFigure},
+      {"greetings", &Intro::playGreetings},
+      {"rotating-cube", &Intro::playRotatingCube},
   };
   for (const auto& scene : scenes) {
     (this->*scene.play)();
     host_.sceneEnds(scene.name);
   }
-  endProgram();
+  // The last scene ends the program itself.
+  playCreditsAndClosingLine();
 }
 
 }  // namespace vemu

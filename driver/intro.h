@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -44,6 +45,13 @@ class Intro : public Services {
   void playProverbsAndBanner();
   void playBouncingBall();
   void playClosingBursts();
+  void playComputerAndFigure();
+  void playGreetings();
+  void playRotatingCube();
+  [[noreturn]] void playCreditsAndClosingLine();
+
+  // The cube's drawing pass (scenes/rotating_cube.cpp).
+  void drawCube();
 
   // The program's variables.
   float loopsPerSecond = 0;
@@ -64,6 +72,17 @@ class Intro : public Services {
   std::uint64_t ballFrameCounter = 0;
   // Closing bursts.
   float burstX = 0, burstY = 0, rayCount = 0, rayDX = 0, rayDY = 0, rayColor = 0;
+  // Computer and stick figure.
+  float jumpCount = 0;
+  // Rotating cube.
+  struct Corner {
+    float x = 0, y = 0;
+  };
+  float cubeFrame = 0, cubeAngle = 0, cubeQuarterTurn = 0, cubeRadius = 0, cubeHeight = 0;
+  float cubeColor = 0;
+  std::array<Corner, 4> cubeCorners{};
+  // Credits and closing line.
+  float closingCycles = 0;
 
  private:
   [[noreturn]] void calibrationHandler();

@@ -117,8 +117,12 @@ TEST(StartUpTest, ReseedsFromTheTimeOfDay) {
   options.timeOfDay = TimeOfDay{1, 0, 0, 0};  // 3600 seconds
   test::RecordingHost host(options);
   Intro intro(host);
+  std::uint32_t seeded = 0;
+  host.onOperation = [&](const Operation& op) {
+    if (op.name == "setScreenMode" && seeded == 0) seeded = intro.random().value;  // just reseeded
+  };
   intro.run();
-  EXPECT_EQ(intro.random().value, 0x60AC00u | (327680u & 0xFFu));
+  EXPECT_EQ(seeded, 0x60AC00u | (327680u & 0xFFu));
 }
 
 // Exposes the delay primitive.

@@ -1,20 +1,28 @@
 #pragma once
 
+#include <array>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/virtual/virtual_host.h"
+#include "screen/display.h"
 
 namespace vemu::test {
 
-// A virtual host that lists every screen operation, wait and scene end as a line of text.
+using Pages = std::array<Display::Page, Display::pageCount>;
+
+// A virtual host that lists every screen operation and scene end as a line of text, the
+// iterations of every wait, and keeps all pages as they are at the end of each scene.
 class RecordingHost : public VirtualHost {
  public:
   using VirtualHost::VirtualHost;
 
   void operation(const Operation& op) override {
+    if (onOperation) onOperation(op);
     std::ostringstream line;
     line << op.name << '(';
     for (int i = 0; i < op.argCount; ++i) {
@@ -30,14 +38,38 @@ class RecordingHost : public VirtualHost {
     line << ')';
     log.push_back(line.str());
   }
-  void waitStarts(float limit, std::uint64_t iterations) override {
+  void waitStarts(float, std::uint64_t iterations) override {
     waits.push_back(iterations);
-    (void)limit;
+    if (onWait) onWait(iterations);
   }
-  void sceneEnds(std::string_view scene) override { log.push_back("end " + std::string(scene)); }
+  void sceneEnds(std::string_view scene) override {
+    log.push_back("end " + std::string(scene));
+    keepPages(std::string(scene));
+  }
+  void programEnds() override {
+    log.push_back("end of program");
+    keepPages("end");
+  }
+
+  // The page as it is now.
+  const Display::Page& page(int k) const { return display()->page(k); }
+  std::uint8_t pixel(int page, int x, int y) const {
+    return display()->page(page)[static_cast<std::size_t>(y * Display::width + x)];
+  }
+
+  // Called before each operation is carried out, and at the start of each wait.
+  std::function<void(const Operation&)> onOperation;
+  std::function<void(std::uint64_t)> onWait;
 
   std::vector<std::string> log;
   std::vector<std::uint64_t> waits;
+  std::map<std::string, Pages> scenePages;
+
+ private:
+  void keepPages(const std::string& name) {
+    Pages& pages = scenePages[name];
+    for (int k = 0; k < Display::pageCount; ++k) pages[static_cast<std::size_t>(k)] = page(k);
+  }
 };
 
 }  // namespace vemu::test

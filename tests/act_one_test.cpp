@@ -1,0 +1,270 @@
+// The first act on the virtual host: opening titles, proverbs and banner, bouncing ball, bursts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "driver/intro.h"
+#include "screen/font.h"
+#include "support/golden.h"
+#include "support/recording_host.h"
+
+namespace vemu {
+namespace {
+
+using test::RecordingHost;
+
+constexpr std::string_view railRow = " \xDB\xDB          \xDB\xDB";
+constexpr std::string_view rungRow = " \xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB";
+
+// True when the cell shows the glyph of `code` in `color` on black.
+bool cellShows(const Display::Page& page, int row, int column, std::uint8_t code, int color) {
+  const Glyph& g = glyphFor(code);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const bool on = g[static_cast<std::size_t>(y)] & (0x80 >> x);
+      const auto i = static_cast<std::size_t>(((row - 1) * 8 + y) * 320 + (column - 1) * 8 + x);
+      if (page[i] != (on ? color : 0)) return false;
+    }
+  }
+  return true;
+}
+
+bool cellsBlank(const Display::Page& page, int row, int firstColumn, int lastColumn) {
+  for (int column = firstColumn; column <= lastColumn; ++column) {
+    if (!cellShows(page, row, column, ' ', 0)) return false;
+  }
+  return true;
+}
+
+// Everything the tests look at, gathered in one run of the intro.
+struct ActOneRun {
+  explicit ActOneRun(VirtualHostOptions options = {}) : host(options), intro(host) {
+    host.onOperation = [this](const Operation& op) { observe(op); };
+    outcome = intro.run();
+  }
+
+  int scene() const { return static_cast<int>(host.scenePages.size()); }  // 0: start-up
+
+  void observe(const Operation& op) {
+    const std::string name(op.name);
+    if (name == "drawStrokes") ++strokes;
+    if (name == "drawLine") ++lines;
+    if (scene() == 1 && name == "moveCursor" && strokes == 10 && !titleCaptured) {
+      title = host.page(0), titleCaptured = true;
+    }
+    if (scene() == 1 && name == "drawLine" && lines == 1) secondWallpaper = host.page(0);
+    if (scene() == 1 && name == "moveCursor" && lines == 636 && !wipeCaptured) {
+      wiped = host.page(0), wipeCaptured = true;
+    }
+    if (scene() == 1 && lines == 636 && name == "setTextColor")
+      fieldColors.push_back(int(op.args[0]));
+    if (scene() == 1 && lines == 636 && name == "printText") fieldCodes.emplace_back(op.text);
+    if (scene() == 2 && name == "printLine" && (op.text == railRow || op.text == rungRow)) {
+      ++ladderRows;
+      wordVisibleAtScroll |= !cellsBlank(host.page(0), 12, 27, 34);
+    }
+    if (scene() == 2 && name == "printLine" && op.text.empty() && scrollOuts++ == 0) {
+      ladder = host.page(0);
+    }
+    if (scene() == 3 && name == "drawEllipse") observeBall(op);
+    if (scene() == 4 && name == "drawLine") rays.push_back({op.args[0], op.args[1]});
+  }
+
+  void observeBall(const Operation& op) {
+    if (op.args[3] != 0) {
+      ++ballFrames;
+      return;
+    }
+    // Before the erase: the ball is on screen.
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        const int c = host.pixel(0, x, y);
+        if (c == 7) lowestBallRow = std::max(lowestBallRow, y);
+        if (y == 181 && x >= 20 && x <= 300 && c != 8) floorBroken = true;
+      }
+    }
+  }
+
+  RecordingHost host;
+  Intro intro;
+  Outcome outcome;
+  int strokes = 0, lines = 0;
+  Display::Page title{}, secondWallpaper{}, wiped{}, ladder{};
+  bool titleCaptured = false, wipeCaptured = false;
+  std::vector<int> fieldColors;
+  std::vector<std::string> fieldCodes;
+  int ladderRows = 0, scrollOuts = 0;
+  bool wordVisibleAtScroll = false;
+  int ballFrames = 0, lowestBallRow = -1;
+  bool floorBroken = false;
+  std::vector<std::pair<double, double>> rays;  // the centre each ray starts from
+};
+
+class ActOneTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { run = std::make_unique<ActOneRun>(); }
+  static void TearDownTestSuite() { run.reset(); }
+  static std::unique_ptr<ActOneRun> run;
+};
+std::unique_ptr<ActOneRun> ActOneTest::run;
+
+TEST_F(ActOneTest, ScenesPlayInOrder) {
+  EXPECT_EQ(run->outcome.status, 0) << run->outcome.message;
+  std::vector<std::string> ends;
+  for (const std::string& line : run->host.log) {
+    if (line.rfind("end ", 0) == 0) ends.push_back(line);
+  }
+  const std::vector<std::string> expected = {
+      "end start-up",      "end opening-titles", "end proverbs-and-banner",
+      "end bouncing-ball", "end closing-bursts", "end computer-and-figure",
+      "end greetings",     "end rotating-cube",  "end of program"};
+  EXPECT_EQ(ends, expected);
+}
+
+TEST_F(ActOneTest, TitleGlyphsHaveTheirColoursExtentsAndDoubleStrokes) {
+  const struct {
+    int color, left, right, top, bottom;
+  } glyphs[] = {{9, 28, 79, 42, 142},
+                {10, 97, 148, 92, 142},
+                {11, 166, 217, 92, 142},
+                {12, 235, 261, 67, 142},
+                {13, 284, 285, 42, 142}};
+  const Display::Page& page = run->title;
+  for (const auto& g : glyphs) {
+    int left = 320, right = -1, top = 200, bottom = -1;
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        if (page[static_cast<std::size_t>(y * 320 + x)] != g.color) continue;
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+    }
+    EXPECT_EQ(left, g.left) << g.color;
+    EXPECT_EQ(right, g.right) << g.color;
+    EXPECT_EQ(top, g.top) << g.color;
+    EXPECT_EQ(bottom, g.bottom) << g.color;
+  }
+  // The verticals of V and of the exclamation mark's bar are two pixels wide.
+  for (int y = 42; y <= 117; ++y) {
+    for (int x : {28, 29, 78, 79, 284, 285}) {
+      EXPECT_EQ(page[static_cast<std::size_t>(y * 320 + x)], x < 100 ? 9 : 13) << x << "," << y;
+    }
+  }
+  // The wallpaper of zeros stays around the strokes, in colour 8.
+  EXPECT_TRUE(cellShows(page, 1, 1, '0', 8));
+  EXPECT_TRUE(cellShows(page, 24, 40, '0', 8));
+  EXPECT_TRUE(cellsBlank(page, 25, 1, 40));
+}
+
+TEST_F(ActOneTest, SecondWallpaperIsDarkGreyAndHidesTheTitle) {
+  for (int row = 1; row <= 24; ++row) {
+    for (int column = 1; column <= 40; ++column) {
+      ASSERT_TRUE(cellShows(run->secondWallpaper, row, column, '0', 8)) << row << "," << column;
+    }
+  }
+}
+
+TEST_F(ActOneTest, BoxWipeLeavesTheScreenBlack) {
+  ASSERT_TRUE(run->wipeCaptured);
+  // Pixel (0, 0) is never drawn by the wipe; the zero's glyph leaves it black anyway.
+  for (std::size_t i = 0; i < run->wiped.size(); ++i) ASSERT_EQ(run->wiped[i], 0) << i;
+}
+
+TEST_F(ActOneTest, RandomFieldHas959CharactersInRangeAndInColour) {
+  ASSERT_EQ(run->fieldCodes.size(), 959u);
+  ASSERT_EQ(run->fieldColors.size(), 959u);
+  const Display::Page& page = run->host.scenePages.at("opening-titles")[0];
+  for (std::size_t i = 0; i < 959; ++i) {
+    const auto code = static_cast<std::uint8_t>(run->fieldCodes[i].at(0));
+    const int color = run->fieldColors[i];
+    EXPECT_GE(code, 90);
+    EXPECT_LE(code, 209);
+    EXPECT_GE(color, 1);
+    EXPECT_LE(color, 15);
+    const int row = static_cast<int>(i / 40) + 1, column = static_cast<int>(i % 40) + 1;
+    EXPECT_TRUE(cellShows(page, row, column, code, color)) << row << "," << column;
+  }
+  EXPECT_TRUE(cellsBlank(page, 24, 40, 40));
+  EXPECT_TRUE(cellsBlank(page, 25, 1, 40));
+  // Not one code or colour throughout: the numbers are random.
+  EXPECT_GT(std::set<std::string>(run->fieldCodes.begin(), run->fieldCodes.end()).size(), 100u);
+  EXPECT_EQ(std::set<int>(run->fieldColors.begin(), run->fieldColors.end()).size(), 15u);
+}
+
+TEST_F(ActOneTest, LadderHasRungsOnEveryFifthRowAndTheWordNeverScrolls) {
+  EXPECT_EQ(run->ladderRows, 95);
+  EXPECT_FALSE(run->wordVisibleAtScroll);
+  EXPECT_EQ(run->scrollOuts, 24);
+  const Display::Page& page = run->ladder;
+  for (int row = 1; row <= 23; ++row) {
+    const bool rung = row % 5 == 1;
+    const std::string_view text = rung ? rungRow : railRow;
+    for (int column = 1; column <= 15; ++column) {
+      ASSERT_TRUE(
+          cellShows(page, row, column, static_cast<std::uint8_t>(text[std::size_t(column - 1)]), 6))
+          << row << "," << column;
+    }
+    EXPECT_TRUE(cellsBlank(page, row, 16, 40)) << row;
+  }
+  EXPECT_TRUE(cellsBlank(page, 24, 1, 40));
+  EXPECT_TRUE(cellsBlank(run->host.scenePages.at("proverbs-and-banner")[0], 1, 1, 40));
+}
+
+TEST_F(ActOneTest, BallBouncesTwiceAboveAWholeFloorAndLeavesNoTrail) {
+  EXPECT_EQ(run->ballFrames, 470);
+  EXPECT_EQ(run->lowestBallRow, 180);
+  EXPECT_FALSE(run->floorBroken);
+  const Display::Page& page = run->host.scenePages.at("bouncing-ball")[0];
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const int want = (y == 181 && x >= 20 && x <= 300) ? 8 : 0;
+      ASSERT_EQ(page[static_cast<std::size_t>(y * 320 + x)], want) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(ActOneTest, RaysComeFromThreeCentresInTheirColours) {
+  ASSERT_EQ(run->rays.size(), 749u);
+  const std::pair<double, double> centres[] = {{160, 100}, {100, 50}, {240, 50}};
+  for (std::size_t i = 0; i < run->rays.size(); ++i) {
+    EXPECT_EQ(run->rays[i], centres[i < 249 ? 0 : i < 499 ? 1 : 2]) << i;
+  }
+  const Display::Page& page = run->host.scenePages.at("closing-bursts")[0];
+  std::set<int> colours(page.begin(), page.end());
+  EXPECT_EQ(colours, (std::set<int>{0, 9, 10, 11}));
+  EXPECT_EQ(test::compareWithGolden("rays-page0", page), "");
+}
+
+// Two runs that must give the same sequence of screen operations.
+std::vector<std::string> operationsOf(VirtualHostOptions options) {
+  RecordingHost host(options);
+  Intro intro(host);
+  EXPECT_EQ(intro.run().status, 0);
+  return host.log;
+}
+
+TEST(ActOneSequenceTest, SameOperationsWhateverThePollSpeed) {
+  VirtualHostOptions slow;
+  slow.pollNanoseconds = 20'000'000;  // about fifty polls a second: the short waits are empty
+  EXPECT_EQ(operationsOf(VirtualHostOptions{}), operationsOf(slow));
+}
+
+TEST(ActOneSequenceTest, TimeOfDaySeedsTheFieldAndTheRays) {
+  VirtualHostOptions morning, evening;
+  morning.timeOfDay = TimeOfDay{9, 15, 30, 25};
+  evening.timeOfDay = TimeOfDay{21, 40, 5, 70};
+  ActOneRun a(morning), b(morning), c(evening);
+  EXPECT_EQ(a.fieldCodes, b.fieldCodes);
+  EXPECT_EQ(a.host.scenePages.at("closing-bursts")[0], b.host.scenePages.at("closing-bursts")[0]);
+  EXPECT_NE(a.fieldCodes, c.fieldCodes);
+  EXPECT_NE(a.host.scenePages.at("closing-bursts")[0], c.host.scenePages.at("closing-bursts")[0]);
+  // Everything else is the same picture.
+  EXPECT_EQ(a.title, c.title);
+  EXPECT_EQ(a.ladder, c.ladder);
+}
+
+}  // namespace
+}  // namespace vemu

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "screen/display.h"
+
+namespace vemu::test {
+
+// Indexed PNG files of pages, with the standard palette, for golden-image tests.
+bool writeIndexedPng(const std::string& path, const Display::Page& page);
+bool readIndexedPng(const std::string& path, Display::Page& page);
+
+// Compares a page with the golden image tests/data/golden/NAME.png. Returns an empty string
+// when they match, otherwise where and how they differ. With VEMU_UPDATE_GOLDEN=1 in the
+// environment it writes the page as the new golden image instead.
+std::string compareWithGolden(const std::string& name, const Display::Page& page);
+
+}  // namespace vemu::test
