@@ -1,1 +1,256 @@
-// Placeholder until the window lands.
+#include "platform/live/sdl_window.h"
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/live/sdl_frame.h"
+#include "screen/palette.h"
+
+namespace vemu {
+
+namespace {
+constexpr const char* windowTitle = "VEMU";
+constexpr Size minimumWindow{320, 240};
+constexpr Size unlimitedTexture{16384, 16384};
+constexpr Rgb cursorColor = standardPalette[7];
+
+#if defined(__unix__) && !defined(__APPLE__) && !defined(__EMSCRIPTEN__)
+constexpr bool displayServerNamedByEnvironment = true;
+#else
+constexpr bool displayServerNamedByEnvironment = false;
+#endif
+
+std::string unreachableDisplay() {
+  std::string reason = "cannot connect to the display";
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    if (const char* value = std::getenv(variable)) {
+      reason += std::string(" ") + variable + "=" + value;
+    }
+  }
+  return reason;
+}
+
+// Where the environment names the display server, only its drivers may serve: left to itself,
+// SDL falls back to drivers that draw nowhere when the server cannot be reached. Returns
+// whether the choice was made here.
+bool chooseDisplayDrivers() {
+  if (!displayServerNamedByEnvironment || std::getenv("SDL_VIDEODRIVER")) return false;
+  std::string drivers;
+  if (std::getenv("DISPLAY")) drivers = "x11";
+  if (std::getenv("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+  if (drivers.empty()) throw WindowError("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  return true;
+}
+
+[[noreturn]] void failWithSdlError() {
+  throw WindowError(SDL_GetError());
+}
+
+Size desktopSize() {
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return minimumWindow;
+  return Size{mode.w, mode.h};
+}
+
+SDL_Rect toSdl(Rect r) {
+  return SDL_Rect{r.x, r.y, r.width, r.height};
+}
+SDL_FRect toSdl(RectF r) {
+  return SDL_FRect{r.x, r.y, r.width, r.height};
+}
+
+SDL_Renderer* createRenderer(SDL_Window* window) {
+  if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC)) return r;
+  return SDL_CreateRenderer(window, -1, 0);
+}
+
+bool isFullscreenToggle(const SDL_KeyboardEvent& key) {
+  if (key.repeat) return false;
+  const SDL_Keycode sym = key.keysym.sym;
+  return sym == SDLK_F11 || (sym == SDLK_RETURN && (key.keysym.mod & KMOD_ALT));
+}
+
+bool isCloseRequest(const SDL_Event& event) {
+  return event.type == SDL_QUIT ||
+         (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE);
+}
+}  // namespace
+
+SdlWindow::Video::Video() {
+  // Ctrl+C and SIGTERM end the program with their own statuses; the program catches them
+  // itself instead of SDL turning them into a quit event.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  const bool driversChosen = chooseDisplayDrivers();
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    if (driversChosen) throw WindowError(unreachableDisplay());
+    failWithSdlError();
+  }
+}
+
+SdlWindow::Video::~Video() {
+  SDL_Quit();
+}
+
+void SdlWindow::Destroy::operator()(SDL_Window* window) const {
+  SDL_DestroyWindow(window);
+}
+void SdlWindow::Destroy::operator()(SDL_Renderer* renderer) const {
+  SDL_DestroyRenderer(renderer);
+}
+void SdlWindow::Destroy::operator()(SDL_Texture* texture) const {
+  SDL_DestroyTexture(texture);
+}
+
+SdlWindow::SdlWindow() {
+  const Size size = defaultWindowSize(desktopSize());
+  window_.reset(SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 size.width, size.height,
+                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+  if (!window_) failWithSdlError();
+  SDL_SetWindowMinimumSize(window_.get(), minimumWindow.width, minimumWindow.height);
+
+  renderer_.reset(createRenderer(window_.get()));
+  if (!renderer_) failWithSdlError();
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer_.get(), &info) != 0) failWithSdlError();
+  pacer_ = FramePacer((info.flags & SDL_RENDERER_PRESENTVSYNC) != 0, refreshPeriod());
+  maxTexture_ = info.max_texture_width > 0 ? Size{info.max_texture_width, info.max_texture_height}
+                                           : unlimitedTexture;
+  renderTargets_ = SDL_RenderTargetSupported(renderer_.get());
+  createFrameTexture();
+}
+
+SdlWindow::~SdlWindow() = default;
+
+void SdlWindow::createFrameTexture() {
+  scaledTexture_.reset();
+  scaledFactors_ = Size{};
+  frameTexture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
+                                        SDL_TEXTUREACCESS_STREAMING, Display::width,
+                                        Display::height));
+  if (!frameTexture_) failWithSdlError();
+  SDL_SetTextureScaleMode(frameTexture_.get(), SDL_ScaleModeNearest);
+}
+
+bool SdlWindow::handleEvents() {
+  SDL_Event event;
+  bool open = true;
+  while (SDL_PollEvent(&event)) {
+    if (isCloseRequest(event)) open = false;
+    if (event.type == SDL_KEYDOWN && isFullscreenToggle(event.key)) toggleFullscreen();
+    if (event.type == SDL_WINDOWEVENT) noteWindowEvent(event.window);
+    if (event.type == SDL_RENDER_TARGETS_RESET) shown_.forget();
+    // A lost device takes every texture with it.
+    if (event.type == SDL_RENDER_DEVICE_RESET) {
+      createFrameTexture();
+      shown_.forget();
+    }
+  }
+  return open;
+}
+
+void SdlWindow::noteWindowEvent(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      shown_.forget();
+      break;
+    default:
+      break;
+  }
+}
+
+FramePacer::Clock::duration SdlWindow::refreshPeriod() const {
+  SDL_DisplayMode mode;
+  if (SDL_GetWindowDisplayMode(window_.get(), &mode) != 0 || mode.refresh_rate <= 0) {
+    return FramePacer::sixtyHertz;
+  }
+  return std::chrono::nanoseconds(1'000'000'000 / mode.refresh_rate);
+}
+
+void SdlWindow::toggleFullscreen() {
+  const bool fullscreen = SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN;
+  SDL_SetWindowFullscreen(window_.get(), fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+Rect SdlWindow::currentPicture() const {
+  Size output;
+  SDL_GetRendererOutputSize(renderer_.get(), &output.width, &output.height);
+  return pictureRect(output);
+}
+
+void SdlWindow::present(const Display::Frame& frame) {
+  const Rect picture = currentPicture();
+  const bool cursorOn = textCursorShows(Clock::now() - opened_);
+  if (!shown_.change(frame, cursorOn, picture)) {
+    std::this_thread::sleep_until(pacer_.frameSkipped(Clock::now()));
+    return;
+  }
+  if (frame.mode == Display::Mode::graphics) {
+    drawPicture(frame, picture);
+  } else {
+    drawTextScreen(picture, cursorOn);
+  }
+  SDL_RenderPresent(renderer_.get());
+  if (const auto deadline = pacer_.frameShown(Clock::now())) {
+    std::this_thread::sleep_until(*deadline);
+  }
+}
+
+void SdlWindow::drawPicture(const Display::Frame& frame, Rect picture) {
+  uploadFrame(frame);
+  SDL_Texture* shown = frameTexture_.get();
+  if (SDL_Texture* target = scaledTarget(picture)) {
+    SDL_SetRenderTarget(renderer_.get(), target);
+    SDL_RenderCopy(renderer_.get(), frameTexture_.get(), nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_.get(), nullptr);
+    shown = target;
+  }
+  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, SDL_ALPHA_OPAQUE);
+  SDL_RenderClear(renderer_.get());
+  const SDL_Rect destination = toSdl(picture);
+  SDL_RenderCopy(renderer_.get(), shown, nullptr, &destination);
+}
+
+void SdlWindow::uploadFrame(const Display::Frame& frame) {
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(frameTexture_.get(), nullptr, &pixels, &pitch) != 0) return;
+  convertFrame(frame, static_cast<std::uint32_t*>(pixels),
+               static_cast<std::size_t>(pitch) / sizeof(std::uint32_t));
+  SDL_UnlockTexture(frameTexture_.get());
+}
+
+// The render target the picture is first enlarged into, remade when the window's size calls
+// for other factors; none where the renderer has no render targets, and the picture is then
+// scaled straight to its size, sharp but with uneven pixels.
+SDL_Texture* SdlWindow::scaledTarget(Rect picture) {
+  if (!renderTargets_) return nullptr;
+  const Size factors = prescaleFactors(picture, maxTexture_);
+  if (scaledTexture_ && factors == scaledFactors_) return scaledTexture_.get();
+  scaledTexture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_TARGET, Display::width * factors.width,
+                                         Display::height * factors.height));
+  scaledFactors_ = factors;
+  if (scaledTexture_) SDL_SetTextureScaleMode(scaledTexture_.get(), SDL_ScaleModeLinear);
+  return scaledTexture_.get();
+}
+
+void SdlWindow::drawTextScreen(Rect picture, bool cursorOn) {
+  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, SDL_ALPHA_OPAQUE);
+  SDL_RenderClear(renderer_.get());
+  if (!cursorOn) return;
+  SDL_SetRenderDrawColor(renderer_.get(), cursorColor.r, cursorColor.g, cursorColor.b,
+                         SDL_ALPHA_OPAQUE);
+  const SDL_FRect cursor = toSdl(textCursorRect(picture));
+  SDL_RenderFillRectF(renderer_.get(), &cursor);
+}
+
+}  // namespace vemu

@@ -1,0 +1,42 @@
+#include "platform/live/sdl_frame.h"
+
+#include <array>
+
+#include "screen/palette.h"
+
+namespace vemu {
+
+namespace {
+std::uint32_t argb(Rgb c) {
+  return 0xFF000000u | std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | std::uint32_t{c.b};
+}
+}  // namespace
+
+void convertFrame(const Display::Frame& frame, std::uint32_t* out, std::size_t pitch) {
+  std::array<std::uint32_t, 16> colors{};
+  for (std::size_t i = 0; i < colors.size(); ++i) colors[i] = argb(standardPalette[i]);
+  colors[0] = argb(standardPalette[frame.colorZeroShows & 15u]);
+
+  const std::uint8_t* in = frame.pixels.data();
+  for (int y = 0; y < Display::height; ++y, out += pitch) {
+    for (int x = 0; x < Display::width; ++x) out[x] = colors[*in++ & 15u];
+  }
+}
+
+bool ShownPicture::same(const Display::Frame& frame, bool cursorOn, Rect place) const {
+  if (!known_ || frame.mode != frame_->mode || !(place == place_)) return false;
+  // The text screen shows none of the pages, the graphics screen no cursor.
+  if (frame.mode == Display::Mode::text) return cursorOn == cursorOn_;
+  return frame.colorZeroShows == frame_->colorZeroShows && frame.pixels == frame_->pixels;
+}
+
+bool ShownPicture::change(const Display::Frame& frame, bool cursorOn, Rect place) {
+  if (same(frame, cursorOn, place)) return false;
+  *frame_ = frame;
+  cursorOn_ = cursorOn;
+  place_ = place;
+  known_ = true;
+  return true;
+}
+
+}  // namespace vemu

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/live/sdl_layout.h"
+#include "screen/display.h"
+
+namespace vemu {
+
+// Converts a refresh of the display into 32-bit 0xAARRGGBB pixels through the standard
+// palette, colour 0 showing as the colour it has been set to. `pitch` is in pixels.
+void convertFrame(const Display::Frame& frame, std::uint32_t* out, std::size_t pitch);
+
+// What the window shows now. Drawing the picture again costs far more than comparing it, so a
+// refresh presents only when the picture would look different.
+class ShownPicture {
+ public:
+  ShownPicture() : frame_(std::make_unique<Display::Frame>()) {}
+
+  // Whether showing `frame` at `place` (with the text screen's cursor on or off) changes what
+  // the window shows; if so, it is taken as shown.
+  bool change(const Display::Frame& frame, bool cursorOn, Rect place);
+  // The window's contents are lost or stale: the next refresh draws again.
+  void forget() { known_ = false; }
+
+ private:
+  bool same(const Display::Frame& frame, bool cursorOn, Rect place) const;
+
+  std::unique_ptr<Display::Frame> frame_;
+  bool cursorOn_ = false;
+  Rect place_;
+  bool known_ = false;
+};
+
+}  // namespace vemu

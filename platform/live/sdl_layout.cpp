@@ -1,0 +1,56 @@
+#include "platform/live/sdl_layout.h"
+
+#include <algorithm>
+
+#include "screen/display.h"
+
+namespace vemu {
+
+namespace {
+constexpr int monitorWidth = 320;  // one logical pixel wide, 1.2 tall: a 4:3 picture
+constexpr int monitorHeight = 240;
+constexpr int textColumns = 80;
+constexpr int textScanLines = 25 * 14;
+constexpr int cursorTop = 11;
+constexpr int cursorLines = 2;
+
+int ceilDiv(int a, int b) {
+  return (a + b - 1) / b;
+}
+}  // namespace
+
+Size defaultWindowSize(Size desktop) {
+  const int byWidth = desktop.width * 4 / 5 / monitorWidth;
+  const int byHeight = desktop.height * 4 / 5 / monitorHeight;
+  const int multiple = std::max(1, std::min(byWidth, byHeight));
+  return Size{monitorWidth * multiple, monitorHeight * multiple};
+}
+
+Rect pictureRect(Size output) {
+  // The widest 4:3 rectangle that fits: as wide as the window unless that is too tall.
+  int width = std::min(output.width, output.height * 4 / 3);
+  int height = width * 3 / 4;
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  return Rect{(output.width - width) / 2, (output.height - height) / 2, width, height};
+}
+
+Size prescaleFactors(Rect picture, Size maxTexture) {
+  const int maxX = std::max(1, maxTexture.width / Display::width);
+  const int maxY = std::max(1, maxTexture.height / Display::height);
+  return Size{std::clamp(ceilDiv(picture.width, Display::width), 1, maxX),
+              std::clamp(ceilDiv(picture.height, Display::height), 1, maxY)};
+}
+
+RectF textCursorRect(Rect picture) {
+  const float line = static_cast<float>(picture.height) / textScanLines;
+  return RectF{static_cast<float>(picture.x), picture.y + line * cursorTop,
+               static_cast<float>(picture.width) / textColumns, line * cursorLines};
+}
+
+bool textCursorShows(std::chrono::steady_clock::duration sinceStart) {
+  using namespace std::chrono_literals;
+  return sinceStart % 500ms < 250ms;
+}
+
+}  // namespace vemu

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <chrono>
+
+namespace vemu {
+
+// Where the picture goes in the window. All sizes are in output pixels.
+struct Size {
+  int width = 0;
+  int height = 0;
+  bool operator==(const Size&) const = default;
+};
+
+struct Rect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+struct RectF {
+  float x = 0;
+  float y = 0;
+  float width = 0;
+  float height = 0;
+};
+
+// The window's first size: the largest whole multiple of 320 x 240 within 80% of the desktop,
+// and never less than 320 x 240.
+Size defaultWindowSize(Size desktop);
+
+// The 320 x 200 picture as a period monitor showed it, 4:3, as large as fits, centred; the rest
+// of the window is the black border.
+Rect pictureRect(Size output);
+
+// The whole multiples of 320 x 200 the picture is first enlarged to with sharp pixels, before a
+// smooth scale to the picture's own size: the smallest that are at least as large as the
+// picture, within the renderer's largest texture.
+Size prescaleFactors(Rect picture, Size maxTexture);
+
+// The text screen's cursor: an underline at the bottom of the first cell of 80 x 25 cells of
+// 8 x 14 pixels, on scan lines 11 and 12.
+RectF textCursorRect(Rect picture);
+
+// The cursor blinks twice a second: a quarter of a second on, then off.
+bool textCursorShows(std::chrono::steady_clock::duration sinceStart);
+
+}  // namespace vemu

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+
+#include "platform/live/sdl_frame.h"
+#include "platform/live/sdl_layout.h"
+#include "platform/live/sdl_pacer.h"
+#include "screen/display.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_WindowEvent;
+
+namespace vemu {
+
+// The window cannot be opened; what() tells why.
+class WindowError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The program's window and its presenter; it lives on the main thread. Each refresh shows the
+// display, 4:3 and letterboxed, and then waits for the next refresh; the picture is drawn
+// again only when it changes. Alt+Enter and F11 toggle fullscreen.
+class SdlWindow {
+ public:
+  // Opens the window at its default size; throws WindowError when there is no display or the
+  // window cannot be made.
+  SdlWindow();
+  ~SdlWindow();
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  // Handles the pending window events; false once the user has asked to close the window.
+  bool handleEvents();
+
+  // Shows the frame, the graphics picture or the text screen with its cursor, and waits for
+  // the next refresh.
+  void present(const Display::Frame& frame);
+
+  bool pacedByVsync() const { return pacer_.pacedByVsync(); }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  // SDL's video subsystem, initialised for as long as the window exists.
+  struct Video {
+    Video();
+    ~Video();
+    Video(const Video&) = delete;
+    Video& operator=(const Video&) = delete;
+  };
+  struct Destroy {
+    void operator()(SDL_Window* window) const;
+    void operator()(SDL_Renderer* renderer) const;
+    void operator()(SDL_Texture* texture) const;
+  };
+  template <typename T>
+  using Owned = std::unique_ptr<T, Destroy>;
+
+  void createFrameTexture();
+  void toggleFullscreen();
+  Rect currentPicture() const;
+  void drawPicture(const Display::Frame& frame, Rect picture);
+  void drawTextScreen(Rect picture, bool cursorOn);
+  void uploadFrame(const Display::Frame& frame);
+  SDL_Texture* scaledTarget(Rect picture);
+  void noteWindowEvent(const SDL_WindowEvent& event);
+  Clock::duration refreshPeriod() const;
+
+  Video video_;
+  Owned<SDL_Window> window_;
+  Owned<SDL_Renderer> renderer_;
+  Owned<SDL_Texture> frameTexture_;   // the 320 x 200 picture as it is, streamed each refresh
+  Owned<SDL_Texture> scaledTexture_;  // the picture enlarged by whole multiples, sharp
+  Size scaledFactors_;
+  Size maxTexture_;
+  bool renderTargets_ = false;
+  FramePacer pacer_{false};
+  ShownPicture shown_;
+  Clock::time_point opened_ = Clock::now();
+};
+
+}  // namespace vemu
