@@ -38,8 +38,8 @@ void Intro::busyWait(float limit, std::uint64_t& counter) {
 }
 
 void Intro::runIntro() {
-  startTickSource();
   clearScreen();
+  startTickSource();
   enableTimerEvent();
   armTimerEvent(1, [this] { calibrationHandler(); });
   countPolls(loopCounter, calibrationBound);

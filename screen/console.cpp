@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "screen/costs.h"
 #include "screen/errors.h"
 #include "screen/font.h"
 #include "screen/screen.h"
@@ -18,6 +19,7 @@ void Screen::moveCursor(int row, int column) {
   const bool rowOk = (row >= state_.scrollTop && row <= state_.scrollBottom) || row == 25;
   if (!rowOk || column < 1 || column > ScreenState::columns) failIllegalFunctionCall();
   state_.cursor = Cursor{row, column};
+  host_.spend(costs::moveCursor);
 }
 
 std::string Screen::charFromCode(int code) {
@@ -37,15 +39,20 @@ void Screen::printLine(std::string_view text) {
 
 void Screen::print(std::string_view text, bool endLine) {
   requireGraphics();
-  auto page = display_.writePage(state_.activePage);
-  const auto room = static_cast<std::size_t>(rowFull - state_.cursor.column);
-  if (text.size() > room && state_.cursor.column > 1) lineEnd(page);
-  for (char c : text) {
-    if (state_.cursor.column == rowFull) lineEnd(page);
-    putCharacter(page, static_cast<std::uint8_t>(c));
-    ++state_.cursor.column;
+  int scrolls = 0;
+  {
+    auto page = display_.writePage(state_.activePage);
+    const auto room = static_cast<std::size_t>(rowFull - state_.cursor.column);
+    if (text.size() > room && state_.cursor.column > 1) scrolls += lineEnd(page);
+    for (char c : text) {
+      if (state_.cursor.column == rowFull) scrolls += lineEnd(page);
+      putCharacter(page, static_cast<std::uint8_t>(c));
+      ++state_.cursor.column;
+    }
+    if (endLine) scrolls += lineEnd(page);
   }
-  if (endLine) lineEnd(page);
+  host_.spend(costs::printCall + costs::printCharacter * static_cast<std::int64_t>(text.size()) +
+              costs::scroll * scrolls);
 }
 
 void Screen::putCharacter(Display::PageWriter& page, std::uint8_t code) {
@@ -60,14 +67,15 @@ void Screen::putCharacter(Display::PageWriter& page, std::uint8_t code) {
   }
 }
 
-void Screen::lineEnd(Display::PageWriter& page) {
+int Screen::lineEnd(Display::PageWriter& page) {
   state_.cursor.column = 1;
   if (state_.cursor.row >= state_.scrollBottom) {
     scrollTextArea(page);
     state_.cursor.row = state_.scrollBottom;
-  } else {
-    ++state_.cursor.row;
+    return 1;
   }
+  ++state_.cursor.row;
+  return 0;
 }
 
 void Screen::scrollTextArea(Display::PageWriter& page) {

@@ -43,6 +43,10 @@ class Host {
   // notices a request to stop.
   virtual void poll() = 0;
 
+  // The time a screen operation takes on the period machine, spent after it has drawn. Waits
+  // never spend: they are counted loops.
+  virtual void spend(std::int64_t nanoseconds) = 0;
+
   // The tick source: after startTicks the receiver gets ticks until stopTicks.
   virtual void startTicks(TickReceiver& receiver) = 0;
   virtual void stopTicks() = 0;

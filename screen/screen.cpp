@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 
+#include "screen/costs.h"
 #include "screen/errors.h"
 #include "screen/screen.h"
 
@@ -59,7 +60,10 @@ void Screen::setScreenMode(std::optional<int> mode, std::optional<int> activePag
       visiblePage.value_or(activePage ? active : (modeChange ? 0 : display_.visiblePage()));
   if (!isPage(active) || !isPage(visible)) failIllegalFunctionCall();
 
-  if (!modeChange && active == state_.activePage && visible == display_.visiblePage()) return;
+  if (!modeChange && active == state_.activePage && visible == display_.visiblePage()) {
+    host_.spend(costs::pageSwitch);
+    return;
+  }
 
   state_.pageCursor[static_cast<std::size_t>(state_.activePage)] = state_.cursor;
   state_.foregroundColor = 15;
@@ -79,6 +83,7 @@ void Screen::setScreenMode(std::optional<int> mode, std::optional<int> activePag
   state_.activePage = active;
   display_.setVisiblePage(visible);
   state_.cursor = state_.pageCursor[static_cast<std::size_t>(active)];
+  host_.spend(modeChange ? costs::modeChange : costs::pageSwitch);
 }
 
 void Screen::clearScreen() {
@@ -90,6 +95,7 @@ void Screen::clearScreen() {
   state_.cursor = Cursor{};
   resetPenAndStrokes();
   state_.penColor = state_.foregroundColor;
+  host_.spend(costs::clearScreen);
 }
 
 void Screen::setTextColor(int foreground, std::optional<int> background) {
@@ -97,6 +103,7 @@ void Screen::setTextColor(int foreground, std::optional<int> background) {
   if (!isColor(foreground) || (background && !isColor(*background))) failIllegalFunctionCall();
   state_.foregroundColor = foreground;
   if (background) display_.setColorZeroShows(static_cast<std::uint8_t>(*background));
+  host_.spend(costs::setTextColor);
 }
 
 void Screen::showTextScreen() {

@@ -92,7 +92,8 @@ class Screen {
  private:
   void requireGraphics() const;
   void resetPenAndStrokes();
-  void lineEnd(Display::PageWriter& page);
+  // Returns the number of scrolls it caused, 0 or 1.
+  int lineEnd(Display::PageWriter& page);
   void scrollTextArea(Display::PageWriter& page);
   void putCharacter(Display::PageWriter& page, std::uint8_t code);
   void print(std::string_view text, bool endLine);

@@ -21,6 +21,19 @@ LiveHost::~LiveHost() {
   stopTicks();
 }
 
+void LiveHost::spend(std::int64_t nanoseconds) {
+  // Costs that follow each other continue from where the last one ended, so that being late
+  // by a few microseconds at each does not add up over thousands of them; after a gap (a wait,
+  // or work that is not timed) they start afresh from now.
+  constexpr auto gap = std::chrono::milliseconds(2);
+  const auto now = Clock::now();
+  if (now - spentUntil_ > gap) spentUntil_ = now;
+  spentUntil_ += std::chrono::nanoseconds(nanoseconds);
+  // The intro's thread owns its core: spinning on the clock is exact, and a stop request is
+  // noticed at once.
+  while (Clock::now() < spentUntil_) poll();
+}
+
 void LiveHost::startTicks(TickReceiver& receiver) {
   stopTicks();
   std::lock_guard lock(tickMutex_);

@@ -23,6 +23,7 @@ class LiveHost : public Host {
   void poll() override {
     if (stopRequested_.load(std::memory_order_relaxed)) stopNow();
   }
+  void spend(std::int64_t nanoseconds) override;
   void startTicks(TickReceiver& receiver) override;
   void stopTicks() override;
   TimeOfDay timeOfDay() override;
@@ -33,6 +34,9 @@ class LiveHost : public Host {
  private:
   [[noreturn]] void stopNow();
   void runTicks(TickReceiver& receiver, std::chrono::steady_clock::time_point start);
+
+  // Where the last spent time ended; consecutive costs continue from it.
+  std::chrono::steady_clock::time_point spentUntil_{};
 
   std::atomic<bool> stopRequested_{false};
   std::atomic<int> stopStatus_{0};

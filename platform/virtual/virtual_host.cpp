@@ -16,7 +16,7 @@ VirtualHost::VirtualHost(VirtualHostOptions options) : options_(options) {
 }
 
 std::int64_t VirtualHost::tickTime(std::int64_t k) const {
-  return options_.tickPhaseNanoseconds + tickTimeNanoseconds(k);
+  return ticksStarted_ + options_.tickPhaseNanoseconds + tickTimeNanoseconds(k);
 }
 
 std::int64_t VirtualHost::refreshTime(std::int64_t k) const {
@@ -25,6 +25,7 @@ std::int64_t VirtualHost::refreshTime(std::int64_t k) const {
 
 void VirtualHost::startTicks(TickReceiver& receiver) {
   receiver_ = &receiver;
+  ticksStarted_ = now_;
   nextTickIndex_ = 0;
   while (tickTime(nextTickIndex_) <= now_) ++nextTickIndex_;
   scheduleNextEvent();

@@ -7,9 +7,11 @@
 namespace vemu {
 
 struct VirtualHostOptions {
-  std::int64_t pollNanoseconds = 1000;    // virtual time one event poll takes
-  std::int64_t tickPhaseNanoseconds = 0;  // when the first tick falls, 0 up to one tick period
-  TimeOfDay timeOfDay{12, 0, 0, 0};       // what the clock of the day reads, always
+  std::int64_t pollNanoseconds = 1000;  // virtual time one event poll takes
+  // When tick 0 falls after the tick source starts, 0 up to one tick period; a tick at the very
+  // moment of the start does not count.
+  std::int64_t tickPhaseNanoseconds = 0;
+  TimeOfDay timeOfDay{12, 0, 0, 0};  // what the clock of the day reads, always
   int refreshHz = 60;
 };
 
@@ -21,6 +23,7 @@ class VirtualHost : public Host {
   explicit VirtualHost(VirtualHostOptions options = {});
 
   void poll() override { advance(options_.pollNanoseconds); }
+  void spend(std::int64_t nanoseconds) override { advance(nanoseconds); }
   void startTicks(TickReceiver& receiver) override;
   void stopTicks() override;
   TimeOfDay timeOfDay() override;
@@ -35,7 +38,8 @@ class VirtualHost : public Host {
   std::uint64_t ticksDelivered() const { return ticks_; }
   const Display* display() const { return display_; }
 
-  // The time of tick number k (from 0) and of refresh boundary number k.
+  // The time of tick number k (from 0, counted from the start of the tick source) and of
+  // refresh boundary number k.
   std::int64_t tickTime(std::int64_t k) const;
   std::int64_t refreshTime(std::int64_t k) const;
 
@@ -51,6 +55,7 @@ class VirtualHost : public Host {
   std::int64_t now_ = 0;
   std::int64_t nextEvent_ = 0;
   TickReceiver* receiver_ = nullptr;
+  std::int64_t ticksStarted_ = 0;
   std::int64_t nextTickIndex_ = 0;
   std::int64_t nextRefreshIndex_ = 1;
   std::uint64_t ticks_ = 0;
