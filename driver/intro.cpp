@@ -16,6 +16,7 @@ Outcome Intro::run() {
   try {
     runIntro();
   } catch (const ProgramEnd& end) {
+    shutDown();  // already done when the intro ended itself; not when the host stopped it
     return Outcome{end.status, {}};
   } catch (const FatalError& error) {
     shutDown();

@@ -78,7 +78,7 @@ void LiveHost::requestStop(int status) {
 }
 
 void LiveHost::stopNow() {
-  std::atomic_thread_fence(std::memory_order_acquire);
+  stopRequested_.load(std::memory_order_acquire);  // pairs with the release in requestStop
   throw ProgramEnd{stopStatus_.load(std::memory_order_relaxed)};
 }
 
