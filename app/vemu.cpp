@@ -58,7 +58,7 @@ std::optional<int> handleArguments(int argc, char** argv) {
     return 0;
   }
   if (argc > 2 && (arg == "--help" || arg == "--version")) {
-    std::cerr << "vemu: " << arg << " takes no arguments\n";
+    std::cerr << "vemu: " << arg << " takes no arguments, not " << argv[2] << '\n';
   } else if (arg.starts_with('-')) {
     std::cerr << "vemu: unknown option " << arg << '\n';
   } else {

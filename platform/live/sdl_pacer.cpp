@@ -21,7 +21,10 @@ void FramePacer::noticeQuickPresents(Clock::time_point now) {
   const bool isQuick = lastPresent_ && now - *lastPresent_ < quick;
   lastPresent_ = now;
   quickPresents_ = isQuick ? quickPresents_ + 1 : 0;
-  if (quickPresents_ >= quickPresentsToDistrust) trustVsync_ = false;
+  if (quickPresents_ < quickPresentsToDistrust) return;
+  // From here on the grid paces; it starts with this frame.
+  trustVsync_ = false;
+  deadline_.reset();
 }
 
 FramePacer::Clock::time_point FramePacer::nextDeadline(Clock::time_point now) {

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "platform/live/sdl_frame.h"
+#include "platform/live/sdl_layout.h"
+#include "platform/live/sdl_pacer.h"
+#include "screen/palette.h"
+
+namespace vemu {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = FramePacer::Clock;
+
+TEST(WindowLayout, DefaultSizeIsTheLargestMultipleWithinFourFifthsOfTheDesktop) {
+  struct Case {
+    Size desktop, window;
+  };
+  const Case cases[] = {
+      {{1280, 1024}, {960, 720}},   {{1920, 1080}, {960, 720}}, {{1920, 1200}, {1280, 960}},
+      {{3840, 2160}, {2240, 1680}}, {{640, 480}, {320, 240}},   {{100, 100}, {320, 240}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(defaultWindowSize(c.desktop), c.window)
+        << c.desktop.width << " x " << c.desktop.height;
+  }
+}
+
+TEST(WindowLayout, PictureIsTheLargestCentredFourByThreeRectangle) {
+  struct Case {
+    Size output;
+    Rect picture;
+  };
+  const Case cases[] = {
+      {{960, 720}, {0, 0, 960, 720}},       {{1000, 600}, {100, 0, 800, 600}},
+      {{800, 800}, {0, 100, 800, 600}},     {{1281, 720}, {160, 0, 960, 720}},
+      {{1920, 1080}, {240, 0, 1440, 1080}}, {{0, 0}, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const Rect r = pictureRect(c.output);
+    EXPECT_EQ(r, c.picture) << c.output.width << " x " << c.output.height << " gave " << r.x << ","
+                            << r.y << " " << r.width << " x " << r.height;
+  }
+}
+
+TEST(WindowLayout, PrescaleIsTheSmallestWholeMultipleCoveringThePicture) {
+  struct Case {
+    Rect picture;
+    Size maxTexture, factors;
+  };
+  const Case cases[] = {
+      {{0, 0, 960, 720}, {16384, 16384}, {3, 4}},  {{100, 0, 800, 600}, {16384, 16384}, {3, 3}},
+      {{0, 0, 320, 240}, {16384, 16384}, {1, 2}},  {{0, 0, 2880, 2160}, {16384, 16384}, {9, 11}},
+      {{0, 0, 2880, 2160}, {2048, 2048}, {6, 10}}, {{0, 0, 0, 0}, {16384, 16384}, {1, 1}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(prescaleFactors(c.picture, c.maxTexture), c.factors)
+        << c.picture.width << " x " << c.picture.height;
+  }
+}
+
+TEST(TextScreen, CursorIsAnUnderlineInTheFirstCell) {
+  const RectF r = textCursorRect(Rect{100, 0, 800, 600});
+  EXPECT_FLOAT_EQ(r.x, 100);
+  EXPECT_FLOAT_EQ(r.width, 10);  // one of 80 columns
+  EXPECT_FLOAT_EQ(r.y, 600.0f / 350 * 11);
+  EXPECT_FLOAT_EQ(r.height, 600.0f / 350 * 2);
+}
+
+TEST(TextScreen, CursorBlinksTwiceASecond) {
+  struct Case {
+    std::chrono::milliseconds since;
+    bool shows;
+  };
+  const Case cases[] = {{0ms, true},   {249ms, true},   {250ms, false},  {499ms, false},
+                        {500ms, true}, {1250ms, false}, {1999ms, false}, {2000ms, true}};
+  for (const Case& c : cases) EXPECT_EQ(textCursorShows(c.since), c.shows) << c.since.count();
+}
+
+std::uint32_t argbOf(int color) {
+  const Rgb c = standardPalette[static_cast<std::size_t>(color)];
+  return 0xFF000000u | std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
+}
+
+TEST(FrameConversion, EveryColourThroughThePaletteAndColourZeroAsSet) {
+  auto frame = std::make_unique<Display::Frame>();
+  frame->mode = Display::Mode::graphics;
+  frame->colorZeroShows = 4;
+  for (int i = 0; i < 16; ++i) frame->pixels[static_cast<std::size_t>(i)] = std::uint8_t(i);
+  frame->pixels[Display::width * Display::height - 1] = 15;
+
+  const std::size_t pitch = Display::width + 3;  // rows padded as a texture may be
+  std::vector<std::uint32_t> out(pitch * Display::height, 0x12345678u);
+  convertFrame(*frame, out.data(), pitch);
+
+  EXPECT_EQ(out[0], argbOf(4));
+  for (int i = 1; i < 16; ++i) EXPECT_EQ(out[static_cast<std::size_t>(i)], argbOf(i)) << i;
+  EXPECT_EQ(out[Display::width], 0x12345678u) << "the padding stays untouched";
+  EXPECT_EQ(out[pitch], argbOf(4)) << "the second row starts at the pitch";
+  EXPECT_EQ(out[pitch * (Display::height - 1) + Display::width - 1], argbOf(15));
+}
+
+TEST(ShownPicture, DrawsAgainOnlyWhenThePictureWouldLookDifferent) {
+  auto frame = std::make_unique<Display::Frame>();
+  frame->mode = Display::Mode::graphics;
+  const Rect place{0, 0, 960, 720};
+  ShownPicture shown;
+
+  EXPECT_TRUE(shown.change(*frame, false, place)) << "nothing shown yet";
+  EXPECT_FALSE(shown.change(*frame, false, place));
+  EXPECT_FALSE(shown.change(*frame, true, place)) << "the graphics screen has no cursor";
+  frame->pixels[12345] = 9;
+  EXPECT_TRUE(shown.change(*frame, false, place)) << "a pixel";
+  frame->colorZeroShows = 1;
+  EXPECT_TRUE(shown.change(*frame, false, place)) << "colour 0";
+  EXPECT_TRUE(shown.change(*frame, false, Rect{100, 0, 800, 600})) << "the window's size";
+  shown.forget();
+  EXPECT_TRUE(shown.change(*frame, false, Rect{100, 0, 800, 600})) << "contents lost";
+
+  frame->mode = Display::Mode::text;
+  EXPECT_TRUE(shown.change(*frame, false, place)) << "the mode";
+  frame->pixels[0] = 7;
+  EXPECT_FALSE(shown.change(*frame, false, place)) << "the text screen shows no page";
+  EXPECT_TRUE(shown.change(*frame, true, place)) << "the cursor";
+}
+
+TEST(FramePacer, TrustsAVsyncThatWaitsForTheRefresh) {
+  FramePacer pacer(true);
+  Clock::time_point t{};
+  for (int i = 0; i < 10; ++i, t += 16ms) EXPECT_FALSE(pacer.frameShown(t)) << i;
+  EXPECT_TRUE(pacer.pacedByVsync());
+}
+
+TEST(FramePacer, SleepsToSixtyHertzWhenPresentsReturnAtOnce) {
+  FramePacer pacer(true);
+  const Clock::time_point start{};
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(pacer.frameShown(start + i * 1ms)) << i;
+  const auto fourth = start + 3ms;
+  EXPECT_EQ(pacer.frameShown(fourth), fourth + FramePacer::sixtyHertz)
+      << "three quick presents in a row after the first: they do not wait for the refresh";
+  EXPECT_FALSE(pacer.pacedByVsync());
+}
+
+TEST(FramePacer, DeadlinesKeepTheirGridAndStartAgainAfterALateFrame) {
+  FramePacer pacer(false);
+  const Clock::time_point start{};
+  const auto period = FramePacer::sixtyHertz;
+  EXPECT_EQ(pacer.frameShown(start), start + period);
+  EXPECT_EQ(pacer.frameShown(start + period + 3ms), start + 2 * period) << "on the grid";
+  EXPECT_EQ(pacer.frameSkipped(start + 2 * period + 1ms), start + 3 * period);
+  const auto late = start + 5 * period;
+  EXPECT_EQ(pacer.frameShown(late), late + period) << "a new grid from the late frame";
+}
+
+TEST(FramePacer, ARefreshWithoutAPresentSleepsEvenWithVsync) {
+  FramePacer pacer(true, 10ms);
+  const Clock::time_point start{};
+  EXPECT_FALSE(pacer.frameShown(start));
+  EXPECT_EQ(pacer.frameSkipped(start + 1ms), start + 10ms) << "one refresh after the last";
+  EXPECT_EQ(pacer.frameSkipped(start + 10ms), start + 20ms);
+  EXPECT_TRUE(pacer.pacedByVsync());
+}
+
+}  // namespace
+}  // namespace vemu
