@@ -54,14 +54,12 @@ TEST_F(EllipseTest, BallKeepsItsWidthWhileItsHeightShrinks) {
   // Heights 2 * floor((30 f + 128) / 256) + 1 with f = 256 k / 10 rounded.
   const int heights[] = {7, 13, 19, 25, 31, 37, 43, 49, 55, 61};
   for (int k = 1; k <= 10; ++k) {
+    // Squashed against the floor, the centre sits at 180 - 3k and the bottom stays on row 180.
     const float aspect = static_cast<float>(k) / 10.f;
-    screen.drawEllipse(160.f, 100.f, 30.f, 7, aspect);
-    const Extent e = test::extentOf(lit(7));
-    EXPECT_EQ(e.width(), 61) << k;
-    EXPECT_EQ(e.height(), heights[k - 1]) << k;
-    EXPECT_EQ(e.minX, 130) << k;
-    EXPECT_EQ(e.minY, 100 - heights[k - 1] / 2) << k;
-    screen.drawEllipse(160.f, 100.f, 30.f, 0, aspect);
+    const float y = static_cast<float>(180 - 3 * k);
+    screen.drawEllipse(160.f, y, 30.f, 7, aspect);
+    EXPECT_EQ(test::extentOf(lit(7)), (Extent{130, 190, 181 - heights[k - 1], 180})) << k;
+    screen.drawEllipse(160.f, y, 30.f, 0, aspect);
     EXPECT_TRUE(lit().empty()) << "the same ellipse in colour 0 erases it, k = " << k;
   }
 }
