@@ -2,6 +2,7 @@
 // aspect factor.
 #include <cmath>
 
+#include "screen/costs.h"
 #include "screen/errors.h"
 #include "screen/numeric.h"
 #include "screen/screen.h"
@@ -42,6 +43,8 @@ class EllipsePlotter {
       : page_(page), cx_(cx), cy_(cy), shape_(shape), color_(color) {}
 
   // The eight points that the walk's (x, y) stands for.
+  int plotted() const { return plotted_; }
+
   void plotOctants(int x, int y) {
     if (shape_.horizontalLarger) {
       plotQuadrants(y, shape_.scaled(x));
@@ -60,7 +63,9 @@ class EllipsePlotter {
     plot(cx_ - dx, cy_ - dy);
   }
   void plot(int x, int y) {
-    if (x >= 0 && x < Display::width && y >= 0 && y < Display::height) page_.set(x, y, color_);
+    if (x < 0 || x >= Display::width || y < 0 || y >= Display::height) return;
+    page_.set(x, y, color_);
+    ++plotted_;
   }
 
   Display::PageWriter& page_;
@@ -68,6 +73,7 @@ class EllipsePlotter {
   int cy_;
   EllipseShape shape_;
   std::uint8_t color_;
+  int plotted_ = 0;
 };
 
 }  // namespace
@@ -86,22 +92,27 @@ void Screen::drawEllipse(Coordinate cx, Coordinate cy, float radius, int color,
   if (color < -1) failIllegalFunctionCall();
   const std::uint8_t drawn = takePenColor(color);
 
-  auto page = display_.writePage(state_.activePage);
-  EllipsePlotter plotter(page, centreX, centreY, shape, drawn);
-  int x = 0;
-  int y = r;
-  int d = 1 - r;
-  for (;;) {
-    plotter.plotOctants(x, y);
-    if (x >= y) break;
-    if (d >= 0) {
-      d += 2 * x - 2 * y + 5;
-      --y;
-    } else {
-      d += 2 * x + 3;
+  int plotted = 0;
+  {
+    auto page = display_.writePage(state_.activePage);
+    EllipsePlotter plotter(page, centreX, centreY, shape, drawn);
+    int x = 0;
+    int y = r;
+    int d = 1 - r;
+    for (;;) {
+      plotter.plotOctants(x, y);
+      if (x >= y) break;
+      if (d >= 0) {
+        d += 2 * x - 2 * y + 5;
+        --y;
+      } else {
+        d += 2 * x + 3;
+      }
+      ++x;
     }
-    ++x;
+    plotted = plotter.plotted();
   }
+  host_.spend(costs::ellipseCall + costs::pixel * plotted);
 }
 
 }  // namespace vemu

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "screen/costs.h"
 #include "screen/errors.h"
 #include "screen/numeric.h"
 #include "screen/screen.h"
@@ -65,8 +66,8 @@ void moveOntoEdge(Point& p, Point q, int code) {
 }
 
 // Both end points on the screen. A pixel steps to the next row (or column) as soon as the exact
-// line is a quarter of a pixel away from it.
-void rasterise(Display::PageWriter& page, Point a, Point b, std::uint8_t color) {
+// line is a quarter of a pixel away from it. Returns the number of pixels set.
+int rasterise(Display::PageWriter& page, Point a, Point b, std::uint8_t color) {
   if (b.x < a.x) std::swap(a, b);
   const int dx = b.x - a.x;
   const int m = std::abs(b.y - a.y);
@@ -84,6 +85,7 @@ void rasterise(Display::PageWriter& page, Point a, Point b, std::uint8_t color) 
         at += rowStep;
       }
     }
+    return dx + 1;
   } else {
     int e = 4 * dx - m;
     for (int k = 0; k <= m; ++k, at += rowStep) {
@@ -95,13 +97,14 @@ void rasterise(Display::PageWriter& page, Point a, Point b, std::uint8_t color) 
         ++at;
       }
     }
+    return m + 1;
   }
 }
 
 }  // namespace
 
-void Screen::drawClippedLine(Display::PageWriter& page, int xa, int ya, int xb, int yb,
-                             std::uint8_t color) {
+int Screen::drawClippedLine(Display::PageWriter& page, int xa, int ya, int xb, int yb,
+                            std::uint8_t color) {
   Point a{xa, ya};
   Point b{xb, yb};
   // Every move puts one outside coordinate on an edge and keeps inside ones inside (or ends the
@@ -110,7 +113,7 @@ void Screen::drawClippedLine(Display::PageWriter& page, int xa, int ya, int xb, 
     const int codeA = outcode(a);
     const int codeB = outcode(b);
     if ((codeA | codeB) == 0) return rasterise(page, a, b, color);
-    if (codeA & codeB) return;
+    if (codeA & codeB) return 0;
     if (codeA) {
       moveOntoEdge(a, b, codeA);
     } else {
@@ -136,12 +139,14 @@ void Screen::drawLine(Coordinate x1, Coordinate y1, Coordinate x2, Coordinate y2
   const std::int16_t xb = roundToInteger(x2.value);
   const std::int16_t yb = roundToInteger(y2.value);
   const std::uint8_t drawn = takePenColor(color);
+  int pixels = 0;
   {
     auto page = display_.writePage(state_.activePage);
-    drawClippedLine(page, xa, ya, xb, yb, drawn);
+    pixels = drawClippedLine(page, xa, ya, xb, yb, drawn);
   }
   state_.penX = xb;
   state_.penY = yb;
+  host_.spend(costs::lineCall + costs::pixel * pixels);
 }
 
 }  // namespace vemu

@@ -100,15 +100,17 @@ class Screen {
 
   // The rasteriser and clipper shared by drawLine and drawStrokes, on pixel coordinates. The
   // first end point is the one clipping moves first.
-  static void drawClippedLine(Display::PageWriter& page, int xa, int ya, int xb, int yb,
-                              std::uint8_t color);
+  // Returns the number of pixels set.
+  static int drawClippedLine(Display::PageWriter& page, int xa, int ya, int xb, int yb,
+                             std::uint8_t color);
   // A colour argument of drawLine or drawEllipse (-1: foregroundColor) becomes penColor.
   std::uint8_t takePenColor(int color);
   // Any other number used as a colour: its low 8 bits, above 15 counting as 15.
   static int colorFromNumber(int value);
   // Stroke moves: by an offset (scaled by strokeScale) or to a point, honouring the prefixes.
-  void strokeBy(Display::PageWriter& page, std::int64_t dx, std::int64_t dy);
-  void strokeTo(Display::PageWriter& page, std::int64_t x, std::int64_t y);
+  // Both return the number of pixels set.
+  int strokeBy(Display::PageWriter& page, std::int64_t dx, std::int64_t dy);
+  int strokeTo(Display::PageWriter& page, std::int64_t x, std::int64_t y);
 
   void observe(std::string_view name, std::initializer_list<double> args,
                std::string_view text = {});

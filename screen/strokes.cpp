@@ -1,6 +1,7 @@
 // Stroke strings: a one-letter command language that moves the pen and draws behind it.
 #include <limits>
 
+#include "screen/costs.h"
 #include "screen/errors.h"
 #include "screen/screen.h"
 
@@ -102,65 +103,72 @@ void Screen::drawStrokes(std::string_view text) {
   strokes_.blindNext = false;
   strokes_.stayNext = false;
   requireGraphics();
-  auto page = display_.writePage(state_.activePage);
   StrokeReader reader(text);
-  while (!reader.atEnd()) {
-    const int letter = reader.command();
-    if (const Direction* d = directionFor(letter)) {
-      const std::int64_t n = reader.count();
-      strokeBy(page, d->dx * n, d->dy * n);
-      continue;
-    }
-    switch (letter) {
-      case 'M': {
-        const bool relative = reader.signFollows();
-        const int x = reader.number();
-        reader.expectComma();
-        const int y = reader.number();
-        if (relative) {
-          strokeBy(page, x, y);
-        } else {
-          strokeTo(page, x, y);
+  std::int64_t commands = 0;
+  std::int64_t pixels = 0;
+  {
+    auto page = display_.writePage(state_.activePage);
+    while (!reader.atEnd()) {
+      const int letter = reader.command();
+      ++commands;
+      if (const Direction* d = directionFor(letter)) {
+        const std::int64_t n = reader.count();
+        pixels += strokeBy(page, d->dx * n, d->dy * n);
+        continue;
+      }
+      switch (letter) {
+        case 'M': {
+          const bool relative = reader.signFollows();
+          const int x = reader.number();
+          reader.expectComma();
+          const int y = reader.number();
+          if (relative) {
+            pixels += strokeBy(page, x, y);
+          } else {
+            pixels += strokeTo(page, x, y);
+          }
+          break;
         }
-        break;
+        case 'B':
+          strokes_.blindNext = true;
+          break;
+        case 'N':
+          strokes_.stayNext = true;
+          break;
+        case 'C':
+          state_.penColor = colorFromNumber(reader.number());
+          break;
+        case 'S': {
+          const int scale = reader.number();
+          if (scale < 1 || scale > 255) failIllegalFunctionCall();
+          strokes_.strokeScale = scale;
+          break;
+        }
+        default:  // also the rotation, fill and substring commands, which are not provided
+          failIllegalFunctionCall();
       }
-      case 'B':
-        strokes_.blindNext = true;
-        break;
-      case 'N':
-        strokes_.stayNext = true;
-        break;
-      case 'C':
-        state_.penColor = colorFromNumber(reader.number());
-        break;
-      case 'S': {
-        const int scale = reader.number();
-        if (scale < 1 || scale > 255) failIllegalFunctionCall();
-        strokes_.strokeScale = scale;
-        break;
-      }
-      default:  // also the rotation, fill and substring commands, which are not provided
-        failIllegalFunctionCall();
     }
   }
+  host_.spend(costs::strokeCall + costs::strokeCommand * commands + costs::pixel * pixels);
 }
 
-void Screen::strokeBy(Display::PageWriter& page, std::int64_t dx, std::int64_t dy) {
+int Screen::strokeBy(Display::PageWriter& page, std::int64_t dx, std::int64_t dy) {
   if (strokes_.strokeScale != 0) {
     dx = dx * strokes_.strokeScale / 4;  // cut towards zero
     dy = dy * strokes_.strokeScale / 4;
   }
-  strokeTo(page, state_.penX + dx, state_.penY + dy);
+  return strokeTo(page, state_.penX + dx, state_.penY + dy);
 }
 
-void Screen::strokeTo(Display::PageWriter& page, std::int64_t x, std::int64_t y) {
+int Screen::strokeTo(Display::PageWriter& page, std::int64_t x, std::int64_t y) {
   constexpr std::int64_t low = std::numeric_limits<std::int16_t>::min();
   constexpr std::int64_t high = std::numeric_limits<std::int16_t>::max();
   // The pen is a 16-bit point; a target it cannot hold is an overflow, drawn or not.
   if (x < low || x > high || y < low || y > high) failOverflow();
+  int pixels = 0;
   if (!strokes_.blindNext) {
-    drawClippedLine(page, static_cast<int>(x), static_cast<int>(y), state_.penX, state_.penY,
-                    static_cast<std::uint8_t>(state_.penColor));
+    pixels = drawClippedLine(page, static_cast<int>(x), static_cast<int>(y), state_.penX,
+                             state_.penY, static_cast<std::uint8_t>(state_.penColor));
   }
   if (!strokes_.stayNext) {
     state_.penX = static_cast<std::int16_t>(x);
@@ -168,6 +176,7 @@ void Screen::strokeTo(Display::PageWriter& page, std::int64_t x, std::int64_t y)
   }
   strokes_.blindNext = false;
   strokes_.stayNext = false;
+  return pixels;
 }
 
 }  // namespace vemu
