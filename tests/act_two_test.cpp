@@ -47,6 +47,20 @@ bool pageBlack(const Display::Page& page) {
   return rowsBlank(page, 1, 25);
 }
 
+// Notes which cube frames a monitor would have shown with white edges.
+class CubeWatchingHost : public RecordingHost {
+ public:
+  int cubeFrame = 0;  // set by the test while the cube plays, 0 otherwise
+  std::set<int> framesSeen;
+
+ protected:
+  void refresh(std::int64_t) override {
+    if (cubeFrame == 0) return;
+    const Display::Page& shown = page(display()->visiblePage());
+    if (std::find(shown.begin(), shown.end(), 15) != shown.end()) framesSeen.insert(cubeFrame);
+  }
+};
+
 struct ActTwoRun {
   ActTwoRun() : intro(host) {
     host.onOperation = [this](const Operation& op) { observe(op); };
@@ -64,6 +78,7 @@ struct ActTwoRun {
       if (scene() == 8 && active == 0) cycle.push_back(visible);
     }
     if (scene() == 7 && name == "drawLine") observeCube(op);
+    host.cubeFrame = scene() == 7 ? cubeFrames : 0;
     // The first picture of the cycling: all seven frames are built.
     if (scene() == 8 && name == "setScreenMode" && op.args[1] == 0 && cycle.size() == 1) {
       for (int k = 0; k < 8; ++k) builtFrames[std::size_t(k)] = host.page(k);
@@ -96,7 +111,7 @@ struct ActTwoRun {
     if (cubeFrames >= 33 && cubeFrames <= 45 && !onTopRow) unclippedTop = true;
   }
 
-  RecordingHost host;
+  CubeWatchingHost host;
   Intro intro;
   Outcome outcome;
   std::vector<int> flips, cycle;
@@ -181,6 +196,8 @@ TEST_F(ActTwoTest, CubeDrawsAndErasesFiftyFramesWithinTheScreen) {
   EXPECT_FALSE(run->wrapped);
   EXPECT_FALSE(run->unclippedTop);
   EXPECT_TRUE(pageBlack(pagesAfter("rotating-cube")[1]));
+  // Drawing takes period time, so the white cube reaches the display in nearly every frame.
+  EXPECT_GE(run->host.framesSeen.size(), 45u);
 }
 
 TEST_F(ActTwoTest, ClosingLineCyclesTenTimesAndEndsOnPageSeven) {
