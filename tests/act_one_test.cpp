@@ -50,6 +50,7 @@ struct ActOneRun {
 
   void observe(const Operation& op) {
     const std::string name(op.name);
+    timeStretches(name, op);
     if (name == "drawStrokes") ++strokes;
     if (name == "drawLine") ++lines;
     if (scene() == 1 && name == "moveCursor" && strokes == 10 && !titleCaptured) {
@@ -71,6 +72,24 @@ struct ActOneRun {
     }
     if (scene() == 3 && name == "drawEllipse") observeBall(op);
     if (scene() == 4 && name == "drawLine") rays.push_back({op.args[0], op.args[1]});
+  }
+
+  // Virtual seconds from the first to the last operation of the effects that have no waits.
+  void timeStretches(const std::string& name, const Operation& op) {
+    const double now = double(host.now()) * 1e-9;
+    const bool zero = name == "printText" && op.text == "0";
+    // The first operation after a wallpaper's 960th zero ends it.
+    if (!zero && zeros > 0 && zeros % 960 == 0 && fillEnds.size() < zeros / 960) {
+      fillEnds.push_back(now);
+    }
+    if (zero && zeros++ % 960 == 0) fillStarts.push_back(now);
+    if (scene() == 1 && name == "drawLine" && lines == 0) wipeStart = now;
+    if (scene() == 1 && name == "moveCursor" && lines == 636 && wipeEnd == 0) wipeEnd = now;
+    if (scene() == 4 && name == "drawLine" &&
+        (rays.size() == 0 || rays.size() == 249 || rays.size() == 499)) {
+      burstStarts.push_back(now);
+    }
+    if (scene() == 1) fieldEnd = now;  // the last operation of the opening titles
   }
 
   void observeBall(const Operation& op) {
@@ -101,6 +120,10 @@ struct ActOneRun {
   int ballFrames = 0, lowestBallRow = -1;
   bool floorBroken = false;
   std::vector<std::pair<double, double>> rays;  // the centre each ray starts from
+  std::size_t zeros = 0;
+  std::vector<double> fillStarts, fillEnds, burstStarts;
+  double wipeStart = 0, wipeEnd = 0;
+  double fieldEnd = 0;
 };
 
 class ActOneTest : public ::testing::Test {
@@ -236,6 +259,30 @@ TEST_F(ActOneTest, RaysComeFromThreeCentresInTheirColours) {
   std::set<int> colours(page.begin(), page.end());
   EXPECT_EQ(colours, (std::set<int>{0, 9, 10, 11}));
   EXPECT_EQ(test::compareWithGolden("rays-page0", page), "");
+}
+
+// Drawing takes the time it took on the period machine, so that the effects without waits are
+// seen: nominal durations in virtual time.
+TEST_F(ActOneTest, EffectsWithoutWaitsTakeTheirPeriodTime) {
+  ASSERT_EQ(run->fillStarts.size(), 2u);
+  ASSERT_EQ(run->fillEnds.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    const double fill = run->fillEnds[std::size_t(i)] - run->fillStarts[std::size_t(i)];
+    EXPECT_GE(fill, 0.6) << i;
+    EXPECT_LE(fill, 1.2) << i;
+  }
+  const double wipe = run->wipeEnd - run->wipeStart;
+  EXPECT_GE(wipe, 1.0);
+  EXPECT_LE(wipe, 2.5);
+  const double field = run->fieldEnd - run->wipeEnd;
+  EXPECT_GE(field, 1.0);
+  EXPECT_LE(field, 2.5);
+  ASSERT_EQ(run->burstStarts.size(), 3u);
+  for (std::size_t i = 0; i < 2; ++i) {  // the first two bursts, each ending where the next starts
+    const double burst = run->burstStarts[i + 1] - run->burstStarts[i];
+    EXPECT_GE(burst, 0.5) << i;
+    EXPECT_LE(burst, 1.5) << i;
+  }
 }
 
 // Two runs that must give the same sequence of screen operations.
