@@ -63,10 +63,26 @@ class VirtualScreen:
         self.process.wait()
 
     def env(self):
-        env = dict(os.environ, DISPLAY=self.display)
+        env = program_env(dict(os.environ, DISPLAY=self.display))
         env.pop("WAYLAND_DISPLAY", None)
         env.pop("SDL_VIDEODRIVER", None)
         return env
+
+
+LEAK_CHECKED = False  # set from --sanitize
+
+
+def program_env(env):
+    """The environment vemu runs in. Under LeakSanitizer the GL driver would be unloaded before
+    the leak check, leaving its own leaks without a name to tell them from ours; SDL's software
+    renderer, drawing without GL, keeps every allocation attributable."""
+    if LEAK_CHECKED:
+        env = dict(env, SDL_RENDER_DRIVER="software", SDL_FRAMEBUFFER_ACCELERATION="0")
+        suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+        env["LSAN_OPTIONS"] = ":".join(
+            filter(None, [env.get("LSAN_OPTIONS"), "print_suppressions=0",
+                          "suppressions=" + suppressions]))
+    return env
 
 
 def x_tool(screen, *args):
@@ -287,7 +303,7 @@ def run_cli(args):
         ([], {"DISPLAY": ":999"}, 1, None, "vemu: cannot open a window: "),
     ]
     for arguments, changes, status, out_has, err_has in cases:
-        env = {k: v for k, v in os.environ.items()
+        env = {k: v for k, v in program_env(os.environ).items()
                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
         env["DISPLAY"] = ":999"
         for key, value in changes.items():
@@ -389,8 +405,11 @@ def main():
     parser.add_argument("--render-text", required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--end-timeout", type=float, default=300)
+    parser.add_argument("--sanitize", default="", help="the sanitizers vemu was built with")
     parser.add_argument("group", choices=GROUPS)
     args = parser.parse_args()
+    global LEAK_CHECKED
+    LEAK_CHECKED = "address" in args.sanitize
 
     missing = [tool for tool in ("Xvfb", "xwd", "xwininfo", "convert", "xdotool")
                if shutil.which(tool) is None]
