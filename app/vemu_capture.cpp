@@ -1,0 +1,65 @@
+// vemu-capture: runs the intro on the virtual host, faster than real time and the same every
+// time, and records it as a GIF, PNG frames, raw video, stills, scene pages or the font sheet.
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/capture/capture.h"
+#include "platform/capture/options.h"
+
+namespace {
+
+constexpr int badArguments = 2;
+
+// The signal that asks the capture to stop, 0 while none has arrived.
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "read and written in a signal handler");
+
+extern "C" void noteStopSignal(int signal) {
+  stopSignal.store(signal);
+}
+
+void catchSignals() {
+  struct sigaction action {};
+  action.sa_handler = noteStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  // A reader that goes away (ffmpeg quitting) is a write error to report, not a silent death.
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+void reportRun(const vemu::capture::CaptureOptions& options, std::int64_t duration) {
+  if (options.anyOutput()) return;
+  std::fprintf(stderr, "vemu-capture: no output asked for; the intro ran to its end in %.2f s\n",
+               static_cast<double>(duration) / 1e9);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using vemu::capture::ParsedArguments;
+  const ParsedArguments parsed =
+      vemu::capture::parseArguments(std::vector<std::string>(argv + 1, argv + argc));
+  switch (parsed.action) {
+    case ParsedArguments::Action::help:
+      std::cout << vemu::capture::usage();
+      return 0;
+    case ParsedArguments::Action::fail:
+      std::cerr << "vemu-capture: " << parsed.error << "\n(vemu-capture --help tells more)\n";
+      return badArguments;
+    case ParsedArguments::Action::capture:
+      break;
+  }
+  catchSignals();
+  std::FILE* progress = ::isatty(STDERR_FILENO) ? stderr : nullptr;
+  const auto result = vemu::capture::runCapture(parsed.options, stopSignal, progress);
+  if (!result.message.empty()) std::cerr << "vemu-capture: " << result.message << '\n';
+  if (result.status == 0) reportRun(parsed.options, result.duration);
+  return result.status;
+}

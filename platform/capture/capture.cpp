@@ -1,0 +1,101 @@
+#include "platform/capture/capture.h"
+
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "driver/intro.h"
+#include "platform/capture/capture_error.h"
+#include "platform/capture/capture_host.h"
+#include "platform/capture/frame_recorders.h"
+#include "platform/capture/gif_recorder.h"
+#include "platform/capture/page_recorders.h"
+#include "screen/errors.h"
+
+namespace vemu::capture {
+
+namespace {
+
+constexpr int unwritableStatus = 2;
+constexpr int failedStatus = 1;
+
+TimeOfDay localTimeOfDay() {
+  std::timespec now{};
+  std::timespec_get(&now, TIME_UTC);
+  std::tm local{};
+  localtime_r(&now.tv_sec, &local);
+  return TimeOfDay{local.tm_hour, local.tm_min, local.tm_sec,
+                   static_cast<int>(now.tv_nsec / 10'000'000)};
+}
+
+// Every output asked for, each already staged under its temporary name.
+std::vector<std::unique_ptr<Recorder>> stageOutputs(const CaptureOptions& o) {
+  const Geometry geometry(o.scale, o.aspect);
+  std::vector<std::unique_ptr<Recorder>> recorders;
+  if (!o.gif.empty()) recorders.push_back(std::make_unique<GifRecorder>(o.gif, geometry));
+  if (!o.pngFrames.empty()) {
+    recorders.push_back(std::make_unique<PngFrameRecorder>(o.pngFrames, geometry));
+  }
+  if (!o.raw.empty()) recorders.push_back(std::make_unique<RawRecorder>(o.raw, geometry));
+  if (!o.stills.empty()) recorders.push_back(std::make_unique<StillsRecorder>(o.stills));
+  if (!o.scenePages.empty()) {
+    recorders.push_back(std::make_unique<ScenePagesRecorder>(o.scenePages));
+  }
+  if (!o.fontSheet.empty()) recorders.push_back(std::make_unique<FontSheetRecorder>(o.fontSheet));
+  return recorders;
+}
+
+CaptureResult stopped(int signal, std::int64_t duration) {
+  return CaptureResult{128 + signal, {}, duration};
+}
+
+}  // namespace
+
+CaptureResult runCapture(const CaptureOptions& options, const std::atomic<int>& stopSignal,
+                         std::FILE* progress) {
+  std::vector<std::unique_ptr<Recorder>> recorders;
+  try {
+    recorders = stageOutputs(options);
+  } catch (const CaptureError& error) {
+    return CaptureResult{unwritableStatus, error.what(), 0};
+  }
+  std::vector<Recorder*> observers;
+  for (const auto& r : recorders) observers.push_back(r.get());
+
+  VirtualHostOptions hostOptions = options.host;
+  if (options.localTimeOfDay) hostOptions.timeOfDay = localTimeOfDay();
+  std::optional<ProgressBar> bar;
+  if (progress) bar.emplace(progress);
+
+  CaptureHost host(hostOptions, std::move(observers), stopSignal, bar ? &*bar : nullptr);
+  Intro intro(host);
+  host.watch(intro);
+  Outcome outcome;
+  try {
+    host.begin();
+    outcome = intro.run();
+  } catch (const ProgramEnd&) {
+    // The first picture failed before the intro started; the host has the reason.
+  }
+  const std::int64_t duration = host.now();
+  if (bar) bar->finish(duration, static_cast<int>(host.scenes().size()));
+  if (host.stoppedBy()) return stopped(host.stoppedBy(), duration);
+  if (!host.failure().empty()) return CaptureResult{failedStatus, host.failure(), duration};
+  if (outcome.status != 0 || !host.programEnded()) {
+    const std::string message =
+        outcome.message.empty() ? "the intro ended with status " + std::to_string(outcome.status)
+                                : outcome.message;
+    return CaptureResult{outcome.status ? outcome.status : failedStatus, message, duration};
+  }
+  try {
+    for (const auto& r : recorders) r->finish(duration, host.scenes());
+    if (const int signal = stopSignal.load()) return stopped(signal, duration);
+    for (const auto& r : recorders) r->commit();
+  } catch (const CaptureError& error) {
+    return CaptureResult{failedStatus, error.what(), duration};
+  }
+  return CaptureResult{0, {}, duration};
+}
+
+}  // namespace vemu::capture

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/capture/picture.h"
+#include "platform/capture/progress.h"
+#include "platform/capture/recorder.h"
+#include "platform/virtual/virtual_host.h"
+#include "screen/screen.h"
+
+namespace vemu::capture {
+
+// The virtual host of a capture: it hands what the run shows to the recorders, the window's
+// picture at every refresh only when one of them wants it. A recorder's failure or a stop
+// signal ends the intro at once, the way the program's own end does.
+class CaptureHost : public VirtualHost {
+ public:
+  CaptureHost(VirtualHostOptions options, std::vector<Recorder*> recorders,
+              const std::atomic<int>& stopSignal, ProgressBar* progress);
+
+  // The screen whose state the scene ends report; call before the run.
+  void watch(const Screen& screen) { screen_ = &screen; }
+  // The picture at time 0, before the intro has done anything.
+  void begin();
+
+  // After the run: the signal that stopped it (0: none), a recorder's error, whether the
+  // program reached its end, and the names of the start-up and the scenes that ended.
+  int stoppedBy() const { return stoppedBy_; }
+  const std::string& failure() const { return failure_; }
+  bool programEnded() const { return programEnded_; }
+  const std::vector<std::string>& scenes() const { return scenes_; }
+
+  void waitStarts(float limit, std::uint64_t iterations) override;
+  void sceneEnds(std::string_view scene) override;
+  void programEnds() override;
+
+ protected:
+  void refresh(std::int64_t time) override;
+
+ private:
+  void samplePicture(std::int64_t time);
+  void endScene(std::string_view name);
+  // Runs a recorder call; its error ends the intro.
+  template <typename Call>
+  void guarded(Call call);
+
+  std::vector<Recorder*> recorders_;
+  bool wantPictures_ = false;
+  const std::atomic<int>& stopSignal_;
+  ProgressBar* progress_;
+  const Screen* screen_ = nullptr;
+
+  std::unique_ptr<Display::Frame> frame_ = std::make_unique<Display::Frame>();
+  std::unique_ptr<Picture> shown_ = std::make_unique<Picture>();
+  std::unique_ptr<Picture> next_ = std::make_unique<Picture>();
+  int waits_ = 0;
+  std::vector<std::string> scenes_;
+  int stoppedBy_ = 0;
+  std::string failure_;
+  bool programEnded_ = false;
+};
+
+}  // namespace vemu::capture

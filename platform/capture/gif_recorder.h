@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/capture/picture.h"
+#include "platform/capture/recorder.h"
+#include "platform/capture/staged_path.h"
+
+struct GifFileType;
+
+namespace vemu::capture {
+
+// The whole run as an animated GIF over the 16 standard colours, looping. Identical
+// consecutive pictures are one frame; after the first, each frame stores only the rectangle
+// that changed. Delays are in hundredths of a second, each frame's start and end rounded on the
+// run's own clock, so the rounding carries over and the delays add up to the run's duration.
+// That needs frames of at least a hundredth: refresh rates up to 100 Hz.
+class GifRecorder : public Recorder {
+ public:
+  static constexpr int maxRefreshHz = 100;
+
+  GifRecorder(const std::string& path, Geometry geometry);
+  ~GifRecorder() override;
+
+  bool wantsPictures() const override { return true; }
+  void picture(const Picture& picture, std::int64_t time, bool changed) override;
+  void finish(std::int64_t time, const std::vector<std::string>& scenes) override;
+  void commit() override;
+
+ private:
+  void writeHeader();
+  // Writes the held picture, shown for `delay` hundredths, as the change from the last one.
+  void writeHeld(std::int64_t delay);
+  void writeImage(Rect area, const Picture& picture, std::int64_t delay);
+  void close();
+  void check(int result);
+
+  StagedPath staged_;
+  Geometry geometry_;
+  GifFileType* gif_ = nullptr;
+  // The picture whose frame waits for its end, when it started (in hundredths) and the last
+  // picture written, which the next frame changes.
+  std::unique_ptr<Picture> held_ = std::make_unique<Picture>();
+  std::int64_t heldStart_ = 0;
+  bool holding_ = false;
+  std::unique_ptr<Picture> written_ = std::make_unique<Picture>();
+  bool wroteAny_ = false;
+  std::vector<std::uint8_t> row_;
+};
+
+}  // namespace vemu::capture

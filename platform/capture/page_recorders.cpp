@@ -1,0 +1,105 @@
+#include "platform/capture/page_recorders.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "platform/capture/capture_error.h"
+#include "platform/capture/png_image.h"
+#include "screen/font.h"
+
+namespace vemu::capture {
+
+namespace {
+
+void writePage(const std::string& path, const Display::Page& page) {
+  writeIndexedPng(path, Display::width, Display::height,
+                  [&](int y) { return page.data() + y * Display::width; });
+}
+
+std::string sceneName(const std::vector<std::string>& scenes, int scene) {
+  const auto i = static_cast<std::size_t>(scene);
+  return i < scenes.size() ? scenes[i] : std::string();
+}
+
+}  // namespace
+
+StillsRecorder::StillsRecorder(const std::string& directory)
+    : staged_(StagedPath::Kind::directory, directory) {}
+
+void StillsRecorder::waitStarts(const WaitStart& wait) {
+  char name[32];
+  std::snprintf(name, sizeof name, "wait-%05d.png", wait.index);
+  writePage(staged_.inside(name), wait.display.page(wait.display.visiblePage()));
+  entries_.push_back({wait.index, wait.scene, wait.limit, wait.iterations, wait.time});
+}
+
+void StillsRecorder::finish(std::int64_t, const std::vector<std::string>& scenes) {
+  std::vector<JsonObject> manifest;
+  for (const Entry& e : entries_) {
+    manifest.push_back(JsonObject()
+                           .add("index", e.index)
+                           .add("scene", sceneName(scenes, e.scene))
+                           .add("limit", e.limit)
+                           .add("iterations", e.iterations)
+                           .addSeconds("time", e.time));
+  }
+  writeJsonArray(staged_.inside("stills.json"), manifest);
+}
+
+ScenePagesRecorder::ScenePagesRecorder(const std::string& directory)
+    : staged_(StagedPath::Kind::directory, directory) {}
+
+void ScenePagesRecorder::sceneEnds(const SceneEnd& end) {
+  char number[8];
+  std::snprintf(number, sizeof number, "%02d-", end.scene);
+  const std::string directory = staged_.inside(number + std::string(end.name));
+  if (::mkdir(directory.c_str(), 0777) != 0) failToWrite(directory);
+  for (int k = 0; k < Display::pageCount; ++k) {
+    writePage(directory + "/page-" + std::to_string(k) + ".png", end.display.page(k));
+  }
+  const ScreenState& s = end.state;
+  entries_.push_back(JsonObject()
+                         .add("scene", end.name)
+                         .addSeconds("time", end.time)
+                         .add("activePage", s.activePage)
+                         .add("visiblePage", end.display.visiblePage())
+                         .add("cursorRow", s.cursor.row)
+                         .add("cursorColumn", s.cursor.column)
+                         .add("foregroundColor", s.foregroundColor)
+                         .add("penX", int{s.penX})
+                         .add("penY", int{s.penY})
+                         .add("penColor", s.penColor));
+}
+
+void ScenePagesRecorder::finish(std::int64_t, const std::vector<std::string>&) {
+  writeJsonArray(staged_.inside("scenes.json"), entries_);
+}
+
+std::vector<std::uint8_t> fontSheetPixels() {
+  constexpr int perRow = 16;
+  constexpr int cell = 8;
+  std::vector<std::uint8_t> pixels(fontSheetSize * fontSheetSize, 0);
+  for (int code = 0; code < 256; ++code) {
+    const Glyph& glyph = glyphFor(static_cast<std::uint8_t>(code));
+    const int left = code % perRow * cell, top = code / perRow * cell;
+    for (int y = 0; y < cell; ++y) {
+      for (int x = 0; x < cell; ++x) {
+        if (!(glyph[static_cast<std::size_t>(y)] & (0x80 >> x))) continue;
+        pixels[static_cast<std::size_t>((top + y) * fontSheetSize + left + x)] = 15;
+      }
+    }
+  }
+  return pixels;
+}
+
+FontSheetRecorder::FontSheetRecorder(const std::string& path)
+    : staged_(StagedPath::Kind::file, path) {}
+
+void FontSheetRecorder::finish(std::int64_t, const std::vector<std::string>&) {
+  const std::vector<std::uint8_t> pixels = fontSheetPixels();
+  writeIndexedPng(staged_.path(), fontSheetSize, fontSheetSize,
+                  [&](int y) { return pixels.data() + y * fontSheetSize; });
+}
+
+}  // namespace vemu::capture

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/capture/json.h"
+#include "platform/capture/recorder.h"
+#include "platform/capture/staged_path.h"
+
+namespace vemu::capture {
+
+// The visible page at the start of every wait as DIR/wait-NNNNN.png, and DIR/stills.json with
+// each wait's index, scene, limit, iterations and time.
+class StillsRecorder : public Recorder {
+ public:
+  explicit StillsRecorder(const std::string& directory);
+
+  void waitStarts(const WaitStart& wait) override;
+  void finish(std::int64_t time, const std::vector<std::string>& scenes) override;
+  void commit() override { staged_.commit(); }
+
+ private:
+  struct Entry {
+    int index;
+    int scene;  // its name is known once the scene has ended
+    float limit;
+    std::uint64_t iterations;
+    std::int64_t time;
+  };
+
+  StagedPath staged_;
+  std::vector<Entry> entries_;
+};
+
+// All eight pages at the end of the start-up and of every scene as DIR/NN-SCENE/page-K.png,
+// and DIR/scenes.json with the time and the screen state at each end.
+class ScenePagesRecorder : public Recorder {
+ public:
+  explicit ScenePagesRecorder(const std::string& directory);
+
+  void sceneEnds(const SceneEnd& end) override;
+  void finish(std::int64_t time, const std::vector<std::string>& scenes) override;
+  void commit() override { staged_.commit(); }
+
+ private:
+  StagedPath staged_;
+  std::vector<JsonObject> entries_;
+};
+
+// The 256 glyphs of the font as a 128 x 128 picture, 16 to a row in code order, set pixels
+// colour 15 on colour 0.
+class FontSheetRecorder : public Recorder {
+ public:
+  explicit FontSheetRecorder(const std::string& path);
+
+  void finish(std::int64_t time, const std::vector<std::string>& scenes) override;
+  void commit() override { staged_.commit(); }
+
+ private:
+  StagedPath staged_;
+};
+
+// The font sheet's pixels, row by row.
+std::vector<std::uint8_t> fontSheetPixels();
+constexpr int fontSheetSize = 128;
+
+}  // namespace vemu::capture

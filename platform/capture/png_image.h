@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace vemu::capture {
+
+// Gives row y of an image, one colour number (0-15) per byte.
+using RowSource = std::function<const std::uint8_t*(int y)>;
+
+// Writes a 4-bit indexed PNG with the standard palette, so that the pixel values are the colour
+// numbers. Throws CaptureError when the file cannot be written.
+void writeIndexedPng(const std::string& path, int width, int height, const RowSource& row);
+
+}  // namespace vemu::capture
