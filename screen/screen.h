@@ -12,6 +12,8 @@
 
 namespace vemu {
 
+class StrokeReader;
+
 // A text cursor position on the 40 x 25 grid, both counted from 1. Column 41 is the row-full
 // state that follows a character printed in column 40.
 struct Cursor {
@@ -108,7 +110,8 @@ class Screen {
   // Any other number used as a colour: its low 8 bits, above 15 counting as 15.
   static int colorFromNumber(int value);
   // Stroke moves: by an offset (scaled by strokeScale) or to a point, honouring the prefixes.
-  // Both return the number of pixels set.
+  // Reads and carries out one stroke command; these return the number of pixels set.
+  int strokeCommand(Display::PageWriter& page, StrokeReader& reader);
   int strokeBy(Display::PageWriter& page, std::int64_t dx, std::int64_t dy);
   int strokeTo(Display::PageWriter& page, std::int64_t x, std::int64_t y);
 

@@ -24,6 +24,8 @@ int upper(int c) {
   return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
 }
 
+}  // namespace
+
 // Reads a stroke string character by character. Blanks are invisible wherever they stand, even
 // between the digits of a number.
 class StrokeReader {
@@ -80,6 +82,8 @@ class StrokeReader {
   std::size_t pos_ = 0;
 };
 
+namespace {
+
 struct Direction {
   int letter;
   int dx;
@@ -108,48 +112,43 @@ void Screen::drawStrokes(std::string_view text) {
   std::int64_t pixels = 0;
   {
     auto page = display_.writePage(state_.activePage);
-    while (!reader.atEnd()) {
-      const int letter = reader.command();
-      ++commands;
-      if (const Direction* d = directionFor(letter)) {
-        const std::int64_t n = reader.count();
-        pixels += strokeBy(page, d->dx * n, d->dy * n);
-        continue;
-      }
-      switch (letter) {
-        case 'M': {
-          const bool relative = reader.signFollows();
-          const int x = reader.number();
-          reader.expectComma();
-          const int y = reader.number();
-          if (relative) {
-            pixels += strokeBy(page, x, y);
-          } else {
-            pixels += strokeTo(page, x, y);
-          }
-          break;
-        }
-        case 'B':
-          strokes_.blindNext = true;
-          break;
-        case 'N':
-          strokes_.stayNext = true;
-          break;
-        case 'C':
-          state_.penColor = colorFromNumber(reader.number());
-          break;
-        case 'S': {
-          const int scale = reader.number();
-          if (scale < 1 || scale > 255) failIllegalFunctionCall();
-          strokes_.strokeScale = scale;
-          break;
-        }
-        default:  // also the rotation, fill and substring commands, which are not provided
-          failIllegalFunctionCall();
-      }
-    }
+    for (; !reader.atEnd(); ++commands) pixels += strokeCommand(page, reader);
   }
   host_.spend(costs::strokeCall + costs::strokeCommand * commands + costs::pixel * pixels);
+}
+
+int Screen::strokeCommand(Display::PageWriter& page, StrokeReader& reader) {
+  const int letter = reader.command();
+  if (const Direction* d = directionFor(letter)) {
+    const std::int64_t n = reader.count();
+    return strokeBy(page, d->dx * n, d->dy * n);
+  }
+  switch (letter) {
+    case 'M': {
+      const bool relative = reader.signFollows();
+      const int x = reader.number();
+      reader.expectComma();
+      const int y = reader.number();
+      return relative ? strokeBy(page, x, y) : strokeTo(page, x, y);
+    }
+    case 'B':
+      strokes_.blindNext = true;
+      return 0;
+    case 'N':
+      strokes_.stayNext = true;
+      return 0;
+    case 'C':
+      state_.penColor = colorFromNumber(reader.number());
+      return 0;
+    case 'S': {
+      const int scale = reader.number();
+      if (scale < 1 || scale > 255) failIllegalFunctionCall();
+      strokes_.strokeScale = scale;
+      return 0;
+    }
+    default:  // also the rotation, fill and substring commands, which are not provided
+      failIllegalFunctionCall();
+  }
 }
 
 int Screen::strokeBy(Display::PageWriter& page, std::int64_t dx, std::int64_t dy) {
