@@ -2,8 +2,8 @@
 // presenter thread that only reads the display) and prints each scene's wall-clock duration
 // beside its nominal duration in virtual time, and the ratio.
 #include <atomic>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -57,14 +57,18 @@ std::vector<SceneTime> nominalScenes() {
   return host.scenes;
 }
 
-// Presents the display until the intro ends: in a window when one can be opened.
-void present(const vemu::Display& display, const std::atomic<bool>& done) {
-  std::unique_ptr<vemu::SdlWindow> window;
+// The window, as the program opens it before the intro starts; none without a display.
+std::unique_ptr<vemu::SdlWindow> openWindow() {
   try {
-    window = std::make_unique<vemu::SdlWindow>();
+    return std::make_unique<vemu::SdlWindow>();
   } catch (const vemu::WindowError& e) {
     std::fprintf(stderr, "no window (%s): presenting without one\n", e.what());
+    return nullptr;
   }
+}
+
+// Presents the display until the intro ends.
+void present(vemu::SdlWindow* window, const vemu::Display& display, const std::atomic<bool>& done) {
   auto frame = std::make_unique<vemu::Display::Frame>();
   while (!done.load()) {
     display.snapshot(*frame);
@@ -82,6 +86,7 @@ void present(const vemu::Display& display, const std::atomic<bool>& done) {
 int main() {
   const std::vector<SceneTime> nominal = nominalScenes();
 
+  const std::unique_ptr<vemu::SdlWindow> window = openWindow();
   WallHost host;
   vemu::Intro intro(host);
   std::atomic<bool> done{false};
@@ -90,7 +95,7 @@ int main() {
     outcome = intro.run();
     done.store(true);
   });
-  present(intro.display(), done);
+  present(window.get(), intro.display(), done);
   runner.join();
 
   std::printf("%-26s %10s %10s %7s\n", "scene", "nominal s", "wall s", "ratio");
