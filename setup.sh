@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 
 packages=(build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-dev
           libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev
-          xvfb x11-apps x11-utils xdotool imagemagick python3)
+          xvfb x11-apps x11-utils xdotool imagemagick python3 gifsicle pngcheck libgif-dev)
 
 usage() { echo "usage: $0 play|test" >&2; exit 2; }
 [[ $# -eq 1 ]] || usage

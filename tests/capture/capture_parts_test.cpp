@@ -1,0 +1,436 @@
+// The parts of vemu-capture on their own: picture geometry, changed rectangles, the GIF's
+// frames and delays read back with giflib's decoder, the command line, JSON and staged paths.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/capture/capture.h"
+#include "platform/capture/capture_error.h"
+#include "platform/capture/gif_recorder.h"
+#include "platform/capture/json.h"
+#include "platform/capture/options.h"
+#include "platform/capture/picture.h"
+#include "platform/capture/staged_path.h"
+
+namespace vemu::capture {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh directory for one test, removed afterwards.
+class Scratch {
+ public:
+  Scratch() {
+    std::string name = (fs::temp_directory_path() / "vemu-capture-test-XXXXXX").string();
+    path_ = ::mkdtemp(name.data());
+  }
+  ~Scratch() { fs::remove_all(path_); }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename());
+    return names;
+  }
+
+ private:
+  fs::path path_;
+};
+
+// --- geometry ---------------------------------------------------------------------------------
+
+struct GeometryCase {
+  int scale;
+  bool aspect;
+  int width, height;
+};
+
+class GeometryTest : public testing::TestWithParam<GeometryCase> {};
+
+TEST_P(GeometryTest, RepeatsRowsInTheFiveToSixPattern) {
+  const auto [scale, aspect, width, height] = GetParam();
+  const Geometry g(scale, aspect);
+  EXPECT_EQ(g.width(), width);
+  ASSERT_EQ(g.height(), height);
+  std::vector<int> shown(Picture::height, 0);
+  for (int y = 0; y < g.height(); ++y) {
+    ++shown[static_cast<std::size_t>(g.sourceRow(y))];
+    if (y) {
+      EXPECT_LE(g.sourceRow(y - 1), g.sourceRow(y)) << "row " << y;
+    }
+  }
+  for (int row = 0; row < Picture::height; ++row) {
+    const int doubled = aspect && row % 5 == 2 ? 2 : 1;
+    EXPECT_EQ(shown[static_cast<std::size_t>(row)], doubled * scale) << "picture row " << row;
+  }
+}
+
+TEST_P(GeometryTest, OutputRectShowsExactlyThePictureRect) {
+  const auto [scale, aspect, width, height] = GetParam();
+  const Geometry g(scale, aspect);
+  for (const Rect r : {Rect{0, 0, 320, 200}, Rect{5, 2, 1, 1}, Rect{17, 7, 30, 5},
+                       Rect{319, 199, 1, 1}, Rect{0, 198, 320, 2}}) {
+    const Rect out = g.outputRect(r);
+    EXPECT_EQ(out.x, r.x * scale);
+    EXPECT_EQ(out.width, r.width * scale);
+    for (int y = 0; y < g.height(); ++y) {
+      const bool inside = y >= out.y && y < out.y + out.height;
+      const bool shows = g.sourceRow(y) >= r.y && g.sourceRow(y) < r.y + r.height;
+      EXPECT_EQ(inside, shows) << "output row " << y << " of rect at " << r.x << "," << r.y;
+    }
+  }
+}
+
+TEST_P(GeometryTest, ExpandsAnyPartOfARow) {
+  const auto [scale, aspect, width, height] = GetParam();
+  const Geometry g(scale, aspect);
+  Picture p;
+  for (std::size_t i = 0; i < p.pixels.size(); ++i) p.pixels[i] = static_cast<std::uint8_t>(i % 13);
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(g.width()));
+  for (const auto [y, x, count] : {std::array{0, 0, width}, std::array{height - 1, 1, 5},
+                                   std::array{height / 2, scale + 1, width - scale - 2}}) {
+    g.expandRow(p, y, x, count, out.data());
+    for (int i = 0; i < count; ++i) {
+      ASSERT_EQ(out[static_cast<std::size_t>(i)], p.row(g.sourceRow(y))[(x + i) / scale])
+          << "row " << y << " column " << x + i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, GeometryTest,
+                         testing::Values(GeometryCase{1, false, 320, 200},
+                                         GeometryCase{1, true, 320, 240},
+                                         GeometryCase{3, false, 960, 600},
+                                         GeometryCase{2, true, 640, 480},
+                                         GeometryCase{5, true, 1600, 1200}));
+
+// --- pictures ---------------------------------------------------------------------------------
+
+TEST(PictureTest, ChangedRectHoldsEveryDifferenceAndNoMore) {
+  struct Case {
+    std::vector<std::array<int, 2>> changed;
+    Rect expected;
+  } cases[] = {
+      {{}, Rect{}},
+      {{{0, 0}}, Rect{0, 0, 1, 1}},
+      {{{319, 199}}, Rect{319, 199, 1, 1}},
+      {{{10, 20}, {3, 25}, {40, 22}}, Rect{3, 20, 38, 6}},
+      {{{0, 199}, {319, 0}}, Rect{0, 0, 320, 200}},
+  };
+  for (const Case& c : cases) {
+    Picture before, after;
+    for (const auto [x, y] : c.changed) after.pixels[static_cast<std::size_t>(y * 320 + x)] = 9;
+    EXPECT_EQ(changedRect(before, after), c.expected) << c.changed.size() << " changes";
+  }
+}
+
+TEST(PictureTest, ColourZeroShowsAsSetAndTheTextScreenIsBlackWithABlinkingCursor) {
+  Display::Frame frame;
+  frame.mode = Display::Mode::graphics;
+  frame.colorZeroShows = 1;
+  frame.pixels[5] = 14;
+  Picture p;
+  showFrame(frame, 0, p);
+  EXPECT_EQ(p.pixels[0], 1);
+  EXPECT_EQ(p.pixels[5], 14);
+
+  frame.mode = Display::Mode::text;
+  struct {
+    std::int64_t time;
+    bool cursor;
+  } moments[] = {{0, true},
+                 {249'999'999, true},
+                 {250'000'000, false},
+                 {500'000'000, true},
+                 {1'300'000'000, false}};
+  for (const auto& m : moments) {
+    showFrame(frame, m.time, p);
+    int lit = 0;
+    for (int y = 0; y < Picture::height; ++y) {
+      for (int x = 0; x < Picture::width; ++x) {
+        const std::uint8_t c = p.row(y)[x];
+        if (!c) continue;
+        ++lit;
+        EXPECT_EQ(c, 7);
+        EXPECT_TRUE(x < 4 && y >= 6 && y < 8) << "lit at " << x << "," << y;
+      }
+    }
+    EXPECT_EQ(lit, m.cursor ? 8 : 0) << "at " << m.time << " ns";
+  }
+}
+
+// --- the GIF, read back -----------------------------------------------------------------------
+
+struct GifFrame {
+  Rect area;
+  int delay;
+  int disposal;
+};
+
+std::vector<GifFrame> readGif(const std::string& path, int& width, int& height) {
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+  EXPECT_NE(gif, nullptr) << GifErrorString(error);
+  std::vector<GifFrame> frames;
+  if (!gif) return frames;
+  EXPECT_EQ(DGifSlurp(gif), GIF_OK);
+  width = gif->SWidth;
+  height = gif->SHeight;
+  EXPECT_EQ(gif->SColorMap ? gif->SColorMap->ColorCount : 0, 16);
+  for (int i = 0; i < gif->ImageCount; ++i) {
+    GraphicsControlBlock gcb{};
+    DGifSavedExtensionToGCB(gif, i, &gcb);
+    const GifImageDesc& d = gif->SavedImages[i].ImageDesc;
+    frames.push_back({Rect{d.Left, d.Top, d.Width, d.Height}, gcb.DelayTime, gcb.DisposalMode});
+  }
+  DGifCloseFile(gif, &error);
+  return frames;
+}
+
+TEST(GifRecorderTest, MergesRepeatsStoresChangesAndCarriesTheRounding) {
+  Scratch dir;
+  const std::int64_t refresh = 1'000'000'000 / 60;
+  Picture a, b, c;
+  b.pixels[21 * 320 + 30] = 4;
+  c = b;
+  c.pixels[199 * 320 + 319] = 12;
+  {
+    GifRecorder gif(dir / "out.gif", Geometry(2, false));
+    const Picture* shown[] = {&a, &a, &b, &b, &b, &c, &a};
+    for (std::size_t k = 0; k < std::size(shown); ++k) {
+      const bool changed = k == 0 || !(*shown[k] == *shown[k - 1]);
+      gif.picture(*shown[k], static_cast<std::int64_t>(k) * refresh, changed);
+    }
+    // The last picture shows for under half a hundredth more: it never shows.
+    gif.finish(6 * refresh + 4'000'000, {});
+    gif.commit();
+  }
+  int width = 0, height = 0;
+  const auto frames = readGif(dir / "out.gif", width, height);
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 400);
+  ASSERT_EQ(frames.size(), 3u);
+  // Pictures start at 0, 3 (3.33), 8 (8.33) and 10 hundredths, the end is at 10.4: 3 + 5 + 2,
+  // and the last picture never shows.
+  EXPECT_EQ(frames[0].area, (Rect{0, 0, 640, 400}));
+  EXPECT_EQ(frames[0].delay, 3);
+  EXPECT_EQ(frames[1].area, (Rect{60, 42, 2, 2}));
+  EXPECT_EQ(frames[1].delay, 5);
+  EXPECT_EQ(frames[2].area, (Rect{638, 398, 2, 2}));
+  EXPECT_EQ(frames[2].delay, 2);
+  for (const auto& f : frames) EXPECT_EQ(f.disposal, DISPOSE_DO_NOT);
+}
+
+TEST(GifRecorderTest, SplitsShowingsLongerThanTheDelayFieldHolds) {
+  Scratch dir;
+  {
+    GifRecorder gif(dir / "long.gif", Geometry());
+    Picture p;
+    gif.picture(p, 0, true);
+    gif.finish(1'000'000'000'000, {});  // 1000 s: 100000 hundredths
+    gif.commit();
+  }
+  int width = 0, height = 0;
+  const auto frames = readGif(dir / "long.gif", width, height);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0].delay + frames[1].delay, 100000);
+  EXPECT_EQ(frames[0].delay, 65535);
+}
+
+// --- the command line -------------------------------------------------------------------------
+
+TEST(OptionsTest, ReadsTimesOfDay) {
+  struct {
+    const char* text;
+    bool valid;
+    TimeOfDay time;
+  } cases[] = {
+      {"12:00:00.00", true, {12, 0, 0, 0}},
+      {"23:59:59.99", true, {23, 59, 59, 99}},
+      {"00:00:00", true, {0, 0, 0, 0}},
+      {"07:05:09.30", true, {7, 5, 9, 30}},
+      {"24:00:00.00", false, {}},
+      {"12:60:00.00", false, {}},
+      {"12:00:60.00", false, {}},
+      {"12:00:00.0", false, {}},
+      {"12:00", false, {}},
+      {"1:00:00.00", false, {}},
+      {"12-00-00.00", false, {}},
+      {"12:00:00.-1", false, {}},
+      {"", false, {}},
+      {"now", false, {}},
+  };
+  for (const auto& c : cases) {
+    TimeOfDay t{1, 2, 3, 4};
+    EXPECT_EQ(parseTimeOfDay(c.text, t), c.valid) << c.text;
+    if (!c.valid) continue;
+    EXPECT_EQ(t.hours, c.time.hours) << c.text;
+    EXPECT_EQ(t.minutes, c.time.minutes) << c.text;
+    EXPECT_EQ(t.seconds, c.time.seconds) << c.text;
+    EXPECT_EQ(t.hundredths, c.time.hundredths) << c.text;
+  }
+}
+
+TEST(OptionsTest, TakesOptionsWithTheirValuesInEitherForm) {
+  const auto parsed =
+      parseArguments({"--gif", "a.gif", "--stills=s", "--scale", "3", "--aspect", "--raw", "-",
+                      "--refresh-hz=50", "--poll-ns", "250", "--time-of-day", "08:15:30.25"});
+  ASSERT_EQ(parsed.action, ParsedArguments::Action::capture) << parsed.error;
+  const CaptureOptions& o = parsed.options;
+  EXPECT_EQ(o.gif, "a.gif");
+  EXPECT_EQ(o.stills, "s");
+  EXPECT_EQ(o.raw, "-");
+  EXPECT_EQ(o.scale, 3);
+  EXPECT_TRUE(o.aspect);
+  EXPECT_EQ(o.frameWidth(), 960);
+  EXPECT_EQ(o.frameHeight(), 720);
+  EXPECT_EQ(o.host.refreshHz, 50);
+  EXPECT_EQ(o.host.pollNanoseconds, 250);
+  EXPECT_EQ(o.host.timeOfDay.hours, 8);
+  EXPECT_EQ(o.host.timeOfDay.hundredths, 25);
+  EXPECT_FALSE(o.localTimeOfDay);
+
+  const auto defaults = parseArguments({});
+  EXPECT_EQ(defaults.action, ParsedArguments::Action::capture);
+  EXPECT_FALSE(defaults.options.anyOutput());
+  EXPECT_EQ(defaults.options.host.timeOfDay.hours, 12);
+  EXPECT_EQ(defaults.options.host.pollNanoseconds, 1000);
+  EXPECT_EQ(defaults.options.host.refreshHz, 60);
+  EXPECT_TRUE(parseArguments({"--time-of-day", "now"}).options.localTimeOfDay);
+  EXPECT_EQ(parseArguments({"--stills", "x", "--help"}).action, ParsedArguments::Action::help);
+}
+
+TEST(OptionsTest, RefusesWhatItCannotDo) {
+  struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"--what"}, "unknown option --what"},
+      {{"gif"}, "unexpected argument"},
+      {{"-"}, "unexpected argument"},
+      {{"--scale", "0"}, "--scale"},
+      {{"--scale", "2x"}, "--scale"},
+      {{"--scale=9"}, "--scale"},
+      {{"--refresh-hz", "1001"}, "--refresh-hz"},
+      {{"--refresh-hz", "101", "--gif", "a.gif"}, "at most 100"},
+      {{"--poll-ns", "0"}, "--poll-ns"},
+      {{"--time-of-day", "25:00:00.00"}, "--time-of-day"},
+      {{"--gif"}, "needs a value"},
+      {{"--gif="}, "needs a path"},
+      {{"--gif", "--raw"}, "not the option --raw"},
+      {{"--stills", "a", "--stills", "b"}, "twice"},
+      {{"--aspect=no"}, "takes no value"},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = parseArguments(c.args);
+    EXPECT_EQ(parsed.action, ParsedArguments::Action::fail) << c.args.front();
+    EXPECT_NE(parsed.error.find(c.says), std::string::npos)
+        << c.args.front() << ": " << parsed.error;
+  }
+  EXPECT_EQ(parseArguments({"--refresh-hz", "1000", "--raw", "-"}).action,
+            ParsedArguments::Action::capture);
+}
+
+// --- JSON -------------------------------------------------------------------------------------
+
+TEST(JsonTest, WritesNumbersExactlyAndEscapesText) {
+  const auto text = JsonObject()
+                        .add("s", "a\"b\\c\n")
+                        .add("n", -3)
+                        .add("u", std::uint64_t{18446744073709551615u})
+                        .add("f", 54925.445f)
+                        .add("inf", 1e30f * 1e30f)
+                        .addSeconds("t", 69'795'409'000)
+                        .addSeconds("z", 7)
+                        .text();
+  EXPECT_EQ(text,
+            "{\"s\": \"a\\\"b\\\\c\\u000a\", \"n\": -3, \"u\": 18446744073709551615, "
+            "\"f\": 54925.445, \"inf\": null, \"t\": 69.795409000, \"z\": 0.000000007}");
+}
+
+// --- staged paths -----------------------------------------------------------------------------
+
+TEST(StagedPathTest, PutsOutputsInPlaceOnlyWhenCommitted) {
+  Scratch dir;
+  {
+    StagedPath file(StagedPath::Kind::file, dir / "kept.gif");
+    std::ofstream(file.path()) << "data";
+    EXPECT_NE(file.path(), dir / "kept.gif");
+    EXPECT_EQ(fs::path(file.path()).parent_path(), fs::path(dir / "kept.gif").parent_path());
+    file.commit();
+    StagedPath dropped(StagedPath::Kind::file, dir / "dropped.gif");
+    std::ofstream(dropped.path()) << "half";
+    StagedPath tree(StagedPath::Kind::directory, dir / "tree");
+    fs::create_directory(tree.inside("sub"));
+    std::ofstream(tree.inside("sub/f")) << "x";
+  }
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"kept.gif"});
+  std::string content;
+  std::ifstream(dir / "kept.gif") >> content;
+  EXPECT_EQ(content, "data");
+}
+
+TEST(StagedPathTest, ReplacesFilesAndEmptyDirectoriesButNothingElse) {
+  Scratch dir;
+  std::ofstream(dir / "old.png") << "old";
+  fs::create_directory(dir / "empty");
+  fs::create_directory(dir / "full");
+  std::ofstream(dir / "full/mine") << "mine";
+  {
+    StagedPath file(StagedPath::Kind::file, dir / "old.png");
+    std::ofstream(file.path()) << "new";
+    file.commit();
+    StagedPath empty(StagedPath::Kind::directory, dir / "empty/");
+    std::ofstream(empty.inside("a")) << "a";
+    empty.commit();
+  }
+  std::string content;
+  std::ifstream(dir / "old.png") >> content;
+  EXPECT_EQ(content, "new");
+  EXPECT_TRUE(fs::exists(dir / "empty/a"));
+  struct {
+    StagedPath::Kind kind;
+    std::string path;
+    const char* says;
+  } refused[] = {
+      {StagedPath::Kind::directory, dir / "full", "not empty"},
+      {StagedPath::Kind::directory, dir / "old.png", "not a directory"},
+      {StagedPath::Kind::file, dir / "empty", "is a directory"},
+      {StagedPath::Kind::file, dir / "missing/x.gif", "No such file or directory"},
+      {StagedPath::Kind::file, dir / "old.png/x.gif", "Not a directory"},
+      {StagedPath::Kind::file, "", "empty path"},
+  };
+  for (const auto& r : refused) {
+    try {
+      StagedPath staged(r.kind, r.path);
+      ADD_FAILURE() << r.path << " was accepted";
+    } catch (const CaptureError& e) {
+      EXPECT_NE(std::string(e.what()).find(r.says), std::string::npos) << e.what();
+    }
+  }
+  auto entries = dir.entries();
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"empty", "full", "old.png"}));
+}
+
+// --- a whole capture --------------------------------------------------------------------------
+
+TEST(CaptureTest, AStopSignalEndsTheRunAndLeavesNothing) {
+  Scratch dir;
+  CaptureOptions options;
+  options.gif = dir / "a.gif";
+  options.stills = dir / "stills";
+  const std::atomic<int> stop{15};
+  const CaptureResult result = runCapture(options, stop);
+  EXPECT_EQ(result.status, 128 + 15);
+  EXPECT_LT(result.duration, 100'000'000);  // the first refresh noticed it
+  EXPECT_TRUE(dir.entries().empty());
+}
+
+}  // namespace
+}  // namespace vemu::capture

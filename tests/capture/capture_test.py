@@ -1,0 +1,528 @@
+#!/usr/bin/env python3
+"""vemu-capture as a user runs it: its outputs read back with tools of their own (gifsicle,
+pngcheck, ImageMagick, Python's json), its command line, its failures and interruptions.
+
+usage: capture_test.py --capture BIN --golden DIR GROUP
+GROUP: outputs | scaled | repeat | cli | stop
+"""
+import argparse
+import json
+import os
+import pty
+import re
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+from decimal import Decimal
+from fractions import Fraction
+
+SCENES = ["start-up", "opening-titles", "proverbs-and-banner", "bouncing-ball", "closing-bursts",
+          "computer-and-figure", "greetings", "rotating-cube", "credits-and-closing-line"]
+STANDARD = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170, 0, 170),
+            (170, 85, 0), (170, 170, 170), (85, 85, 85), (85, 85, 255), (85, 255, 85),
+            (85, 255, 255), (255, 85, 85), (255, 85, 255), (255, 255, 85), (255, 255, 255)]
+TOOLS = ["gifsicle", "pngcheck", "identify", "convert", "compare"]
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAIL:", message, flush=True)
+    return condition
+
+
+def capture(args, cwd, **kw):
+    return subprocess.run([CAPTURE] + args, cwd=cwd, capture_output=True, **kw)
+
+
+def capture_ok(args, cwd):
+    r = capture(args, cwd)
+    if r.returncode != 0:
+        sys.exit(f"vemu-capture {' '.join(args)} failed with {r.returncode}: {r.stderr.decode()}")
+    return r
+
+
+# ---- independent readers -------------------------------------------------------------------
+
+def png_chunks(path):
+    """IHDR fields and the PLTE colours, straight from the file's chunks."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    pos, info, palette = 8, None, None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            info = struct.unpack(">IIBBBBB", body)
+        elif kind == b"PLTE":
+            palette = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
+        pos += 12 + length
+    return info, palette
+
+
+def rgb_pixels(path):
+    """The image's pixels as RGB bytes, decoded by ImageMagick."""
+    return subprocess.run(["convert", path, "-depth", "8", "rgb:-"], check=True,
+                          capture_output=True).stdout
+
+
+def color_numbers(path):
+    """Colour numbers of an image over the standard palette, through its RGB pixels."""
+    rgb = rgb_pixels(path)
+    index = {c: i for i, c in enumerate(STANDARD)}
+    return bytes(index[tuple(rgb[i:i + 3])] for i in range(0, len(rgb), 3))
+
+
+def image_size(path):
+    out = subprocess.run(["identify", "-format", "%w %h\n", path], check=True,
+                         capture_output=True, text=True).stdout.split("\n")[0]
+    return tuple(int(v) for v in out.split())
+
+
+def gif_info(path):
+    out = subprocess.run(["gifsicle", "--info", "--color-info", path], check=True,
+                         capture_output=True, text=True).stdout
+    size = tuple(int(v) for v in re.search(r"logical screen (\d+)x(\d+)", out).groups())
+    colors = [tuple(int(h[i:i + 2], 16) for i in (0, 2, 4))
+              for _, h in sorted((int(n), h) for n, h in re.findall(r"(\d+): #([0-9A-F]{6})", out))]
+    delays = [round(Decimal(d) * 100) for d in re.findall(r"delay ([0-9.]+)s", out)]
+    images = int(re.search(r"(\d+) images?", out).group(1))
+    return {"size": size, "colors": colors, "delays": delays, "images": images,
+            "loops": "loop forever" in out}
+
+
+def gif_frames(path, numbers, into):
+    """Frames of the GIF by number, each a whole picture as gifsicle unoptimizes them."""
+    where = tempfile.mkdtemp(dir=into)
+    subprocess.run(["gifsicle", "-U", "--explode", path] + [f"#{n}" for n in numbers] +
+                   ["-o", os.path.join(where, "frame")], check=True)
+    # gifsicle names them frame.NNN, by frame number with as many digits as the count needs.
+    files = sorted(os.listdir(where), key=lambda name: int(name.split(".")[1]))
+    check(len(files) == len(numbers), f"gifsicle gave {len(files)} frames of {len(numbers)}")
+    return {n: os.path.join(where, f) for n, f in zip(numbers, files)}
+
+
+def same_pixels(a, b):
+    r = subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True, text=True)
+    return r.returncode == 0
+
+
+def pngcheck_all(paths):
+    r = subprocess.run(["pngcheck", "-q"] + paths, capture_output=True, text=True)
+    return r.returncode == 0, r.stdout + r.stderr
+
+
+def seconds(text_or_number):
+    return Decimal(str(text_or_number))
+
+
+def centis(t):
+    """Seconds to hundredths, halves up."""
+    return int((t * 100 + Decimal("0.5")).to_integral_value(rounding="ROUND_FLOOR"))
+
+
+def load(path):
+    with open(path) as f:
+        return json.load(f)
+
+
+# ---- groups --------------------------------------------------------------------------------
+
+def check_scenes(pages_dir):
+    scenes = load(os.path.join(pages_dir, "scenes.json"))
+    check([s["scene"] for s in scenes] == SCENES, f"scene order {[s['scene'] for s in scenes]}")
+    times = [seconds(s["time"]) for s in scenes]
+    check(all(a < b for a, b in zip(times, times[1:])), f"scene times not increasing: {times}")
+    for s in scenes:
+        check(0 <= s["activePage"] <= 7 and 0 <= s["visiblePage"] <= 7, f"pages of {s}")
+        check(1 <= s["cursorRow"] <= 25 and 1 <= s["cursorColumn"] <= 41, f"cursor of {s}")
+        check(0 <= s["foregroundColor"] <= 15 and 0 <= s["penColor"] <= 15, f"colours of {s}")
+    check(scenes[0]["visiblePage"] == 0 and scenes[0]["activePage"] == 0, "start-up on page 0")
+    check(scenes[-1]["visiblePage"] == 7 and scenes[-1]["activePage"] == 0,
+          f"the closing line shows page 7 and draws on 0: {scenes[-1]}")
+    pngs = []
+    for n, name in enumerate(SCENES):
+        for k in range(8):
+            path = os.path.join(pages_dir, f"{n:02d}-{name}", f"page-{k}.png")
+            if check(os.path.isfile(path), f"missing {path}"):
+                pngs.append(path)
+    ok, report = pngcheck_all(pngs)
+    check(ok, f"pngcheck on the scene pages: {report}")
+    for path in pngs[::9]:
+        info, palette = png_chunks(path)
+        check(info[:4] == (320, 200, 4, 3), f"{path}: not a 320x200 4-bit indexed PNG: {info}")
+        check(palette == STANDARD, f"{path}: palette {palette}")
+    # The end of the program leaves the pages the whole-intro tests keep as golden images.
+    last = os.path.join(pages_dir, f"08-{SCENES[-1]}")
+    for k in range(1, 8):
+        golden = os.path.join(GOLDEN, f"end-page{k}.png")
+        check(same_pixels(os.path.join(last, f"page-{k}.png"), golden),
+              f"last scene's page {k} differs from {golden}")
+    return times
+
+
+def check_stills(stills_dir, scene_times):
+    stills = load(os.path.join(stills_dir, "stills.json"))
+    check(len(stills) > 0, "no stills")
+    check([s["index"] for s in stills] == list(range(1, len(stills) + 1)),
+          "still indexes are not 1, 2, 3, ...")
+    files = [os.path.join(stills_dir, f"wait-{s['index']:05d}.png") for s in stills]
+    check(all(os.path.isfile(f) for f in files), "a still's picture is missing")
+    check(sorted(os.listdir(stills_dir)) == sorted([os.path.basename(f) for f in files] +
+                                                   ["stills.json"]), "stray files in stills")
+    ok, report = pngcheck_all(files)
+    check(ok, f"pngcheck on the stills: {report}")
+    order = {name: i for i, name in enumerate(SCENES)}
+    for s in stills:
+        limit, iterations = s["limit"], s["iterations"]
+        check(iterations == (int(limit) if limit >= 1 else 0), f"iterations of {s}")
+        scene = order.get(s["scene"])
+        if not check(scene is not None, f"unknown scene in {s}"):
+            continue
+        t = seconds(s["time"])
+        begin = scene_times[scene - 1] if scene else Decimal(0)
+        check(begin <= t <= scene_times[scene], f"{s} lies outside its scene")
+    check([order[s["scene"]] for s in stills] == sorted(order[s["scene"]] for s in stills),
+          "stills out of scene order")
+    check(stills[0]["scene"] == "start-up" and stills[0]["iterations"] > 0,
+          f"the first wait is the start-up's notice: {stills[0]}")
+    check(any(color_numbers(files[0])), "the first still (the notice) is blank")
+    info, palette = png_chunks(files[0])
+    check(info[:4] == (320, 200, 4, 3) and palette == STANDARD, f"still format {info}")
+
+
+def check_frames(frames_dir, end, size):
+    frames = load(os.path.join(frames_dir, "frames.json"))
+    check([f["index"] for f in frames] == list(range(1, len(frames) + 1)), "frame indexes")
+    check(all(f["file"] == f"frame-{f['index']:05d}.png" for f in frames), "frame file names")
+    check(all(os.path.isfile(os.path.join(frames_dir, f["file"])) for f in frames),
+          "a frame's picture is missing")
+    starts = [seconds(f["start"]) for f in frames]
+    durations = [seconds(f["duration"]) for f in frames]
+    check(starts[0] == 0, "the first frame starts at 0")
+    check(all(d > 0 for d in durations), "a frame without duration")
+    check(all(s + d == n for s, d, n in zip(starts, durations, starts[1:])), "frames overlap")
+    check(starts[-1] + durations[-1] == end, "frames do not end with the program")
+    paths = [os.path.join(frames_dir, f["file"]) for f in frames]
+    ok, report = pngcheck_all(paths)
+    check(ok, f"pngcheck on the frames: {report}")
+    for path in paths[:: max(1, len(paths) // 5)]:
+        check(image_size(path) == size, f"{path} is not {size}")
+    # Consecutive frames differ: identical refreshes are merged.
+    for a, b in zip(paths[100:110], paths[101:111]):
+        check(not same_pixels(a, b), f"{a} and {b} are the same picture")
+    return frames, paths
+
+
+def expected_gif_delays(frames, end):
+    """Each frame's start and end rounded to hundredths on the run's clock; frames that round
+    to no time are never seen."""
+    bounds = [centis(seconds(f["start"])) for f in frames] + [centis(end)]
+    return [b - a for a, b in zip(bounds, bounds[1:]) if b > a]
+
+
+def check_gif(gif, frames, frame_paths, end, size, work):
+    info = gif_info(gif)
+    check(info["size"] == size, f"GIF size {info['size']}")
+    check(info["colors"] == STANDARD, f"GIF palette {info['colors']}")
+    check(info["loops"], "the GIF does not loop")
+    check(sum(info["delays"]) == centis(end),
+          f"GIF lasts {sum(info['delays'])} hundredths, the intro {end} s")
+    check(info["delays"] == expected_gif_delays(frames, end), "GIF delays differ from the frames'")
+    check(info["images"] == len(info["delays"]), "images and delays")
+    # Frame by frame the GIF shows what the PNG frames show.
+    if check(info["images"] == len(frame_paths), "GIF frames and PNG frames differ in number"):
+        numbers = sorted(set(range(0, len(frame_paths), max(1, len(frame_paths) // 12))) |
+                         {len(frame_paths) - 1})
+        for n, picture in gif_frames(gif, numbers, work).items():
+            check(same_pixels(picture, frame_paths[n]),
+                  f"GIF frame {n} differs from {frame_paths[n]}")
+
+
+def run_raw(args, cwd, frames_wanted, frame_bytes):
+    """Runs a capture with --raw - and reads the video from the pipe as ffmpeg would: the
+    number of frames, and the frames asked for by number and the last one."""
+    p = subprocess.Popen([CAPTURE, "--raw", "-"] + args, cwd=cwd, stdout=subprocess.PIPE)
+    kept, count, last = {}, 0, None
+    while True:
+        frame = p.stdout.read(frame_bytes)
+        if not frame:
+            break
+        check(len(frame) == frame_bytes, "the raw video ends inside a frame")
+        if count in frames_wanted:
+            kept[count] = frame
+        count, last = count + 1, frame
+    check(p.wait() == 0, f"raw capture {args} failed")
+    if last is not None:
+        kept[count - 1] = last
+    return count, kept
+
+
+def read_raw_file(path, frames_wanted, frame_bytes):
+    """The number of frames in a raw video file, and the frames asked for and the last one."""
+    size = os.path.getsize(path)
+    check(size % frame_bytes == 0, f"{path} ends inside a frame")
+    count = size // frame_bytes
+    kept = {}
+    with open(path, "rb") as f:
+        for k in sorted(n for n in frames_wanted | {count - 1} if 0 <= n < count):
+            f.seek(k * frame_bytes)
+            kept[k] = f.read(frame_bytes)
+    return count, kept
+
+
+def check_raw(count, kept, frames, frame_paths, end, size, rate=60):
+    expected = int(end * rate) + 1  # a refresh at 0 and at every boundary up to the end
+    check(count == expected, f"{count} raw frames, expected {expected}")
+    starts = [Fraction(str(f["start"])) for f in frames]
+    for k, frame in kept.items():
+        t = Fraction(k * 10**9 // rate, 10**9)
+        shown = max(i for i, s in enumerate(starts) if s <= t)
+        check(frame == rgb_pixels(frame_paths[shown]),
+              f"raw frame {k} differs from {frame_paths[shown]}")
+
+
+def raw_samples(end, rate=60):
+    count = int(end * rate) + 1
+    return {0, count // 3, count // 2}
+
+
+def check_font_sheet(path):
+    check(image_size(path) == (128, 128), "font sheet size")
+    ok, report = pngcheck_all([path])
+    check(ok, f"pngcheck on the font sheet: {report}")
+    info, palette = png_chunks(path)
+    check(info[:4] == (128, 128, 4, 3) and palette == STANDARD, f"font sheet format {info}")
+    pixels = color_numbers(path)
+    check(set(pixels) == {0, 15}, "font sheet colours are not 0 and 15")
+
+    def cell(code):
+        left, top = code % 16 * 8, code // 16 * 8
+        return [pixels[(top + y) * 128 + left:(top + y) * 128 + left + 8] for y in range(8)]
+
+    check(all(c == 0 for row in cell(0) for c in row), "code 0 is not blank")
+    check(all(c == 15 for row in cell(219) for c in row), "code 219 is not a full block")
+    check(any(c for row in cell(ord("A")) for c in row), "no 'A' where code 65 belongs")
+    check(cell(ord("A")) != cell(ord("B")), "'A' and 'B' look the same")
+
+
+def group_outputs(work):
+    # The raw video goes to a pipe here; see group_scaled for a raw file.
+    count, kept = run_raw(["--gif", "intro.gif", "--png-frames", "frames", "--stills", "stills",
+                           "--scene-pages", "pages", "--font-sheet", "font.png"], work,
+                          {0, 997, 1994, 2991}, 320 * 200 * 3)
+    check(sorted(os.listdir(work)) == ["font.png", "frames", "intro.gif", "pages", "stills"],
+          f"work directory holds {sorted(os.listdir(work))}")
+    scene_times = check_scenes(os.path.join(work, "pages"))
+    end = scene_times[-1]  # the last scene ends the program
+    check_stills(os.path.join(work, "stills"), scene_times)
+    frames, paths = check_frames(os.path.join(work, "frames"), end, (320, 200))
+    check_gif(os.path.join(work, "intro.gif"), frames, paths, end, (320, 200), work)
+    check_raw(count, kept, frames, paths, end, (320, 200))
+    check_font_sheet(os.path.join(work, "font.png"))
+
+
+def group_scaled(work):
+    capture_ok(["--png-frames", "plain", "--scene-pages", "pages"], work)
+    end = check_scenes(os.path.join(work, "pages"))[-1]
+    big = ["--scale", "2", "--aspect"]
+    capture_ok(big + ["--gif", "big.gif", "--png-frames", "big"], work)
+    frames, paths = check_frames(os.path.join(work, "big"), end, (640, 480))
+    check_gif(os.path.join(work, "big.gif"), frames, paths, end, (640, 480), work)
+    plain = load(os.path.join(work, "plain", "frames.json"))
+    check(plain == frames, "scaling changed the frames' timing")
+    # Every pixel twice across and down; of every five rows the middle one twice more.
+    for n in (len(paths) // 4, len(paths) // 2, len(paths) - 1):
+        small = rgb_pixels(os.path.join(work, "plain", frames[n]["file"]))
+        large = rgb_pixels(paths[n])
+        for y in range(480):
+            source = ((y // 2) * 2 + 1) * 5 // 12
+            row = small[source * 960:(source + 1) * 960]
+            doubled = b"".join(row[i:i + 3] * 2 for i in range(0, 960, 3))
+            if not check(large[y * 1920:(y + 1) * 1920] == doubled,
+                         f"frame {n}, row {y} does not show picture row {source}"):
+                break
+    # Another refresh rate, with the raw video as a file: one frame per refresh.
+    rate = 5
+    capture_ok(big + ["--refresh-hz", str(rate), "--raw", "slow.rgb", "--gif", "slow.gif",
+                      "--png-frames", "slow"], work)
+    frames, paths = check_frames(os.path.join(work, "slow"), end, (640, 480))
+    check_gif(os.path.join(work, "slow.gif"), frames, paths, end, (640, 480), work)
+    count, kept = read_raw_file(os.path.join(work, "slow.rgb"), raw_samples(end, rate),
+                                640 * 480 * 3)
+    check_raw(count, kept, frames, paths, end, (640, 480), rate)
+
+
+def file_bytes(root):
+    """Every file under root, relative path to contents."""
+    out = {}
+    for base, _, names in os.walk(root):
+        for name in names:
+            path = os.path.join(base, name)
+            with open(path, "rb") as f:
+                out[os.path.relpath(path, root)] = f.read()
+    return out
+
+
+def group_repeat(work):
+    runs = {}
+    for name, when in (("a", "12:00:00.00"), ("b", "12:00:00.00"), ("c", "07:31:15.42")):
+        capture_ok(["--time-of-day", when, "--gif", f"{name}.gif", "--scene-pages", name], work)
+        runs[name] = file_bytes(os.path.join(work, name))
+        runs[name]["gif"] = open(os.path.join(work, f"{name}.gif"), "rb").read()
+    check(runs["a"] == runs["b"], "two captures at the same time of day differ")
+    changed = sorted(k for k in runs["a"] if runs["a"][k] != runs["c"].get(k))
+    check(any(k.startswith("01-opening-titles/") for k in changed),
+          "another time of day draws the same random field")
+    check(runs["a"]["00-start-up/page-0.png"] == runs["c"]["00-start-up/page-0.png"],
+          "the start-up does not depend on the time of day")
+    r = capture(["--time-of-day", "now", "--font-sheet", "now.png"], work)
+    check(r.returncode == 0 and os.path.isfile(os.path.join(work, "now.png")),
+          f"--time-of-day now: {r.returncode} {r.stderr.decode()}")
+
+
+BAD_ARGUMENTS = [
+    (["--frobnicate"], "unknown option"),
+    (["--scale", "0"], "--scale"),
+    (["--scale", "9"], "--scale"),
+    (["--scale"], "needs a value"),
+    (["--refresh-hz", "0"], "--refresh-hz"),
+    (["--refresh-hz", "120", "--gif", "x.gif"], "at most 100"),
+    (["--poll-ns", "0"], "--poll-ns"),
+    (["--poll-ns", "-5"], "--poll-ns"),
+    (["--time-of-day", "24:00:00.00"], "--time-of-day"),
+    (["--time-of-day", "12:60:00"], "--time-of-day"),
+    (["--time-of-day", "noon"], "--time-of-day"),
+    (["--gif", "a.gif", "--gif", "b.gif"], "twice"),
+    (["--gif", "--stills", "s"], "needs a path"),
+    (["--aspect=yes"], "takes no value"),
+    (["frames"], "unexpected argument"),
+]
+
+
+def unwritable_cases(work):
+    blocker = os.path.join(work, "a-file")
+    with open(blocker, "w") as f:
+        f.write("in the way\n")
+    full = os.path.join(work, "full")
+    os.mkdir(full)
+    with open(os.path.join(full, "keep"), "w") as f:
+        f.write("mine\n")
+    os.mkdir(os.path.join(work, "a-directory"))
+    return [
+        (["--gif", os.path.join(blocker, "x.gif")], "cannot write"),
+        (["--png-frames", os.path.join(work, "missing", "frames")], "cannot write"),
+        (["--stills", full], "not empty"),
+        (["--scene-pages", blocker], "not a directory"),
+        (["--font-sheet", os.path.join(work, "a-directory")], "is a directory"),
+        (["--gif", os.path.join(work, "fine.gif"), "--raw", os.path.join(blocker, "x.rgb")],
+         "cannot write"),
+    ]
+
+
+def group_cli(work):
+    r = capture(["--help"], work)
+    text = r.stdout.decode()
+    check(r.returncode == 0, "--help does not exit 0")
+    check("ffmpeg -f rawvideo -pixel_format rgb24 -video_size 320x200" in text,
+          "--help lacks the ffmpeg command line")
+    for option in ("--gif", "--png-frames", "--raw", "--stills", "--scene-pages", "--font-sheet",
+                   "--time-of-day", "--poll-ns", "--refresh-hz", "--scale", "--aspect"):
+        check(option in text, f"--help does not mention {option}")
+
+    cases = [(a, m) for a, m in BAD_ARGUMENTS] + unwritable_cases(work)
+    before = file_bytes(work)
+    listing = sorted(os.listdir(work))
+    for args, message in cases:
+        r = capture(args, work)
+        err = r.stderr.decode()
+        check(r.returncode == 2, f"{args}: status {r.returncode}, not 2")
+        check(message in err, f"{args}: message {err!r} lacks {message!r}")
+        check(sorted(os.listdir(work)) == listing and file_bytes(work) == before,
+              f"{args} left something behind: {sorted(os.listdir(work))}")
+
+    # No output asked for: the intro runs to its end and says so.
+    r = capture([], work)
+    check(r.returncode == 0 and b"no output" in r.stderr, f"no output: {r.returncode} {r.stderr}")
+
+    # A reader that cannot take the frames is a failed capture.
+    with open("/dev/full", "wb") as full:
+        r = subprocess.run([CAPTURE, "--raw", "-"], stdout=full, stderr=subprocess.PIPE)
+    check(r.returncode == 1 and b"cannot write standard output" in r.stderr,
+          f"raw to a full device: {r.returncode} {r.stderr}")
+
+    # On a terminal a progress bar is drawn on the standard error.
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execv(CAPTURE, [CAPTURE])
+    shown = b""
+    while True:
+        try:
+            chunk = os.read(fd, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        shown += chunk
+    _, status = os.waitpid(pid, 0)
+    check(os.waitstatus_to_exitcode(status) == 0, "the run on a terminal failed")
+    check(b"\r[" in shown and b"9/9 scenes" in shown, f"no progress bar on a terminal: {shown!r}")
+    r = capture([], work)
+    check(b"scenes" not in r.stderr, "a progress bar where stderr is no terminal")
+
+
+def group_stop(work):
+    # One poll a nanosecond makes the run last minutes of wall time: the signal comes mid-run.
+    for sig, status in ((signal.SIGINT, 130), (signal.SIGTERM, 143)):
+        out = os.path.join(work, sig.name)
+        os.mkdir(out)
+        p = subprocess.Popen([CAPTURE, "--poll-ns", "1", "--gif", "intro.gif", "--stills", "s",
+                              "--scene-pages", "p", "--png-frames", "f", "--raw", "r.rgb",
+                              "--font-sheet", "font.png"], cwd=out, stderr=subprocess.PIPE)
+        time.sleep(1.5)
+        check(p.poll() is None, f"the slow run ended before {sig.name}")
+        p.send_signal(sig)
+        try:
+            p.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()
+        check(p.returncode == status, f"{sig.name}: status {p.returncode}, not {status}")
+        check(os.listdir(out) == [], f"{sig.name} left {os.listdir(out)} behind")
+
+
+GROUPS = {"outputs": group_outputs, "scaled": group_scaled, "repeat": group_repeat,
+          "cli": group_cli, "stop": group_stop}
+
+
+def main():
+    global CAPTURE, GOLDEN
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--capture", required=True)
+    parser.add_argument("--golden", required=True)
+    parser.add_argument("group", choices=sorted(GROUPS))
+    args = parser.parse_args()
+    CAPTURE, GOLDEN = os.path.abspath(args.capture), args.golden
+    missing = [t for t in TOOLS if not shutil.which(t)]
+    if missing:
+        sys.exit(f"missing tools: {' '.join(missing)} (./setup.sh installs them)")
+    work = tempfile.mkdtemp(prefix=f"vemu-capture-{args.group}-")
+    try:
+        GROUPS[args.group](work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    if failures:
+        sys.exit(f"{len(failures)} checks failed")
+    print(f"capture {args.group}: all checks passed")
+
+
+if __name__ == "__main__":
+    main()
