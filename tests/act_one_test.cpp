@@ -7,37 +7,19 @@
 #include <string>
 
 #include "driver/intro.h"
-#include "screen/font.h"
+#include "support/cells.h"
 #include "support/golden.h"
 #include "support/recording_host.h"
 
 namespace vemu {
 namespace {
 
+using test::cellsBlank;
+using test::cellShows;
 using test::RecordingHost;
 
 constexpr std::string_view railRow = " \xDB\xDB          \xDB\xDB";
 constexpr std::string_view rungRow = " \xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB";
-
-// True when the cell shows the glyph of `code` in `color` on black.
-bool cellShows(const Display::Page& page, int row, int column, std::uint8_t code, int color) {
-  const Glyph& g = glyphFor(code);
-  for (int y = 0; y < 8; ++y) {
-    for (int x = 0; x < 8; ++x) {
-      const bool on = g[static_cast<std::size_t>(y)] & (0x80 >> x);
-      const auto i = static_cast<std::size_t>(((row - 1) * 8 + y) * 320 + (column - 1) * 8 + x);
-      if (page[i] != (on ? color : 0)) return false;
-    }
-  }
-  return true;
-}
-
-bool cellsBlank(const Display::Page& page, int row, int firstColumn, int lastColumn) {
-  for (int column = firstColumn; column <= lastColumn; ++column) {
-    if (!cellShows(page, row, column, ' ', 0)) return false;
-  }
-  return true;
-}
 
 // Everything the tests look at, gathered in one run of the intro.
 struct ActOneRun {

@@ -8,40 +8,17 @@
 #include <string>
 
 #include "driver/intro.h"
-#include "screen/font.h"
+#include "support/cells.h"
 #include "support/golden.h"
 #include "support/recording_host.h"
 
 namespace vemu {
 namespace {
 
+using test::cellShows;
 using test::RecordingHost;
-
-bool cellShows(const Display::Page& page, int row, int column, std::uint8_t code, int color) {
-  const Glyph& g = glyphFor(code);
-  for (int y = 0; y < 8; ++y) {
-    for (int x = 0; x < 8; ++x) {
-      const bool on = g[static_cast<std::size_t>(y)] & (0x80 >> x);
-      const auto i = static_cast<std::size_t>(((row - 1) * 8 + y) * 320 + (column - 1) * 8 + x);
-      if (page[i] != (on ? color : 0)) return false;
-    }
-  }
-  return true;
-}
-
-bool textShows(const Display::Page& page, int row, int column, std::string_view text, int color) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (!cellShows(page, row, column + int(i), static_cast<std::uint8_t>(text[i]), color)) {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool rowsBlank(const Display::Page& page, int firstRow, int lastRow) {
-  return std::all_of(page.begin() + (firstRow - 1) * 8 * 320, page.begin() + lastRow * 8 * 320,
-                     [](std::uint8_t c) { return c == 0; });
-}
+using test::rowsBlank;
+using test::textShows;
 
 bool pageBlack(const Display::Page& page) {
   return rowsBlank(page, 1, 25);

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "screen/errors.h"
-#include "screen/font.h"
 #include "screen/screen.h"
+#include "support/cells.h"
 #include "support/recording_host.h"
 
 namespace vemu {
@@ -14,26 +14,12 @@ class ConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override { screen.setScreenMode(ScreenState::graphicsMode, 0, 0); }
 
-  // True when the cell at (row, column) of the page shows exactly the glyph of `code`.
   bool cellShows(int page, int row, int column, char code, int color) const {
-    const Glyph& g = glyphFor(static_cast<std::uint8_t>(code));
-    const auto& p = screen.display().page(page);
-    for (int y = 0; y < 8; ++y) {
-      for (int x = 0; x < 8; ++x) {
-        const bool on = g[static_cast<std::size_t>(y)] & (0x80 >> x);
-        const int pixel =
-            p[static_cast<std::size_t>(((row - 1) * 8 + y) * 320 + (column - 1) * 8 + x)];
-        if (pixel != (on ? color : 0)) return false;
-      }
-    }
-    return true;
+    return test::cellShows(screen.display().page(page), row, column,
+                           static_cast<std::uint8_t>(code), color);
   }
   bool rowBlank(int page, int row) const {
-    const auto& p = screen.display().page(page);
-    for (int i = (row - 1) * 8 * 320; i < row * 8 * 320; ++i) {
-      if (p[static_cast<std::size_t>(i)] != 0) return false;
-    }
-    return true;
+    return test::rowsBlank(screen.display().page(page), row, row);
   }
   Cursor cursor() const { return screen.state().cursor; }
 

@@ -8,6 +8,7 @@
 
 #include "screen/errors.h"
 #include "screen/screen.h"
+#include "support/draw_errors.h"
 #include "support/page_pixels.h"
 #include "support/recording_host.h"
 
@@ -120,12 +121,7 @@ TEST_F(EllipseTest, ColourSelection) {
   EXPECT_EQ(lit(15).size(), lit(4).size());
 }
 
-struct EllipseErrorCase {
-  const char* name;
-  bool graphics;
-  std::function<void(Screen&)> draw;
-  FatalKind kind;
-};
+using EllipseErrorCase = test::DrawErrorCase;
 
 const float nan = std::numeric_limits<float>::quiet_NaN();
 const float inf = std::numeric_limits<float>::infinity();
@@ -154,24 +150,10 @@ const EllipseErrorCase ellipseErrorCases[] = {
      FatalKind::overflow},
 };
 
-void PrintTo(const EllipseErrorCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class EllipseErrors : public ::testing::TestWithParam<EllipseErrorCase> {};
 
 TEST_P(EllipseErrors, AreFatalAndDrawNothing) {
-  const EllipseErrorCase& c = GetParam();
-  test::RecordingHost host;
-  Screen screen{host};
-  if (c.graphics) screen.setScreenMode(ScreenState::graphicsMode, 0, 0);
-  try {
-    c.draw(screen);
-    FAIL() << "no error";
-  } catch (const FatalError& e) {
-    EXPECT_EQ(e.kind(), c.kind) << e.what();
-  }
-  EXPECT_TRUE(test::litPixels(screen.display().page(0)).empty());
+  test::expectFatalAndNothingDrawn(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Ellipse, EllipseErrors, ::testing::ValuesIn(ellipseErrorCases),

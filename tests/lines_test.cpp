@@ -10,6 +10,7 @@
 
 #include "screen/errors.h"
 #include "screen/screen.h"
+#include "support/draw_errors.h"
 #include "support/page_pixels.h"
 #include "support/recording_host.h"
 
@@ -214,12 +215,7 @@ TEST_F(LinesTest, ColourArgumentBecomesThePenColour) {
   }
 }
 
-struct LineErrorCase {
-  const char* name;
-  bool graphics;
-  std::function<void(Screen&)> draw;
-  FatalKind kind;
-};
+using LineErrorCase = test::DrawErrorCase;
 
 const float nan = std::numeric_limits<float>::quiet_NaN();
 const float inf = std::numeric_limits<float>::infinity();
@@ -245,24 +241,10 @@ const LineErrorCase lineErrorCases[] = {
      FatalKind::overflow},
 };
 
-void PrintTo(const LineErrorCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class LineErrors : public ::testing::TestWithParam<LineErrorCase> {};
 
 TEST_P(LineErrors, AreFatal) {
-  const LineErrorCase& c = GetParam();
-  test::RecordingHost host;
-  Screen screen{host};
-  if (c.graphics) screen.setScreenMode(ScreenState::graphicsMode, 0, 0);
-  try {
-    c.draw(screen);
-    FAIL() << "no error";
-  } catch (const FatalError& e) {
-    EXPECT_EQ(e.kind(), c.kind) << e.what();
-  }
-  EXPECT_TRUE(test::litPixels(screen.display().page(0)).empty());
+  test::expectFatalAndNothingDrawn(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, LineErrors, ::testing::ValuesIn(lineErrorCases),
