@@ -1,5 +1,7 @@
 #include "platform/capture/frame_recorders.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "platform/capture/capture_error.h"
@@ -51,6 +53,10 @@ RawRecorder::RawRecorder(const std::string& path, Geometry geometry)
       indices_(static_cast<std::size_t>(geometry_.width())),
       rgb_(static_cast<std::size_t>(geometry_.width()) * 3) {
   if (path == "-") {
+    if (::isatty(STDOUT_FILENO)) {
+      throw CaptureError(
+          "raw video is not for a terminal: send standard output to a file or a pipe");
+    }
     file_ = stdout;
     name_ = "standard output";
   } else {

@@ -121,6 +121,15 @@ bool checkCombination(const CaptureOptions& o, Parser& parser) {
     return parser.fail("--gif counts hundredths of a second: it needs --refresh-hz of at most " +
                        std::to_string(GifRecorder::maxRefreshHz));
   }
+  const std::string* paths[] = {&o.gif,    &o.pngFrames,  &o.raw,
+                                &o.stills, &o.scenePages, &o.fontSheet};
+  for (std::size_t i = 0; i < std::size(paths); ++i) {
+    for (std::size_t j = i + 1; j < std::size(paths); ++j) {
+      if (!paths[i]->empty() && *paths[i] == *paths[j]) {
+        return parser.fail("two outputs cannot both be written to " + *paths[i]);
+      }
+    }
+  }
   return true;
 }
 

@@ -325,6 +325,7 @@ TEST(OptionsTest, RefusesWhatItCannotDo) {
       {{"--gif", "--raw"}, "not the option --raw"},
       {{"--stills", "a", "--stills", "b"}, "twice"},
       {{"--aspect=no"}, "takes no value"},
+      {{"--gif", "out", "--stills", "out"}, "two outputs"},
   };
   for (const auto& c : cases) {
     const auto parsed = parseArguments(c.args);

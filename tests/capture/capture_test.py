@@ -405,6 +405,7 @@ BAD_ARGUMENTS = [
     (["--gif", "--stills", "s"], "needs a path"),
     (["--aspect=yes"], "takes no value"),
     (["frames"], "unexpected argument"),
+    (["--png-frames", "out", "--scene-pages", "out"], "two outputs"),
 ]
 
 
@@ -459,10 +460,22 @@ def group_cli(work):
     check(r.returncode == 1 and b"cannot write standard output" in r.stderr,
           f"raw to a full device: {r.returncode} {r.stderr}")
 
-    # On a terminal a progress bar is drawn on the standard error.
+    # On a terminal a progress bar is drawn on the standard error, and raw video is refused.
+    status, shown = on_terminal([])
+    check(status == 0, "the run on a terminal failed")
+    check(b"\r[" in shown and b"9/9 scenes" in shown, f"no progress bar on a terminal: {shown!r}")
+    r = capture([], work)
+    check(b"scenes" not in r.stderr, "a progress bar where stderr is no terminal")
+    status, shown = on_terminal(["--raw", "-"])
+    check(status == 2 and b"not for a terminal" in shown, f"raw video on a terminal: {shown!r}")
+
+
+def on_terminal(args):
+    """Runs a capture with a terminal for its standard output and error: its status and all it
+    showed there."""
     pid, fd = pty.fork()
     if pid == 0:
-        os.execv(CAPTURE, [CAPTURE])
+        os.execv(CAPTURE, [CAPTURE] + args)
     shown = b""
     while True:
         try:
@@ -473,10 +486,8 @@ def group_cli(work):
             break
         shown += chunk
     _, status = os.waitpid(pid, 0)
-    check(os.waitstatus_to_exitcode(status) == 0, "the run on a terminal failed")
-    check(b"\r[" in shown and b"9/9 scenes" in shown, f"no progress bar on a terminal: {shown!r}")
-    r = capture([], work)
-    check(b"scenes" not in r.stderr, "a progress bar where stderr is no terminal")
+    os.close(fd)
+    return os.waitstatus_to_exitcode(status), shown
 
 
 def group_stop(work):
