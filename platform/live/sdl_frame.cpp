@@ -12,10 +12,14 @@ std::uint32_t argb(Rgb c) {
 }
 }  // namespace
 
-void convertFrame(const Display::Frame& frame, std::uint32_t* out, std::size_t pitch) {
-  std::array<std::uint32_t, 16> colors{};
+void convertPalette(const Display::Frame& frame, std::array<std::uint32_t, 16>& colors) {
   for (std::size_t i = 0; i < colors.size(); ++i) colors[i] = argb(standardPalette[i]);
   colors[0] = argb(standardPalette[frame.colorZeroShows & 15u]);
+}
+
+void convertFrame(const Display::Frame& frame, std::uint32_t* out, std::size_t pitch) {
+  std::array<std::uint32_t, 16> colors{};
+  convertPalette(frame, colors);
 
   const std::uint8_t* in = frame.pixels.data();
   for (int y = 0; y < Display::height; ++y, out += pitch) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -8,6 +9,9 @@
 #include "screen/display.h"
 
 namespace vemu {
+
+// The 16 colours as 0xAARRGGBB, colour 0 as the frame shows it.
+void convertPalette(const Display::Frame& frame, std::array<std::uint32_t, 16>& colors);
 
 // Converts a refresh of the display into 32-bit 0xAARRGGBB pixels through the standard
 // palette, colour 0 showing as the colour it has been set to. `pitch` is in pixels.

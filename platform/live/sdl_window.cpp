@@ -1,10 +1,12 @@
 #include "platform/live/sdl_window.h"
 
 #include <SDL.h>
+#include <SDL_opengl.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/live/sdl_frame.h"
@@ -17,6 +19,9 @@ constexpr const char* windowTitle = "VEMU";
 constexpr Size minimumWindow{320, 240};
 constexpr Size unlimitedTexture{16384, 16384};
 constexpr Rgb cursorColor = standardPalette[7];
+// 0x..RRGGBB, the format of a window's pixels on the usual displays: copying a texture to the
+// window then converts nothing. The top byte is ignored.
+constexpr std::uint32_t pictureFormat = SDL_PIXELFORMAT_RGB888;
 
 #if defined(__unix__) && !defined(__APPLE__) && !defined(__EMSCRIPTEN__)
 constexpr bool displayServerNamedByEnvironment = true;
@@ -69,6 +74,31 @@ SDL_Renderer* createRenderer(SDL_Window* window) {
   return SDL_CreateRenderer(window, -1, 0);
 }
 
+// OpenGL drawn by the processor (Mesa's llvmpipe and its kin, as on a virtual X server) costs
+// many times what drawing the picture directly does.
+bool openGlDrawsInSoftware() {
+  if (!SDL_GL_GetCurrentContext()) return false;
+  using GetString = const GLubyte*(APIENTRY*)(GLenum);
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const GLubyte* name = getString ? getString(GL_RENDERER) : nullptr;
+  if (!name) return false;
+  const std::string_view renderer = reinterpret_cast<const char*>(name);
+  for (const std::string_view soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"}) {
+    if (renderer.find(soft) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+int softwareRendererIndex() {
+  for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+    SDL_RendererInfo info;
+    if (SDL_GetRenderDriverInfo(i, &info) == 0 && std::string_view(info.name) == "software") {
+      return i;
+    }
+  }
+  return -1;
+}
+
 bool isFullscreenToggle(const SDL_KeyboardEvent& key) {
   if (key.repeat) return false;
   const SDL_Keycode sym = key.keysym.sym;
@@ -116,8 +146,10 @@ SdlWindow::SdlWindow() {
 
   renderer_.reset(createRenderer(window_.get()));
   if (!renderer_) failWithSdlError();
+  if (!std::getenv("SDL_RENDER_DRIVER") && openGlDrawsInSoftware()) useSoftwareRenderer();
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer_.get(), &info) != 0) failWithSdlError();
+  scaleOnCpu_ = std::string_view(info.name) == "software";
   pacer_ = FramePacer((info.flags & SDL_RENDERER_PRESENTVSYNC) != 0, refreshPeriod());
   maxTexture_ = info.max_texture_width > 0 ? Size{info.max_texture_width, info.max_texture_height}
                                            : unlimitedTexture;
@@ -127,14 +159,22 @@ SdlWindow::SdlWindow() {
 
 SdlWindow::~SdlWindow() = default;
 
+void SdlWindow::useSoftwareRenderer() {
+  // Straight into the window's shared-memory image, not through OpenGL once more.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  renderer_.reset();
+  renderer_.reset(SDL_CreateRenderer(window_.get(), softwareRendererIndex(), 0));
+  if (!renderer_) failWithSdlError();
+}
+
 void SdlWindow::createFrameTexture() {
   scaledTexture_.reset();
   scaledFactors_ = Size{};
-  frameTexture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
-                                        SDL_TEXTUREACCESS_STREAMING, Display::width,
-                                        Display::height));
+  frameTexture_.reset(SDL_CreateTexture(renderer_.get(), pictureFormat, SDL_TEXTUREACCESS_STREAMING,
+                                        Display::width, Display::height));
   if (!frameTexture_) failWithSdlError();
   SDL_SetTextureScaleMode(frameTexture_.get(), SDL_ScaleModeNearest);
+  SDL_SetTextureBlendMode(frameTexture_.get(), SDL_BLENDMODE_NONE);
 }
 
 bool SdlWindow::handleEvents() {
@@ -205,6 +245,10 @@ void SdlWindow::present(const Display::Frame& frame) {
 }
 
 void SdlWindow::drawPicture(const Display::Frame& frame, Rect picture) {
+  if (scaleOnCpu_) {
+    drawScaledOnCpu(frame, picture);
+    return;
+  }
   uploadFrame(frame);
   SDL_Texture* shown = frameTexture_.get();
   if (SDL_Texture* target = scaledTarget(picture)) {
@@ -217,6 +261,52 @@ void SdlWindow::drawPicture(const Display::Frame& frame, Rect picture) {
   SDL_RenderClear(renderer_.get());
   const SDL_Rect destination = toSdl(picture);
   SDL_RenderCopy(renderer_.get(), shown, nullptr, &destination);
+}
+
+void SdlWindow::drawScaledOnCpu(const Display::Frame& frame, Rect picture) {
+  clearBorder(picture);
+  SDL_Texture* texture = pictureSizedTexture(picture);
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (!texture || SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
+  scaler_.resize(Size{picture.width, picture.height});
+  scaler_.scale(frame, static_cast<std::uint32_t*>(pixels),
+                static_cast<std::size_t>(pitch) / sizeof(std::uint32_t));
+  SDL_UnlockTexture(texture);
+  const SDL_Rect destination = toSdl(picture);
+  SDL_RenderCopy(renderer_.get(), texture, nullptr, &destination);
+}
+
+// Black around the picture; the picture covers the rest, and clearing it too would cost a
+// whole window's worth of pixels once more.
+void SdlWindow::clearBorder(Rect picture) {
+  Size output;
+  SDL_GetRendererOutputSize(renderer_.get(), &output.width, &output.height);
+  const int right = picture.x + picture.width;
+  const int bottom = picture.y + picture.height;
+  const SDL_Rect border[] = {
+      {0, 0, output.width, picture.y},
+      {0, bottom, output.width, output.height - bottom},
+      {0, picture.y, picture.x, picture.height},
+      {right, picture.y, output.width - right, picture.height},
+  };
+  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, SDL_ALPHA_OPAQUE);
+  SDL_RenderFillRects(renderer_.get(), border, 4);
+}
+
+// A streaming texture as large as the picture, remade when the window's size changes.
+SDL_Texture* SdlWindow::pictureSizedTexture(Rect picture) {
+  Size size;
+  if (scaledTexture_) {
+    SDL_QueryTexture(scaledTexture_.get(), nullptr, nullptr, &size.width, &size.height);
+  }
+  if (scaledTexture_ && size == Size{picture.width, picture.height}) return scaledTexture_.get();
+  scaledTexture_.reset();
+  if (picture.width <= 0 || picture.height <= 0) return nullptr;
+  scaledTexture_.reset(SDL_CreateTexture(
+      renderer_.get(), pictureFormat, SDL_TEXTUREACCESS_STREAMING, picture.width, picture.height));
+  if (scaledTexture_) SDL_SetTextureBlendMode(scaledTexture_.get(), SDL_BLENDMODE_NONE);
+  return scaledTexture_.get();
 }
 
 void SdlWindow::uploadFrame(const Display::Frame& frame) {
@@ -235,11 +325,14 @@ SDL_Texture* SdlWindow::scaledTarget(Rect picture) {
   if (!renderTargets_) return nullptr;
   const Size factors = prescaleFactors(picture, maxTexture_);
   if (scaledTexture_ && factors == scaledFactors_) return scaledTexture_.get();
-  scaledTexture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
-                                         SDL_TEXTUREACCESS_TARGET, Display::width * factors.width,
+  scaledTexture_.reset(SDL_CreateTexture(renderer_.get(), pictureFormat, SDL_TEXTUREACCESS_TARGET,
+                                         Display::width * factors.width,
                                          Display::height * factors.height));
   scaledFactors_ = factors;
-  if (scaledTexture_) SDL_SetTextureScaleMode(scaledTexture_.get(), SDL_ScaleModeLinear);
+  if (scaledTexture_) {
+    SDL_SetTextureScaleMode(scaledTexture_.get(), SDL_ScaleModeLinear);
+    SDL_SetTextureBlendMode(scaledTexture_.get(), SDL_BLENDMODE_NONE);
+  }
   return scaledTexture_.get();
 }
 

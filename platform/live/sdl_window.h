@@ -7,6 +7,7 @@
 #include "platform/live/sdl_frame.h"
 #include "platform/live/sdl_layout.h"
 #include "platform/live/sdl_pacer.h"
+#include "platform/live/sdl_scaler.h"
 #include "screen/display.h"
 
 struct SDL_Window;
@@ -61,11 +62,15 @@ class SdlWindow {
   template <typename T>
   using Owned = std::unique_ptr<T, Destroy>;
 
+  void useSoftwareRenderer();
   void createFrameTexture();
   void toggleFullscreen();
   Rect currentPicture() const;
   void drawPicture(const Display::Frame& frame, Rect picture);
   void drawTextScreen(Rect picture, bool cursorOn);
+  void drawScaledOnCpu(const Display::Frame& frame, Rect picture);
+  void clearBorder(Rect picture);
+  SDL_Texture* pictureSizedTexture(Rect picture);
   void uploadFrame(const Display::Frame& frame);
   SDL_Texture* scaledTarget(Rect picture);
   void noteWindowEvent(const SDL_WindowEvent& event);
@@ -74,11 +79,15 @@ class SdlWindow {
   Video video_;
   Owned<SDL_Window> window_;
   Owned<SDL_Renderer> renderer_;
-  Owned<SDL_Texture> frameTexture_;   // the 320 x 200 picture as it is, streamed each refresh
-  Owned<SDL_Texture> scaledTexture_;  // the picture enlarged by whole multiples, sharp
+  Owned<SDL_Texture> frameTexture_;  // the 320 x 200 picture as it is, streamed each refresh
+  // The picture enlarged by whole multiples, sharp; or, scaled on the processor, the whole
+  // picture at its size.
+  Owned<SDL_Texture> scaledTexture_;
   Size scaledFactors_;
   Size maxTexture_;
   bool renderTargets_ = false;
+  bool scaleOnCpu_ = false;  // the renderer draws on the processor: so does the scaling
+  SharpScaler scaler_;
   FramePacer pacer_{false};
   ShownPicture shown_;
   Clock::time_point opened_ = Clock::now();

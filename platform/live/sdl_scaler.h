@@ -1,0 +1,58 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/live/sdl_layout.h"
+#include "screen/display.h"
+
+namespace vemu {
+
+// Scales the 320 x 200 picture on the processor, for renderers that draw on it anyway: the
+// same picture the GPU path gives (each logical pixel enlarged by whole multiples with sharp
+// edges, then smoothly to the picture's size), so that at most one row or column between two
+// logical pixels is a blend. Output pixels are 0xAARRGGBB.
+class SharpScaler {
+ public:
+  // Prepares for pictures of this size; cheap when the size has not changed.
+  void resize(Size picture);
+  Size size() const { return size_; }
+
+  // Draws the frame into `out`, `pitch` pixels apart from row to row.
+  void scale(const Display::Frame& frame, std::uint32_t* out, std::size_t pitch);
+
+  // Where one output column (or row) takes its colour: logical pixel a, blended towards b by
+  // weight / 256.
+  struct Tap {
+    int a = 0;
+    int b = 0;
+    std::uint32_t weight = 0;
+  };
+  // The taps of `outputs` pixels over `inputs` logical pixels enlarged `factor` times.
+  static std::vector<Tap> taps(int outputs, int inputs, int factor);
+
+ private:
+  // The output columns of one logical pixel: `solid` of its own colour, then perhaps one
+  // blended towards the next pixel.
+  struct Span {
+    int solid = 0;
+    std::uint32_t blendWeight = 0;
+    bool blends = false;
+  };
+
+  void expandRow(const std::uint8_t* source, std::uint32_t* out) const;
+  const std::uint32_t* expandedRow(const std::uint8_t* source);
+
+  Size size_;
+  std::vector<Span> spans_;
+  std::vector<Tap> rows_;
+  std::array<std::uint32_t, 16> colors_{};
+  // Two source rows enlarged to the output's width; rows with the same pixels share one.
+  std::array<std::vector<std::uint32_t>, 2> expanded_;
+  std::array<const std::uint8_t*, 2> expandedFrom_{};
+  std::size_t nextSlot_ = 0;
+};
+
+}  // namespace vemu
