@@ -28,6 +28,9 @@ constexpr const char* usage =
 
 // How long the text screen stays up after the intro's end before the window closes.
 constexpr auto textScreenLinger = std::chrono::milliseconds(250);
+// How long the window shows the text screen before the intro starts: the window is mapped and
+// its first pictures are out, so that the calibration counts on a machine that has settled.
+constexpr auto textScreenSettle = std::chrono::milliseconds(150);
 
 // The signal that asks the program to stop, 0 while none has arrived.
 std::atomic<int> stopSignal{0};
@@ -124,18 +127,25 @@ std::optional<int> interruption(vemu::SdlWindow& window) {
   return std::nullopt;
 }
 
-// The text screen for a moment after the end, then the window closes.
-int lingerOnTextScreen(vemu::SdlWindow& window, int status) {
+// The text screen for a while; how the user interrupted it, if they did.
+std::optional<int> showTextScreen(vemu::SdlWindow& window, Clock::duration length) {
   auto frame = std::make_unique<Display::Frame>();
   frame->mode = Display::Mode::text;
-  for (const auto until = Clock::now() + textScreenLinger; Clock::now() < until;) {
-    if (const auto stop = interruption(window)) return stop == 0 ? status : *stop;
+  for (const auto until = Clock::now() + length; Clock::now() < until;) {
+    if (const auto stop = interruption(window)) return stop;
     window.present(*frame);
   }
-  return status;
+  return std::nullopt;
+}
+
+// The text screen for a moment after the end, then the window closes.
+int lingerOnTextScreen(vemu::SdlWindow& window, int status) {
+  const auto stop = showTextScreen(window, textScreenLinger);
+  return stop && *stop != 0 ? *stop : status;
 }
 
 int play(vemu::SdlWindow& window) {
+  if (const auto stop = showTextScreen(window, textScreenSettle)) return *stop;
   IntroThread intro;
   auto frame = std::make_unique<Display::Frame>();
   for (;;) {
