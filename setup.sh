@@ -21,9 +21,15 @@ install_missing() {
   [[ ${#missing[@]} -eq 0 ]] && return
   local sudo=
   [[ $(id -u) -eq 0 ]] || sudo=sudo
-  echo "Installing: ${missing[*]}"
   $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+  # Older releases fold some packages into others (the sanitizer runtimes into clang's own).
+  local available=()
+  for p in "${missing[@]}"; do
+    if apt-cache show "$p" >/dev/null 2>&1; then available+=("$p"); else echo "Not in this release: $p"; fi
+  done
+  [[ ${#available[@]} -eq 0 ]] && return
+  echo "Installing: ${available[*]}"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${available[@]}"
 }
 
 build() {
