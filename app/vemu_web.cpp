@@ -1,0 +1,109 @@
+// vemu in a browser: the functions the page calls. The page starts the intro, which plays on a
+// worker of its own, and at each animation frame asks for the picture and the intro's state;
+// it draws the picture itself, with the window's geometry that vemu_layout hands it.
+#include <emscripten/emscripten.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include "platform/live/sdl_layout.h"
+#include "platform/web/rgba_frame.h"
+#include "platform/web/web_player.h"
+
+namespace {
+
+std::unique_ptr<vemu::WebPlayer> player;
+vemu::RgbaFrame frame;
+
+// Where the picture goes on a canvas, as floats: the picture's x, y, width and height, the
+// whole-number pre-scale factors in x and y, and the text cursor's x, y, width and height.
+std::array<float, 10> layout{};
+
+const vemu::SceneLog* sceneLog() {
+  return player ? &player->scenes() : nullptr;
+}
+
+bool inScenes(int i) {
+  return sceneLog() && i >= 0 && i < sceneLog()->size();
+}
+
+}  // namespace
+
+extern "C" {
+
+// Plays the intro from the start, ending a play still going on.
+EMSCRIPTEN_KEEPALIVE void vemu_start() {
+  player.reset();
+  frame.clear();
+  player = std::make_unique<vemu::WebPlayer>();
+}
+
+// What the monitor shows now: 320 x 200 RGBA pixels.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* vemu_frame() {
+  if (player) frame.update(player->display());
+  return frame.pixels();
+}
+
+// About the last vemu_frame: whether the graphics mode is on (else the text screen shows) and
+// whether anything changed since the one before.
+EMSCRIPTEN_KEEPALIVE int vemu_graphics() {
+  return frame.mode() == vemu::Display::Mode::graphics;
+}
+EMSCRIPTEN_KEEPALIVE int vemu_frame_changed() {
+  return frame.changed();
+}
+
+// The intro's end: whether it has come, the exit status, and a fatal error's message (empty
+// at a normal end).
+EMSCRIPTEN_KEEPALIVE int vemu_ended() {
+  return player && player->ended();
+}
+EMSCRIPTEN_KEEPALIVE int vemu_status() {
+  return vemu_ended() ? player->outcome().status : 0;
+}
+EMSCRIPTEN_KEEPALIVE const char* vemu_message() {
+  return vemu_ended() ? player->outcome().message.c_str() : "";
+}
+
+// The stages of the play that have ended so far, the warm-up and then each scene, with the
+// seconds since the start at which each did.
+EMSCRIPTEN_KEEPALIVE int vemu_scene_count() {
+  return sceneLog() ? sceneLog()->size() : 0;
+}
+EMSCRIPTEN_KEEPALIVE const char* vemu_scene_name(int i) {
+  return inScenes(i) ? sceneLog()->name(i) : "";
+}
+EMSCRIPTEN_KEEPALIVE double vemu_scene_seconds(int i) {
+  return inScenes(i) ? sceneLog()->seconds(i) : 0;
+}
+
+// The window's geometry for a canvas of this many device pixels; see `layout`.
+EMSCRIPTEN_KEEPALIVE const float* vemu_layout(int width, int height) {
+  // As large as a canvas may be in the browsers the page is for.
+  constexpr vemu::Size largestCanvas{16384, 16384};
+  const vemu::Rect picture = vemu::pictureRect(vemu::Size{width, height});
+  const vemu::Size factors = vemu::prescaleFactors(picture, largestCanvas);
+  const vemu::RectF cursor = vemu::textCursorRect(picture);
+  layout = {static_cast<float>(picture.x),
+            static_cast<float>(picture.y),
+            static_cast<float>(picture.width),
+            static_cast<float>(picture.height),
+            static_cast<float>(factors.width),
+            static_cast<float>(factors.height),
+            cursor.x,
+            cursor.y,
+            cursor.width,
+            cursor.height};
+  return layout.data();
+}
+
+// Whether the text screen's cursor shows, this many milliseconds after the page started.
+EMSCRIPTEN_KEEPALIVE int vemu_cursor_shows(double milliseconds) {
+  const auto since = std::chrono::duration<double, std::milli>(milliseconds);
+  return vemu::textCursorShows(
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(since));
+}
+
+}  // extern "C"

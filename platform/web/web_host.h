@@ -1,0 +1,32 @@
+#pragma once
+
+#include <chrono>
+#include <string_view>
+
+#include "platform/live/live_host.h"
+#include "platform/web/scene_log.h"
+
+namespace vemu {
+
+// The live host as it plays in a page: the desktop's tick thread, clock and time of day, which
+// run unchanged on the browser's workers, and a log of when each scene ended, for the page's
+// benchmark mode.
+class WebHost : public LiveHost {
+ public:
+  // The log's times count from now.
+  WebHost() : start_(std::chrono::steady_clock::now()) {}
+
+  void sceneEnds(std::string_view scene) override { noteEnd(scene); }
+  void programEnds() override { noteEnd(lastSceneName); }
+
+  // Logs the end of a stage of the play that is not one of the intro's scenes.
+  void noteEnd(std::string_view stage);
+
+  const SceneLog& scenes() const { return scenes_; }
+
+ private:
+  std::chrono::steady_clock::time_point start_;
+  SceneLog scenes_;
+};
+
+}  // namespace vemu
