@@ -1,0 +1,109 @@
+// How long each scene takes in the browser against its nominal length (the same intro on the
+// virtual host), and how large the bundle is.
+//   node scene_bench.mjs [--site DIR] [--reference PATH] [--runs N]
+// The page runs with ?bench=1, which logs each scene's end; the ratio is wall time / nominal.
+import { execFileSync } from "node:child_process";
+import { readdirSync, statSync } from "node:fs";
+import path from "node:path";
+
+import {
+  launchChromium,
+  options,
+  SKIPPED,
+  sourceRoot,
+  startServer,
+  whatIsMissing,
+} from "./browser.mjs";
+
+const TARGET = [0.97, 1.03];
+const opts = options({
+  site: path.join(sourceRoot, "build", "web", "site"),
+  reference: path.join(sourceRoot, "build", "release", "tests", "web", "vemu_web_reference"),
+  runs: "1",
+});
+
+// Scene name -> nominal seconds, in the order the scenes play.
+function nominalDurations() {
+  const lines = execFileSync(opts.reference, ["scenes"], { encoding: "utf8" }).trim().split("\n");
+  const durations = new Map();
+  let previous = 0;
+  for (const line of lines) {
+    const [name, seconds] = line.split(" ");
+    durations.set(name, Number(seconds) - previous);
+    previous = Number(seconds);
+  }
+  return durations;
+}
+
+async function playOnce(browser, url) {
+  const page = await browser.newPage({ viewport: { width: 1000, height: 700 } });
+  try {
+    await page.goto(`${url}?bench=1`);
+    await page.waitForSelector("#status[data-state=ended], #status[data-state=error]", {
+      timeout: 180_000,
+    });
+    return await page.evaluate(() => window.vemuPage.scenes);
+  } finally {
+    await page.close();
+  }
+}
+
+function printBundle() {
+  const files = readdirSync(opts.site).sort();
+  let module = 0;
+  for (const file of files) {
+    const size = statSync(path.join(opts.site, file)).size;
+    if (file === "vemu.js" || file === "vemu.wasm") module += size;
+    console.log(`  ${file.padEnd(16)} ${String(size).padStart(8)} bytes`);
+  }
+  console.log(`  vemu.js + vemu.wasm: ${(module / 1024).toFixed(1)} KiB (target under 500 KB)`);
+}
+
+const missing = await whatIsMissing(opts.site);
+if (missing) {
+  console.log(`skipped: ${missing}`);
+  process.exit(SKIPPED);
+}
+const nominal = nominalDurations();
+const runs = Number(opts.runs);
+// Each run in a browser of its own, as a first visit: nothing compiled or cached yet.
+const server = await startServer(opts.site);
+const measured = []; // per run: name -> seconds
+try {
+  for (let run = 0; run < runs; ++run) {
+    const browser = await launchChromium();
+    try {
+      const scenes = await playOnce(browser, server.url);
+      measured.push(new Map(scenes.map((s) => [s.name, s.duration])));
+    } finally {
+      await browser.close();
+    }
+    console.log(`run ${run + 1}: warm-up ${(measured[run].get("warm-up") ?? NaN).toFixed(3)} s`);
+  }
+} finally {
+  server.stop();
+}
+
+const header = ["scene".padEnd(26), "nominal s".padStart(10)];
+for (let run = 0; run < runs; ++run) header.push(`run ${run + 1} s`.padStart(10), "ratio".padStart(7));
+console.log(header.join(" "));
+let outside = 0;
+const totals = new Array(runs).fill(0);
+for (const [name, seconds] of nominal) {
+  const row = [name.padEnd(26), seconds.toFixed(3).padStart(10)];
+  measured.forEach((m, run) => {
+    const wall = m.get(name);
+    const ratio = wall / seconds;
+    if (!(ratio >= TARGET[0] && ratio <= TARGET[1])) ++outside;
+    totals[run] += wall;
+    row.push(wall.toFixed(3).padStart(10), ratio.toFixed(3).padStart(7));
+  });
+  console.log(row.join(" "));
+}
+const whole = [...nominal.values()].reduce((a, b) => a + b, 0);
+const totalRow = ["whole intro".padEnd(26), whole.toFixed(3).padStart(10)];
+totals.forEach((t) => totalRow.push(t.toFixed(3).padStart(10), (t / whole).toFixed(3).padStart(7)));
+console.log(totalRow.join(" "));
+console.log(`${outside} of ${nominal.size * runs} scene times outside ${TARGET[0]}-${TARGET[1]}`);
+console.log("bundle:");
+printBundle();
