@@ -2,7 +2,9 @@
 # Sets VEMU up on a Debian or Ubuntu machine and plays it or tests it.
 #   ./setup.sh play    install what is missing, build a release and play the intro
 #   ./setup.sh test    install what is missing, then build and test: release, ASan+UBSan, TSan,
-#                      the formatting check and a fuzz run
+#                      the browser version in headless Chromium, the formatting check and a fuzz run
+#   ./setup.sh web [PORT]  install what is missing, build the browser version and serve it on
+#                      http://127.0.0.1:PORT/ (8000 by default)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -10,12 +12,15 @@ packages=(build-essential cmake ninja-build pkg-config clang clang-format libcla
           libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev
           xvfb x11-apps x11-utils xdotool imagemagick python3 gifsicle pngcheck libgif-dev)
 
-usage() { echo "usage: $0 play|test" >&2; exit 2; }
-[[ $# -eq 1 ]] || usage
+# The browser version: Emscripten builds it, Chromium and playwright-core (npm) test it.
+web_packages=(emscripten chromium nodejs)
+
+usage() { echo "usage: $0 play|test|web [PORT]" >&2; exit 2; }
+[[ $# -eq 1 || ($# -eq 2 && $1 == web) ]] || usage
 
 install_missing() {
   local missing=()
-  for p in "${packages[@]}"; do
+  for p in "${packages[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [[ ${#missing[@]} -eq 0 ]] && return
@@ -37,6 +42,12 @@ build() {
   cmake --build --preset "$1"
 }
 
+install_web_tools() {
+  install_missing "${web_packages[@]}"
+  command -v npm >/dev/null || install_missing npm
+  npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
+}
+
 check_format() {
   local files
   mapfile -t files < <(git ls-files '*.cpp' '*.h' 2>/dev/null || find app driver platform scenes screen tests bench fuzz -name '*.cpp' -o -name '*.h')
@@ -51,7 +62,9 @@ case $1 in
     ;;
   test)
     install_missing
+    install_web_tools
     echo "== formatting"; check_format
+    echo "== web"; build web
     echo "== release"; build release; ctest --preset release
     echo "== asan+ubsan"; build asan
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan
@@ -66,6 +79,12 @@ case $1 in
       done
     fi
     echo "All tests passed."
+    ;;
+  web)
+    install_missing emscripten nodejs
+    build web
+    echo "Serving build/web/site; open the address below in a browser. Ctrl+C stops."
+    exec python3 tools/serve-web.py "${2:-8000}" build/web/site
     ;;
   *) usage ;;
 esac
