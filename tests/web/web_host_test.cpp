@@ -1,0 +1,111 @@
+// The portable parts of the browser host, natively: the RGBA frame the page draws and the log
+// of scene ends it reads in the benchmark mode.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/web/rgba_frame.h"
+#include "platform/web/scene_log.h"
+#include "screen/palette.h"
+
+namespace vemu {
+namespace {
+
+std::array<std::uint8_t, 4> pixelAt(const RgbaFrame& frame, int x, int y) {
+  const std::uint8_t* p = frame.pixels() + (std::size_t(y) * Display::width + x) * 4;
+  return {p[0], p[1], p[2], p[3]};
+}
+
+std::array<std::uint8_t, 4> opaque(int color) {
+  const Rgb c = standardPalette[std::size_t(color)];
+  return {c.r, c.g, c.b, 255};
+}
+
+TEST(RgbaFrame, ConvertsTheVisiblePageThroughThePalette) {
+  struct Case {
+    int visiblePage, color, colorZeroShows, x, y;
+  };
+  const Case cases[] = {{0, 15, 0, 0, 0},
+                        {3, 4, 0, 319, 199},
+                        {7, 9, 2, 160, 100},
+                        {1, 1, 14, 5, 6},
+                        {2, 8, 0, 319, 0}};
+  for (const Case& c : cases) {
+    Display display;
+    display.setMode(Display::Mode::graphics);
+    display.setVisiblePage(c.visiblePage);
+    display.setColorZeroShows(static_cast<std::uint8_t>(c.colorZeroShows));
+    display.writePage(c.visiblePage).set(c.x, c.y, static_cast<std::uint8_t>(c.color));
+    // A different colour on another page must not show.
+    display.writePage((c.visiblePage + 1) % 8).set(c.x, c.y, 12);
+
+    RgbaFrame frame;
+    frame.update(display);
+    SCOPED_TRACE("page " + std::to_string(c.visiblePage) + " colour " + std::to_string(c.color));
+    EXPECT_EQ(frame.mode(), Display::Mode::graphics);
+    EXPECT_EQ(pixelAt(frame, c.x, c.y), opaque(c.color));
+    // Every other pixel has colour 0, which shows as it has been set to.
+    const int ox = c.x == 0 ? 1 : 0;
+    EXPECT_EQ(pixelAt(frame, ox, c.y), opaque(c.colorZeroShows));
+  }
+}
+
+TEST(RgbaFrame, SaysWhenThePictureChanged) {
+  Display display;
+  RgbaFrame frame;
+  frame.update(display);
+  EXPECT_FALSE(frame.changed()) << "the text screen, as at the start";
+
+  display.writePage(0).set(1, 1, 5);
+  frame.update(display);
+  EXPECT_FALSE(frame.changed()) << "the text screen shows none of the pages";
+
+  display.setMode(Display::Mode::graphics);
+  frame.update(display);
+  EXPECT_TRUE(frame.changed()) << "the graphics mode came on";
+  frame.update(display);
+  EXPECT_FALSE(frame.changed()) << "nothing new";
+
+  display.writePage(0).set(2, 1, 5);
+  frame.update(display);
+  EXPECT_TRUE(frame.changed()) << "a pixel of the visible page";
+  EXPECT_EQ(pixelAt(frame, 2, 1), opaque(5));
+
+  display.writePage(1).set(3, 1, 5);
+  frame.update(display);
+  EXPECT_FALSE(frame.changed()) << "a page that is not visible";
+
+  display.setColorZeroShows(1);
+  frame.update(display);
+  EXPECT_TRUE(frame.changed()) << "colour 0 shows another colour";
+  EXPECT_EQ(pixelAt(frame, 0, 0), opaque(1));
+
+  frame.clear();
+  EXPECT_TRUE(frame.changed());
+  EXPECT_EQ(frame.mode(), Display::Mode::text);
+}
+
+TEST(SceneLog, KeepsTheEndsInOrderUpToItsCapacity) {
+  SceneLog log;
+  EXPECT_EQ(log.size(), 0);
+  for (int i = 0; i < SceneLog::capacity + 3; ++i)
+    log.record("scene-" + std::to_string(i), i * 1.5);
+  ASSERT_EQ(log.size(), SceneLog::capacity);
+  for (int i = 0; i < SceneLog::capacity; ++i) {
+    EXPECT_STREQ(log.name(i), ("scene-" + std::to_string(i)).c_str());
+    EXPECT_DOUBLE_EQ(log.seconds(i), i * 1.5);
+  }
+}
+
+TEST(SceneLog, CutsLongNamesAndEndsThemWithNul) {
+  SceneLog log;
+  const std::string longName(100, 'x');
+  log.record(longName, 2);
+  log.record("credits-and-closing-line", 3);
+  EXPECT_EQ(std::string(log.name(0)), std::string(31, 'x'));
+  EXPECT_STREQ(log.name(1), "credits-and-closing-line");
+}
+
+}  // namespace
+}  // namespace vemu
