@@ -63,8 +63,8 @@
   const enlargedContext = enlarged.getContext("2d");
   const context = canvas.getContext("2d", { alpha: false });
 
-  // What the canvas shows now, to draw only when that changes.
-  let shown = { key: "", graphics: false };
+  // What the canvas shows now (its size, the mode and the cursor), to draw only on a change.
+  let shownKey = "";
 
   function fitCanvasToElement() {
     const ratio = window.devicePixelRatio || 1;
@@ -118,7 +118,7 @@
     const graphics = module._vemu_graphics() === 1;
     const cursorOn = !graphics && module._vemu_cursor_shows(now - openedAt) === 1;
     const key = `${canvas.width}x${canvas.height} ${graphics} ${cursorOn}`;
-    if (key === shown.key && !module._vemu_frame_changed()) return;
+    if (key === shownKey && !module._vemu_frame_changed()) return;
     const place = layout(module);
     context.fillStyle = "#000";
     context.fillRect(0, 0, canvas.width, canvas.height);
@@ -127,7 +127,7 @@
     } else {
       drawTextScreen(place, cursorOn);
     }
-    shown = { key, graphics };
+    shownKey = key;
   }
 
   // --- the intro's state -------------------------------------------------------------------------
@@ -196,7 +196,7 @@
     module._vemu_start();
     play = { over: false };
     page.scenes = [];
-    shown = { key: "", graphics: false };
+    shownKey = "";
     message.hidden = true;
     againButton.hidden = true;
     delete statusLine.dataset.status;
@@ -229,7 +229,9 @@
     if (document.fullscreenElement) {
       document.exitFullscreen();
     } else if (screen.requestFullscreen) {
-      screen.requestFullscreen().catch((error) => showStatus("error", `No fullscreen: ${error.message}`));
+      screen
+        .requestFullscreen()
+        .catch((error) => showStatus("error", `No fullscreen: ${error.message}`));
     }
   }
 

@@ -14,8 +14,8 @@ namespace {
 // Ticks this far apart make the calibrated second about two milliseconds long, and every
 // wait as much shorter.
 constexpr auto fastTickPeriod = std::chrono::microseconds(100);
-constexpr int rounds = 2;
-constexpr auto pauseAfterRound = std::chrono::milliseconds(100);
+constexpr int rounds = 3;
+constexpr auto pauseAfterRound = std::chrono::milliseconds(150);
 
 // The live host with its clock sped up: polls are the live host's own, ticks come thousands of
 // times faster and drawing takes no time.

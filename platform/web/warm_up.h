@@ -2,8 +2,8 @@
 
 namespace vemu {
 
-// Plays the whole intro twice at high speed, drawing nowhere anyone sees, before the real play:
-// about a third of a second in all.
+// Plays the whole intro three times at high speed, drawing nowhere anyone sees, before the real
+// play: about three quarters of a second in all.
 //
 // A browser first runs a function as quickly built code and builds optimised code once it has
 // run a while; a call already running keeps the code it started with. The calibration loop is
@@ -11,7 +11,8 @@ namespace vemu {
 // while every later wait runs the fast one, and the waits would come out several times too
 // short. The optimised code also assumes the calls it has seen and falls back to slow code when
 // another comes, so the warm-up goes through the live host's own poll. A pause after each round
-// lets the browser finish building in the background before the next call.
+// lets the browser finish building in the background before the next call; with two rounds
+// the calibration still ran on slow code now and then.
 void warmUp();
 
 }  // namespace vemu

@@ -1,6 +1,6 @@
 // How long each scene takes in the browser against its nominal length (the same intro on the
 // virtual host), and how large the bundle is.
-//   node scene_bench.mjs [--site DIR] [--reference PATH] [--runs N]
+//   node scene_bench.mjs [--site DIR] [--reference PATH] [--runs N] [--size 1000x700]
 // The page runs with ?bench=1, which logs each scene's end; the ratio is wall time / nominal.
 import { execFileSync } from "node:child_process";
 import { readdirSync, statSync } from "node:fs";
@@ -20,7 +20,9 @@ const opts = options({
   site: path.join(sourceRoot, "build", "web", "site"),
   reference: path.join(sourceRoot, "build", "release", "tests", "web", "vemu_web_reference"),
   runs: "1",
+  size: "1000x700",
 });
+const [viewportWidth, viewportHeight] = opts.size.split("x").map(Number);
 
 // Scene name -> nominal seconds, in the order the scenes play.
 function nominalDurations() {
@@ -36,7 +38,7 @@ function nominalDurations() {
 }
 
 async function playOnce(browser, url) {
-  const page = await browser.newPage({ viewport: { width: 1000, height: 700 } });
+  const page = await browser.newPage({ viewport: { width: viewportWidth, height: viewportHeight } });
   try {
     await page.goto(`${url}?bench=1`);
     await page.waitForSelector("#status[data-state=ended], #status[data-state=error]", {
