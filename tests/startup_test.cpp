@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "driver/intro.h"
+#include "screen/errors.h"
 #include "screen/font.h"
 #include "screen/timer.h"
 #include "support/recording_host.h"
@@ -146,6 +147,19 @@ TEST(BusyWaitTest, RunsTheWholeNumberOfIterations) {
     EXPECT_EQ(host.now() - before, static_cast<std::int64_t>(c.iterations) * 1000) << c.limit;
     EXPECT_EQ(intro.loopCounterValue(), c.iterations + 1) << c.limit;
   }
+}
+
+TEST(StartUpTest, FatalErrorEndsTheRunWithItsMessageOnTheTextScreen) {
+  test::RecordingHost host;
+  Intro intro(host);
+  host.onOperation = [](const Operation& op) {
+    if (op.name == "printLine") failOverflow();  // as if the notice could not be printed
+  };
+  const Outcome outcome = intro.run();
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.message, "Overflow");
+  EXPECT_EQ(intro.display().mode(), Display::Mode::text);
+  EXPECT_EQ(intro.timer().state(), TimerEvent::State::off);
 }
 
 }  // namespace
