@@ -11,6 +11,7 @@
 #include <string_view>
 #include <thread>
 
+#include "app/stop_signals.h"
 #include "driver/intro.h"
 #include "platform/live/live_host.h"
 #include "platform/live/sdl_window.h"
@@ -31,22 +32,6 @@ constexpr auto textScreenLinger = std::chrono::milliseconds(250);
 // How long the window shows the text screen before the intro starts: the window is mapped and
 // its first pictures are out, so that the calibration counts on a machine that has settled.
 constexpr auto textScreenSettle = std::chrono::milliseconds(150);
-
-// The signal that asks the program to stop, 0 while none has arrived.
-std::atomic<int> stopSignal{0};
-static_assert(std::atomic<int>::is_always_lock_free, "read and written in a signal handler");
-
-extern "C" void noteStopSignal(int signal) {
-  stopSignal.store(signal);
-}
-
-void catchStopSignals() {
-  struct sigaction action {};
-  action.sa_handler = noteStopSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
 
 // The status for the command line, or nothing when the intro is to play.
 std::optional<int> handleArguments(int argc, char** argv) {
@@ -122,7 +107,7 @@ class IntroThread {
 // Why presenting stopped before the intro ended: a signal or the window's close, with the
 // status to exit with.
 std::optional<int> interruption(vemu::SdlWindow& window) {
-  if (const int signal = stopSignal.load()) return 128 + signal;
+  if (const int signal = vemu::stopSignal().load()) return 128 + signal;
   if (!window.handleEvents()) return 0;
   return std::nullopt;
 }
@@ -166,7 +151,7 @@ int play(vemu::SdlWindow& window) {
 
 int main(int argc, char** argv) {
   if (const auto status = handleArguments(argc, argv)) return *status;
-  catchStopSignals();
+  vemu::catchStopSignals();
   std::optional<vemu::SdlWindow> window;
   try {
     window.emplace();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/stop_signals.h"
 #include "platform/capture/capture.h"
 #include "platform/capture/options.h"
 
@@ -16,20 +17,8 @@ namespace {
 
 constexpr int badArguments = 2;
 
-// The signal that asks the capture to stop, 0 while none has arrived.
-std::atomic<int> stopSignal{0};
-static_assert(std::atomic<int>::is_always_lock_free, "read and written in a signal handler");
-
-extern "C" void noteStopSignal(int signal) {
-  stopSignal.store(signal);
-}
-
 void catchSignals() {
-  struct sigaction action {};
-  action.sa_handler = noteStopSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  vemu::catchStopSignals();
   // A reader that goes away (ffmpeg quitting) is a write error to report, not a silent death.
   std::signal(SIGPIPE, SIG_IGN);
 }
@@ -58,7 +47,7 @@ int main(int argc, char** argv) {
   }
   catchSignals();
   std::FILE* progress = ::isatty(STDERR_FILENO) ? stderr : nullptr;
-  const auto result = vemu::capture::runCapture(parsed.options, stopSignal, progress);
+  const auto result = vemu::capture::runCapture(parsed.options, vemu::stopSignal(), progress);
   if (!result.message.empty()) std::cerr << "vemu-capture: " << result.message << '\n';
   if (result.status == 0) reportRun(parsed.options, result.duration);
   return result.status;

@@ -29,4 +29,12 @@ inline constexpr std::array<Rgb, 16> standardPalette{{
     {255, 255, 255},
 }};
 
+// The colours a picture shows: the standard set, with colour 0 showing as the standard colour
+// `colorZeroShows` (a background set with the text colour).
+constexpr std::array<Rgb, 16> shownPalette(std::uint8_t colorZeroShows) {
+  std::array<Rgb, 16> colors = standardPalette;
+  colors[0] = standardPalette[colorZeroShows & 15u];
+  return colors;
+}
+
 }  // namespace vemu

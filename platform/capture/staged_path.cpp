@@ -37,11 +37,6 @@ std::vector<char> temporaryTemplate(const std::string& finalPath) {
 
 }  // namespace
 
-[[noreturn]] void failToWrite(const std::string& path, const std::string& reason) {
-  throw CaptureError("cannot write " + path + ": " +
-                     (reason.empty() ? std::string(std::strerror(errno)) : reason));
-}
-
 StagedPath::StagedPath(Kind kind, std::string finalPath)
     : kind_(kind), final_(std::move(finalPath)) {
   if (final_.empty()) throw CaptureError("an empty path cannot be written");

@@ -13,8 +13,8 @@ std::uint32_t argb(Rgb c) {
 }  // namespace
 
 void convertPalette(const Display::Frame& frame, std::array<std::uint32_t, 16>& colors) {
-  for (std::size_t i = 0; i < colors.size(); ++i) colors[i] = argb(standardPalette[i]);
-  colors[0] = argb(standardPalette[frame.colorZeroShows & 15u]);
+  const std::array<Rgb, 16> shown = shownPalette(frame.colorZeroShows);
+  for (std::size_t i = 0; i < colors.size(); ++i) colors[i] = argb(shown[i]);
 }
 
 void convertFrame(const Display::Frame& frame, std::uint32_t* out, std::size_t pitch) {

@@ -48,8 +48,8 @@ void RgbaFrame::clear() {
 
 void RgbaFrame::convert() {
   std::array<Rgba, 16> colors{};
-  for (std::size_t i = 0; i < colors.size(); ++i) colors[i] = opaque(standardPalette[i]);
-  colors[0] = opaque(standardPalette[frame_->colorZeroShows & 15u]);
+  const std::array<Rgb, 16> shown = shownPalette(frame_->colorZeroShows);
+  for (std::size_t i = 0; i < colors.size(); ++i) colors[i] = opaque(shown[i]);
   std::uint8_t* out = rgba_.get();
   for (const std::uint8_t index : frame_->pixels) {
     const Rgba& c = colors[index & 15u];

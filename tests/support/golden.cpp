@@ -8,7 +8,8 @@
 #include <sstream>
 #include <vector>
 
-#include "screen/palette.h"
+#include "platform/capture/capture_error.h"
+#include "platform/capture/png_image.h"
 
 namespace vemu::test {
 
@@ -21,35 +22,6 @@ File openFile(const std::string& path, const char* mode) {
 }
 
 }  // namespace
-
-bool writeIndexedPng(const std::string& path, const Display::Page& page) {
-  File file = openFile(path, "wb");
-  if (!file) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file.get());
-  png_set_IHDR(png, info, Display::width, Display::height, 4, PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color palette[16];
-  for (int i = 0; i < 16; ++i) {
-    palette[i] = {standardPalette[static_cast<std::size_t>(i)].r,
-                  standardPalette[static_cast<std::size_t>(i)].g,
-                  standardPalette[static_cast<std::size_t>(i)].b};
-  }
-  png_set_PLTE(png, info, palette, 16);
-  png_write_info(png, info);
-  png_set_packing(png);
-  for (int y = 0; y < Display::height; ++y) {
-    png_write_row(png, page.data() + y * Display::width);
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
 
 bool readIndexedPng(const std::string& path, Display::Page& page) {
   File file = openFile(path, "rb");
@@ -82,7 +54,13 @@ std::string compareWithGolden(const std::string& name, const Display::Page& page
   const std::string path = std::string(VEMU_TEST_DATA_DIR) + "/golden/" + name + ".png";
   const char* update = std::getenv("VEMU_UPDATE_GOLDEN");
   if (update && std::string(update) == "1") {
-    return writeIndexedPng(path, page) ? std::string() : "cannot write " + path;
+    try {
+      capture::writeIndexedPng(path, Display::width, Display::height,
+                               [&](int y) { return page.data() + y * Display::width; });
+      return {};
+    } catch (const capture::CaptureError& e) {
+      return e.what();
+    }
   }
   Display::Page golden{};
   if (!readIndexedPng(path, golden)) return "cannot read " + path;

@@ -6,8 +6,7 @@
 
 namespace vemu::test {
 
-// Indexed PNG files of pages, with the standard palette, for golden-image tests.
-bool writeIndexedPng(const std::string& path, const Display::Page& page);
+// Reads an indexed PNG of a page (as vemu-capture and the golden images write them).
 bool readIndexedPng(const std::string& path, Display::Page& page);
 
 // Compares a page with the golden image tests/data/golden/NAME.png. Returns an empty string
