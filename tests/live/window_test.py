@@ -11,6 +11,7 @@ failure and 77 (skipped) when a tool it needs is missing.
 import argparse
 import ctypes
 import os
+import random
 import shutil
 import signal
 import subprocess
@@ -40,23 +41,46 @@ def check(condition, what):
 
 
 class VirtualScreen:
-    """An Xvfb of 1280 x 1024 on a display number it picks itself."""
+    """An Xvfb of 1280 x 1024 on a display number of its own, answering before it is used.
+
+    The number is drawn at random from a high range rather than taken as the first free one:
+    another X server on this machine (one whose lock file this one cannot see) can hold the
+    low numbers' sockets, and a program would then fail to connect or reach the wrong server.
+    """
+
+    ATTEMPTS = 8
 
     def __enter__(self):
+        for _ in range(self.ATTEMPTS):
+            if self._start(random.randrange(100, 30000)):
+                return self
+        raise RuntimeError("Xvfb did not start")
+
+    def _start(self, number):
         read_end, write_end = os.pipe()
         self.log = tempfile.TemporaryFile()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-             "-nolisten", "tcp"],
+            ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0",
+             "1280x1024x24", "-nolisten", "tcp"],
             pass_fds=[write_end], stdout=self.log, stderr=self.log)
         os.close(write_end)
         with os.fdopen(read_end) as numbers:
-            number = numbers.readline().strip()
-        if not number:
-            self.process.kill()
-            raise RuntimeError("Xvfb did not start")
-        self.display = ":" + number
-        return self
+            written = numbers.readline().strip()
+        self.display = ":" + written
+        if written == str(number) and self._answers():
+            return True
+        self.__exit__()
+        return False
+
+    def _answers(self, timeout=5):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline and self.process.poll() is None:
+            root = subprocess.run(["xwininfo", "-root"], env=self.env(), capture_output=True,
+                                  text=True, timeout=10)
+            if root.returncode == 0:
+                return "Width: 1280" in root.stdout and "Height: 1024" in root.stdout
+            time.sleep(0.05)
+        return False
 
     def __exit__(self, *_):
         self.process.terminate()
