@@ -2,8 +2,8 @@
 
 namespace vemu {
 
-// Plays the whole intro three times at high speed, drawing nowhere anyone sees, before the real
-// play: about three quarters of a second in all.
+// Plays the whole intro three times at high speed, drawing nowhere anyone sees, then runs the
+// polling loop until its speed holds still, before the real play: one to three seconds in all.
 //
 // A browser first runs a function as quickly built code and builds optimised code once it has
 // run a while; a call already running keeps the code it started with. The calibration loop is
@@ -12,7 +12,9 @@ namespace vemu {
 // short. The optimised code also assumes the calls it has seen and falls back to slow code when
 // another comes, so the warm-up goes through the live host's own poll. A pause after each round
 // lets the browser finish building in the background before the next call; with two rounds
-// the calibration still ran on slow code now and then.
+// the calibration still ran on slow code now and then. The loop is then timed in short windows
+// until several agree (for at most two seconds), so that the calibration does not start while
+// code is still being swapped in or the page is still busy loading.
 void warmUp();
 
 }  // namespace vemu
