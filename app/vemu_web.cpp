@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/live/sdl_layout.h"
+#include "platform/live/picture_layout.h"
 #include "platform/web/rgba_frame.h"
 #include "platform/web/web_player.h"
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/live/picture_layout.h"
 #include "platform/live/sdl_frame.h"
-#include "platform/live/sdl_layout.h"
 #include "platform/live/sdl_pacer.h"
 #include "platform/live/sdl_scaler.h"
 #include "screen/display.h"

@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
+#include "platform/live/picture_layout.h"
 #include "platform/live/sdl_frame.h"
-#include "platform/live/sdl_layout.h"
 #include "platform/live/sdl_pacer.h"
 #include "platform/live/sdl_scaler.h"
 #include "screen/palette.h"

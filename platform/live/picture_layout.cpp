@@ -1,4 +1,4 @@
-#include "platform/live/sdl_layout.h"
+#include "platform/live/picture_layout.h"
 
 #include <algorithm>
 
