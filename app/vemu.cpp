@@ -14,6 +14,7 @@
 #include "app/stop_signals.h"
 #include "driver/intro.h"
 #include "platform/live/live_host.h"
+#include "platform/live/loop_speed.h"
 #include "platform/live/sdl_window.h"
 #include "version.h"
 
@@ -82,6 +83,7 @@ class IntroThread {
  private:
   Outcome playToEnd() {
     try {
+      vemu::settleLoopSpeed(host_);
       return intro_.run();
     } catch (const std::exception& e) {
       return Outcome{1, e.what()};

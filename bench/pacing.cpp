@@ -12,6 +12,7 @@
 
 #include "driver/intro.h"
 #include "platform/live/live_host.h"
+#include "platform/live/loop_speed.h"
 #include "platform/live/sdl_window.h"
 #include "platform/virtual/virtual_host.h"
 
@@ -92,6 +93,9 @@ int main() {
   std::atomic<bool> done{false};
   vemu::Outcome outcome;
   std::thread runner([&] {
+    // As vemu does before the intro; the scenes' times count from the intro's start.
+    vemu::settleLoopSpeed(host);
+    host.start = Clock::now();
     outcome = intro.run();
     done.store(true);
   });

@@ -9,6 +9,7 @@
 
 #include "driver/intro.h"
 #include "platform/live/live_host.h"
+#include "platform/live/loop_speed.h"
 #include "screen/timer.h"
 
 namespace vemu {
@@ -47,6 +48,29 @@ TEST(LiveHostTest, StopRequestEndsTheIntroWithItsStatus) {
   runner.join();
   EXPECT_EQ(outcome.status, 143);
   EXPECT_EQ(outcome.message, "");
+  EXPECT_EQ(intro.display().mode(), Display::Mode::text);
+}
+
+// The program settles the loop on the intro's own host before the intro starts, so a window
+// closed or a signal meanwhile must end the settling without escaping it, and stop the intro.
+TEST(LiveHostTest, StopRequestEndsTheLoopSettlingAndThenTheIntro) {
+  LiveHost host;
+  Intro intro(host);
+  Outcome outcome;
+  bool settled = true;
+  Clock::duration settling{};
+  std::thread runner([&] {
+    const auto start = Clock::now();
+    settled = settleLoopSpeed(host, std::chrono::hours(1));
+    settling = Clock::now() - start;
+    outcome = intro.run();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  host.requestStop(130);
+  runner.join();
+  EXPECT_FALSE(settled);
+  EXPECT_LT(settling, std::chrono::seconds(30));
+  EXPECT_EQ(outcome.status, 130);
   EXPECT_EQ(intro.display().mode(), Display::Mode::text);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/live/live_host.h"
+
 namespace vemu {
 
 // Plays the whole intro three times at high speed, drawing nowhere anyone sees, then runs the
@@ -12,9 +14,10 @@ namespace vemu {
 // short. The optimised code also assumes the calls it has seen and falls back to slow code when
 // another comes, so the warm-up goes through the live host's own poll. A pause after each round
 // lets the browser finish building in the background before the next call; with two rounds
-// the calibration still ran on slow code now and then. The loop is then timed in short windows
-// until several agree (for at most two seconds), so that the calibration does not start while
-// code is still being swapped in or the page is still busy loading.
-void warmUp();
+// the calibration still ran on slow code now and then. Then the loop settles on `host`, the
+// play's own, as on the desktop (loop_speed.h), so that the calibration does not start while
+// code is still being swapped in or the page is still busy loading; a stop asked of `host`
+// ends that at once.
+void warmUp(LiveHost& host);
 
 }  // namespace vemu

@@ -20,7 +20,7 @@ WebPlayer::~WebPlayer() {
 
 void WebPlayer::play() {
   try {
-    warmUp();
+    warmUp(host_);
     host_.noteEnd(warmUpStage);
     outcome_ = intro_.run();
   } catch (const std::exception& e) {

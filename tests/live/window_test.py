@@ -367,11 +367,21 @@ def run_picture(args):
               + (f"; {bad[0]}" if bad else ""))
         check("on" in states and "off" in states, f"text screen: the cursor blinks {states}")
 
-        run.sleep_until(3.0)
+        # The graphics mode comes after the calibration, which starts once the loop's speed has
+        # settled (up to two seconds); the notice then stays up for five.
+        graphics_at = None
+        while graphics_at is None and run.elapsed() < appeared + 6:
+            if text_screen_state(capture(screen, window)) not in ("on", "off"):
+                graphics_at = run.elapsed()
+        if not check(graphics_at is not None, "the graphics mode comes within 6 s"):
+            run.process.terminate()
+            run.wait(timeout=10)
+            return
+        run.sleep_until(graphics_at + 0.5)
         picture = capture(screen, window)
         check((picture.width, picture.height) == DEFAULT_WINDOW,
               f"the window's default size is {picture.width} x {picture.height}")
-        check_notice(picture, args.render_text, "at 3 s")
+        check_notice(picture, args.render_text, f"{graphics_at - appeared + 0.5:.1f} s after the window appeared")
 
         x_tool(screen, "xdotool", "windowsize", window, "1000", "600")
         time.sleep(0.4)
