@@ -46,7 +46,6 @@ class FastLiveHost : public LiveHost {
   std::atomic<bool> ticking_{false};
   std::thread ticks_;
 };
-
 }  // namespace
 
 void warmUp(LiveHost& host) {
