@@ -14,7 +14,6 @@
 #include "app/stop_signals.h"
 #include "driver/intro.h"
 #include "platform/live/live_host.h"
-#include "platform/live/loop_speed.h"
 #include "platform/live/sdl_window.h"
 #include "version.h"
 
@@ -30,9 +29,6 @@ constexpr const char* usage =
 
 // How long the text screen stays up after the intro's end before the window closes.
 constexpr auto textScreenLinger = std::chrono::milliseconds(250);
-// How long the window shows the text screen before the intro starts: the window is mapped and
-// its first pictures are out, so that the calibration counts on a machine that has settled.
-constexpr auto textScreenSettle = std::chrono::milliseconds(150);
 
 // The status for the command line, or nothing when the intro is to play.
 std::optional<int> handleArguments(int argc, char** argv) {
@@ -83,7 +79,6 @@ class IntroThread {
  private:
   Outcome playToEnd() {
     try {
-      vemu::settleLoopSpeed(host_);
       return intro_.run();
     } catch (const std::exception& e) {
       return Outcome{1, e.what()};
@@ -92,8 +87,6 @@ class IntroThread {
 
   Outcome finish() {
     if (thread_.joinable()) thread_.join();
-    // An intro stopped from outside has not released its tick source.
-    host_.stopTicks();
     if (!result_) result_ = outcome_.get();
     return *result_;
   }
@@ -132,7 +125,6 @@ int lingerOnTextScreen(vemu::SdlWindow& window, int status) {
 }
 
 int play(vemu::SdlWindow& window) {
-  if (const auto stop = showTextScreen(window, textScreenSettle)) return *stop;
   IntroThread intro;
   auto frame = std::make_unique<Display::Frame>();
   for (;;) {

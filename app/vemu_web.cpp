@@ -67,8 +67,7 @@ EMSCRIPTEN_KEEPALIVE const char* vemu_message() {
   return vemu_ended() ? player->outcome().message.c_str() : "";
 }
 
-// The stages of the play that have ended so far, the warm-up and then each scene, with the
-// seconds since the start at which each did.
+// The scenes that have ended so far, with the seconds since the start at which each did.
 EMSCRIPTEN_KEEPALIVE int vemu_scene_count() {
   return sceneLog() ? sceneLog()->size() : 0;
 }

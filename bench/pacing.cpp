@@ -1,18 +1,27 @@
 // Pacing on the live host: plays the whole intro in a window (or, with no display, with a
 // presenter thread that only reads the display) and prints each scene's wall-clock duration
-// beside its nominal duration in virtual time, and the ratio.
+// beside its nominal duration in period time, the ratio, the process's processor time, and the
+// calibration's count beside the virtual host's.
+//   vemu_pacing [--load N]   N processes spin on the processor while the intro plays
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "driver/intro.h"
 #include "platform/live/live_host.h"
-#include "platform/live/loop_speed.h"
 #include "platform/live/sdl_window.h"
 #include "platform/virtual/virtual_host.h"
 
@@ -51,11 +60,16 @@ class WallHost : public SceneClock<vemu::LiveHost> {
   Clock::time_point start = Clock::now();
 };
 
-std::vector<SceneTime> nominalScenes() {
+struct Nominal {
+  std::vector<SceneTime> scenes;
+  float loopsPerSecond = 0;
+};
+
+Nominal nominalRun() {
   NominalHost host;
   vemu::Intro intro(host);
   intro.run();
-  return host.scenes;
+  return {host.scenes, intro.loopsPerSecondValue()};
 }
 
 // The window, as the program opens it before the intro starts; none without a display.
@@ -82,38 +96,88 @@ void present(vemu::SdlWindow* window, const vemu::Display& display, const std::a
   }
 }
 
+// Processes that keep every core they get busy until destroyed. Processes rather than threads,
+// so that the processor time measured is this process's own.
+class Load {
+ public:
+  explicit Load(int processes) {
+    for (int i = 0; i < processes; ++i) {
+      const pid_t child = fork();
+      if (child == 0) {
+        for (volatile std::uint64_t n = 0;;) n = n + 1;
+      }
+      if (child > 0) children_.push_back(child);
+    }
+  }
+  ~Load() {
+    for (const pid_t child : children_) kill(child, SIGKILL);
+    for (const pid_t child : children_) waitpid(child, nullptr, 0);
+  }
+  Load(const Load&) = delete;
+  Load& operator=(const Load&) = delete;
+
+ private:
+  std::vector<pid_t> children_;
+};
+
+double processorSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+int loadFromArguments(int argc, char** argv) {
+  if (argc == 1) return 0;
+  if (argc == 3 && std::string_view(argv[1]) == "--load") return std::atoi(argv[2]);
+  std::fprintf(stderr, "usage: vemu_pacing [--load N]\n");
+  std::exit(2);
+}
+
 }  // namespace
 
-int main() {
-  const std::vector<SceneTime> nominal = nominalScenes();
+int main(int argc, char** argv) {
+  const int loadThreads = loadFromArguments(argc, argv);
+  const Nominal nominal = nominalRun();
 
   const std::unique_ptr<vemu::SdlWindow> window = openWindow();
+  const Load load(loadThreads);
   WallHost host;
   vemu::Intro intro(host);
   std::atomic<bool> done{false};
   vemu::Outcome outcome;
+  const double processorBefore = processorSeconds();
   std::thread runner([&] {
-    // As vemu does before the intro; the scenes' times count from the intro's start.
-    vemu::settleLoopSpeed(host);
     host.start = Clock::now();
     outcome = intro.run();
     done.store(true);
   });
   present(window.get(), intro.display(), done);
   runner.join();
+  const double wallSeconds = std::chrono::duration<double>(Clock::now() - host.start).count();
+  const double busy = processorSeconds() - processorBefore;  // intro and presenter
 
-  std::printf("%-26s %10s %10s %7s\n", "scene", "nominal s", "wall s", "ratio");
-  double worst = 1;
-  for (std::size_t i = 0; i < nominal.size() && i < host.scenes.size(); ++i) {
-    const double n = nominal[i].end - (i ? nominal[i - 1].end : 0);
+  std::printf("load: %d spinning processes on %u cores\n", loadThreads,
+              std::thread::hardware_concurrency());
+  std::printf("%-26s %10s %10s %8s\n", "scene", "nominal s", "wall s", "ratio");
+  double lowest = 2, highest = 0;
+  for (std::size_t i = 0; i < nominal.scenes.size() && i < host.scenes.size(); ++i) {
+    const double n = nominal.scenes[i].end - (i ? nominal.scenes[i - 1].end : 0);
     const double w = host.scenes[i].end - (i ? host.scenes[i - 1].end : 0);
     const double ratio = w / n;
-    if (std::abs(ratio - 1) > std::abs(worst - 1)) worst = ratio;
-    std::printf("%-26s %10.3f %10.3f %7.4f\n", nominal[i].name.c_str(), n, w, ratio);
+    lowest = std::min(lowest, ratio);
+    highest = std::max(highest, ratio);
+    std::printf("%-26s %10.3f %10.3f %8.5f\n", nominal.scenes[i].name.c_str(), n, w, ratio);
   }
-  const double n = nominal.back().end, w = host.scenes.back().end;
-  std::printf("%-26s %10.3f %10.3f %7.4f\n", "whole intro", n, w, w / n);
-  std::printf("worst scene ratio %.4f (target 0.97-1.03), whole %.4f (target 0.98-1.02)\n", worst,
-              w / n);
+  const double n = nominal.scenes.back().end, w = host.scenes.back().end;
+  std::printf("%-26s %10.3f %10.3f %8.5f\n", "whole intro", n, w, w / n);
+  std::printf("scenes %.5f-%.5f (goal 0.998-1.002), whole %.5f (goal 0.999-1.001)\n", lowest,
+              highest, w / n);
+  std::printf("processor time %.3f s over %.3f s: %.2f %% of one core (goal under 5 %%)\n", busy,
+              wallSeconds, 100 * busy / wallSeconds);
+  std::printf("loopsPerSecond %.0f, on the virtual host %.0f\n",
+              double(intro.loopsPerSecondValue()), double(nominal.loopsPerSecond));
+  const double behind = double(host.steps().fallenBehind()) * 1e-9;
+  if (behind > 0) std::printf("FELL BEHIND nominal time by %.3f s\n", behind);
   return outcome.status;
 }

@@ -5,7 +5,6 @@
 
 #include "driver/intro.h"
 #include "platform/live/live_host.h"
-#include "platform/live/loop_speed.h"
 
 namespace {
 
@@ -33,11 +32,6 @@ class TimingHost : public vemu::LiveHost {
 }  // namespace
 
 int main() {
-  {
-    // As vemu does before the intro, on a host of its own so that its waits are not timed.
-    vemu::LiveHost settling;
-    vemu::settleLoopSpeed(settling);
-  }
   TimingHost host;
   vemu::Intro intro(host);
   const auto start = Clock::now();

@@ -1,98 +1,245 @@
-// The live host's threads: the tick source against the real clock, a stop request from another
-// thread, and a presenter reading the display while the intro draws. Run under ThreadSanitizer.
+// Period time on the live host: the rules that keep it in step with the real clock, on a fake
+// clock, and the intro on it doing exactly what it does on the virtual host. The threads (a stop
+// from another thread, a presenter reading the display) run under ThreadSanitizer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "driver/intro.h"
 #include "platform/live/live_host.h"
-#include "platform/live/loop_speed.h"
-#include "screen/timer.h"
+#include "platform/period/step_keeper.h"
+#include "support/fake_clock.h"
+#include "support/recording_host.h"
 
 namespace vemu {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using test::FakeClock;
+constexpr std::int64_t ms = 1'000'000;
+constexpr std::int64_t us = 1'000;
 
-struct CountingReceiver : TickReceiver {
-  void tick() override { ticks.fetch_add(1, std::memory_order_relaxed); }
-  std::atomic<int> ticks{0};
-};
+constexpr TimeOfDay evening{21, 7, 33, 41};
 
-TEST(LiveHostTest, TicksFollowTheClockAndAreNeverCountedTwice) {
-  LiveHost host;
-  CountingReceiver receiver;
-  const auto start = Clock::now();
-  host.startTicks(receiver);
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
-  host.stopTicks();
-  const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start);
-  const int ticks = receiver.ticks.load();
-  const auto due = static_cast<int>(elapsed.count() / tickTimeNanoseconds(1));
-  EXPECT_LE(ticks, due);
-  EXPECT_GE(ticks, 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(120));
-  EXPECT_EQ(receiver.ticks.load(), ticks) << "ticks after stopTicks";
+LiveHostOptions liveOptions(WallClock* clock, std::int64_t phase = 0) {
+  LiveHostOptions options;
+  options.tickPhaseNanoseconds = phase;
+  options.timeOfDay = evening;
+  options.clock = clock;
+  return options;
 }
 
-TEST(LiveHostTest, StopRequestEndsTheIntroWithItsStatus) {
-  LiveHost host;
+VirtualHostOptions virtualOptions(std::int64_t phase = 0) {
+  VirtualHostOptions options;
+  options.tickPhaseNanoseconds = phase;
+  options.timeOfDay = evening;
+  return options;
+}
+
+// Plays period time forward in slices as a host does, with `work` of real time going by for
+// each slice; returns the keeper's next check.
+std::int64_t run(StepKeeper& keeper, FakeClock& clock, std::int64_t& period, std::int64_t until,
+                 std::int64_t work) {
+  std::int64_t next = period;
+  while (period < until) {
+    period = std::max(period + 1, next);
+    clock.pass(work);
+    next = keeper.keepStep(period);
+  }
+  return next;
+}
+
+TEST(StepKeeperTest, SleepsToAbsoluteDeadlinesWithoutDrift) {
+  FakeClock clock;
+  const std::int64_t origin = clock.now();
+  StepKeeper keeper(clock);
+  std::int64_t period = 0;
+  // Ten seconds of slices, each with an odd amount of work and a sleep that overshoots.
+  for (int i = 0; i < 10'000; ++i) {
+    period += keeper.rules().slice;
+    clock.pass(37 * us);
+    keeper.keepStep(period);
+    ASSERT_EQ(clock.sleeps.back(), origin + period) << "slice " << i;
+    clock.pass(61 * us);  // woken late
+  }
+  EXPECT_EQ(keeper.fallenBehind(), 0);
+  EXPECT_EQ(clock.sleeps.size(), 10'000u);
+}
+
+TEST(StepKeeperTest, LongOperationSleepsUntilTheRealClockCatchesUp) {
+  FakeClock clock;
+  const std::int64_t origin = clock.now();
+  StepKeeper keeper(clock);
+  EXPECT_EQ(keeper.keepStep(60 * ms), 61 * ms);  // a mode change costs 60 ms at once
+  EXPECT_EQ(clock.now(), origin + 60 * ms);
+}
+
+TEST(StepKeeperTest, StallsAreMadeUpOrShiftTheTimeline) {
+  struct Case {
+    std::int64_t stall;
+    std::int64_t shifted;  // how far the rest of the timeline moves
+  };
+  for (const Case c : {Case{30 * ms, 0}, Case{99 * ms, 0}, Case{250 * ms, 250 * ms},
+                       Case{5'000 * ms, 5'000 * ms}}) {
+    SCOPED_TRACE(c.stall);
+    FakeClock clock;
+    const std::int64_t origin = clock.now();
+    StepKeeper keeper(clock);
+    std::int64_t period = 0;
+    run(keeper, clock, period, 200 * ms, 5 * us);
+    clock.pass(c.stall);  // descheduled
+    const std::size_t sleepsBefore = clock.sleeps.size();
+    // While catching up, nothing sleeps; the slices run back to back at the speed of the work.
+    const std::int64_t caughtUp = 200 * ms + c.stall - c.shifted;
+    if (c.shifted == 0) {
+      run(keeper, clock, period, 200 * ms + c.stall * 9 / 10, 5 * us);
+      EXPECT_EQ(clock.sleeps.size(), sleepsBefore) << "slept while behind";
+    }
+    run(keeper, clock, period, caughtUp + 50 * ms, 5 * us);
+    EXPECT_GT(clock.sleeps.size(), sleepsBefore);
+    // Moved by the stall and the work of the slice it fell in, or not at all.
+    EXPECT_EQ(clock.sleeps.back(), origin + keeper.fallenBehind() + period);
+    if (c.shifted == 0) {
+      EXPECT_EQ(keeper.fallenBehind(), 0);
+    }
+    EXPECT_NEAR(double(keeper.fallenBehind()), double(c.shifted), double(5 * us));
+  }
+}
+
+// A clock whose sleeps last until a wake-up (or, should the host never wake it, ten seconds).
+class BlockingClock : public WallClock {
+ public:
+  std::int64_t now() override { return 0; }
+  void sleepUntil(std::int64_t) override {
+    std::unique_lock lock(mutex_);
+    sleeping_ = true;
+    changed_.notify_all();
+    if (!changed_.wait_for(lock, std::chrono::seconds(10), [this] { return woken_; })) {
+      timedOut = true;
+    }
+  }
+  void wake() override {
+    std::lock_guard lock(mutex_);
+    woken_ = true;
+    changed_.notify_all();
+  }
+  void waitUntilSleeping() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return sleeping_; });
+  }
+  std::atomic<bool> timedOut{false};
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool sleeping_ = false, woken_ = false;
+};
+
+TEST(LiveHostTest, StopRequestWakesASleepingIntroAndEndsItWithItsStatus) {
+  BlockingClock clock;
+  LiveHost host(liveOptions(&clock));
   Intro intro(host);
   Outcome outcome;
   std::thread runner([&] { outcome = intro.run(); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  clock.waitUntilSleeping();
   host.requestStop(143);
   runner.join();
+  EXPECT_FALSE(clock.timedOut) << "the stop did not wake the sleep";
   EXPECT_EQ(outcome.status, 143);
   EXPECT_EQ(outcome.message, "");
   EXPECT_EQ(intro.display().mode(), Display::Mode::text);
 }
 
-// The program settles the loop on the intro's own host before the intro starts, so a window
-// closed or a signal meanwhile must end the settling without escaping it, and stop the intro.
-TEST(LiveHostTest, StopRequestEndsTheLoopSettlingAndThenTheIntro) {
-  LiveHost host;
+struct Played {
+  std::vector<std::string> log;
+  std::vector<std::uint64_t> waits;
+  float loopsPerSecond = 0;
+  int status = -1;
+};
+
+template <typename Host>
+Played play(Host& host) {
   Intro intro(host);
-  Outcome outcome;
-  bool settled = true;
-  Clock::duration settling{};
-  std::thread runner([&] {
-    const auto start = Clock::now();
-    settled = settleLoopSpeed(host, std::chrono::hours(1));
-    settling = Clock::now() - start;
-    outcome = intro.run();
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  host.requestStop(130);
-  runner.join();
-  EXPECT_FALSE(settled);
-  EXPECT_LT(settling, std::chrono::seconds(30));
-  EXPECT_EQ(outcome.status, 130);
-  EXPECT_EQ(intro.display().mode(), Display::Mode::text);
+  const Outcome outcome = intro.run();
+  return Played{host.log, host.waits, intro.loopsPerSecondValue(), outcome.status};
+}
+
+// For every tick phase the calibration counts what the virtual host counts, and from there the
+// run is the same operation by operation, wait by wait.
+TEST(LiveHostTest, PlaysTheVirtualHostsIntroForAnyPhase) {
+  for (const std::int64_t phase : {0LL, 1LL, 17'000'000LL, 54'925'400LL}) {
+    SCOPED_TRACE(phase);
+    test::RecordingHost nominal(virtualOptions(phase));
+    const Played expected = play(nominal);
+    FakeClock clock;
+    const std::int64_t start = clock.now();
+    test::RecordingLiveHost live(liveOptions(&clock, phase));
+    const Played actual = play(live);
+    EXPECT_EQ(actual.loopsPerSecond, expected.loopsPerSecond);
+    EXPECT_EQ(actual.waits, expected.waits);
+    EXPECT_EQ(actual.log, expected.log);
+    EXPECT_EQ(actual.status, 0);
+    EXPECT_EQ(live.steps().fallenBehind(), 0);
+    // Period time followed the real clock: the run lasted its nominal time, to within a slice.
+    EXPECT_NEAR(double(clock.now() - start), double(nominal.now()),
+                double(live.steps().rules().slice));
+  }
+}
+
+// On the real clock with every core busy, the calibration still counts the virtual host's
+// count: polls cost period time, not the machine's.
+TEST(LiveHostTest, CalibratesAsTheVirtualHostOnABusyMachine) {
+  test::RecordingHost nominal(virtualOptions());
+  const Played expected = play(nominal);
+
+  std::atomic<bool> spinning{true};
+  std::vector<std::thread> load;
+  for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i) {
+    load.emplace_back([&] {
+      for (volatile std::uint64_t n = 0; spinning.load(std::memory_order_relaxed);) n = n + 1;
+    });
+  }
+  test::RecordingLiveHost live(liveOptions(nullptr));
+  // The notice's wait is the first: stop there, after the calibration's second.
+  live.onWait = [&](std::uint64_t) { live.requestStop(0); };
+  Intro intro(live);
+  const Outcome outcome = intro.run();
+  spinning = false;
+  for (auto& t : load) t.join();
+
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(intro.loopsPerSecondValue(), expected.loopsPerSecond);
+  ASSERT_EQ(live.waits.size(), 1u);
+  EXPECT_EQ(live.waits[0], expected.waits[0]);
+  EXPECT_TRUE(std::equal(live.log.begin(), live.log.end(), expected.log.begin()));
 }
 
 TEST(LiveHostTest, PresenterSeesTheNoticeWhileTheIntroRuns) {
-  LiveHost host;
+  FakeClock clock;
+  test::RecordingLiveHost host(liveOptions(&clock));
   Intro intro(host);
-  Outcome outcome;
-  std::thread runner([&] { outcome = intro.run(); });
-  Display::Frame frame;
-  bool sawNotice = false;
-  const auto deadline = Clock::now() + std::chrono::seconds(4);
-  while (!sawNotice && Clock::now() < deadline) {
-    intro.display().snapshot(frame);
-    sawNotice = frame.mode == Display::Mode::graphics &&
-                std::any_of(frame.pixels.begin(), frame.pixels.begin() + 8 * 320,
-                            [](std::uint8_t c) { return c == 15; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(16));
-  }
-  host.requestStop(0);
+  std::atomic<bool> sawNotice{false};
+  // Another thread reads the display while the intro draws; the notice's wait is where it looks.
+  host.onWait = [&](std::uint64_t) {
+    if (host.waits.size() != 1) return;
+    std::thread presenter([&] {
+      Display::Frame frame;
+      intro.display().snapshot(frame);
+      sawNotice = frame.mode == Display::Mode::graphics &&
+                  std::any_of(frame.pixels.begin(), frame.pixels.begin() + 8 * 320,
+                              [](std::uint8_t c) { return c == 15; });
+    });
+    presenter.join();
+    host.requestStop(0);
+  };
+  std::thread runner([&] { intro.run(); });
   runner.join();
   EXPECT_TRUE(sawNotice);
-  EXPECT_EQ(outcome.status, 0);
 }
 
 }  // namespace

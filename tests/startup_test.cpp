@@ -17,7 +17,7 @@ constexpr std::string_view notice = " ** EGUIBMENT USED: 286 10 MHZ - EGA **";
 // Runs the intro on a recording virtual host and keeps what a monitor showed at one moment.
 class StartUpHost : public test::RecordingHost {
  public:
-  using RecordingHost::RecordingHost;
+  using Recording::Recording;
   std::int64_t sampleAt = -1;
   Display::Frame sample;
   std::vector<Display::Mode> modes;

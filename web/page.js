@@ -160,8 +160,8 @@
     againButton.hidden = false;
   }
 
-  // Stage ends the module has recorded since the last look (the warm-up, then each scene),
-  // with how long each took; logged in the benchmark mode.
+  // Scene ends the module has recorded since the last look, with how long each took; logged in
+  // the benchmark mode.
   function logSceneEnds(module, log) {
     for (let i = log.length; i < module._vemu_scene_count(); ++i) {
       const seconds = module._vemu_scene_seconds(i);
@@ -184,10 +184,6 @@
     scenes: [], // the benchmark mode's log: { name, seconds since the start, duration }
   };
   window.vemuPage = page;
-
-  // The intro starts a moment after its module is ready, on the text screen: its calibration
-  // counts for one second, and would count too little while the browser is still busy loading.
-  const SETTLE_MS = 300;
 
   // The current play, or null before the first: { over }.
   let play = null;
@@ -245,7 +241,7 @@
         const module = window.Module;
         againButton.onclick = () => startPlay(module);
         presentEveryFrame(module);
-        setTimeout(() => startPlay(module), SETTLE_MS);
+        startPlay(module);
       },
       onAbort(what) {
         showProblem(`The intro's module failed: ${what}`);

@@ -8,8 +8,8 @@
 
 namespace vemu {
 
-// The live host as it plays in a page: the desktop's tick thread, clock and time of day, which
-// run unchanged on the browser's workers, and a log of when each scene ended, for the page's
+// The live host as it plays in a page: the desktop's period time, clock and time of day, which
+// run unchanged on a browser's worker, and a log of when each scene ended, for the page's
 // benchmark mode.
 class WebHost : public LiveHost {
  public:

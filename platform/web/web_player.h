@@ -9,9 +9,10 @@
 
 namespace vemu {
 
-// One play of the intro in a page. The intro runs on a thread of its own (a worker) and
-// busy-waits there as on the desktop, after a warm-up play (see warm_up.h); the page's main
-// thread reads what the monitor shows and whether the intro has ended, at each animation frame.
+// One play of the intro in a page. The intro runs on a thread of its own (a worker) in period
+// time, sleeping there whenever it is ahead of the real clock, as on the desktop; the page's
+// main thread reads what the monitor shows and whether the intro has ended, at each animation
+// frame.
 class WebPlayer {
  public:
   WebPlayer() : thread_([this] { play(); }) {}
@@ -21,7 +22,7 @@ class WebPlayer {
   WebPlayer& operator=(const WebPlayer&) = delete;
 
   const Display& display() const { return intro_.display(); }
-  // When the warm-up ("warm-up") and each scene ended, in seconds since the player started.
+  // When each scene ended, in seconds since the player started.
   const SceneLog& scenes() const { return host_.scenes(); }
 
   bool ended() const { return ended_.load(std::memory_order_acquire); }

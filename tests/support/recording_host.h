@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/live/live_host.h"
 #include "platform/virtual/virtual_host.h"
 #include "screen/display.h"
 
@@ -15,11 +16,18 @@ namespace vemu::test {
 
 using Pages = std::array<Display::Page, Display::pageCount>;
 
-// A virtual host that lists every screen operation and scene end as a line of text, the
-// iterations of every wait, and keeps all pages as they are at the end of each scene.
-class RecordingHost : public VirtualHost {
+// A host that lists every screen operation and scene end as a line of text, the iterations of
+// every wait, and keeps all pages as they are at the end of each scene.
+template <typename Base>
+class Recording : public Base {
  public:
-  using VirtualHost::VirtualHost;
+  using Base::Base;
+
+  void attachDisplay(const Display& display) override {
+    Base::attachDisplay(display);
+    display_ = &display;
+  }
+  const Display* display() const { return display_; }
 
   void operation(const Operation& op) override {
     if (onOperation) onOperation(op);
@@ -66,10 +74,15 @@ class RecordingHost : public VirtualHost {
   std::map<std::string, Pages> scenePages;
 
  private:
+  const Display* display_ = nullptr;
+
   void keepPages(const std::string& name) {
     Pages& pages = scenePages[name];
     for (int k = 0; k < Display::pageCount; ++k) pages[static_cast<std::size_t>(k)] = page(k);
   }
 };
+
+using RecordingHost = Recording<VirtualHost>;
+using RecordingLiveHost = Recording<LiveHost>;
 
 }  // namespace vemu::test

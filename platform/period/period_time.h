@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+#include "screen/host.h"
+
+namespace vemu {
+
+// What one poll of the event loop takes on the period machine. Every host charges it, so that
+// the calibration counts the same number of polls into its second on every host.
+inline constexpr std::int64_t periodPollNanoseconds = 1000;
+
+// The period machine's clock: an integer count of nanoseconds that advances only by what the
+// intro's polls and screen operations take there. The timer's ticks fall on it at a phase plus
+// k × 65536 / 1193182 s after the tick source starts, and a host may add moments of its own (a
+// display refresh, a check against the real clock); both are handed out in time order as the
+// clock passes them.
+class PeriodTime {
+ public:
+  static constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
+
+  // When tick 0 falls after the tick source starts, 0 up to one tick period; a tick at the very
+  // moment of the start does not count.
+  explicit PeriodTime(std::int64_t tickPhaseNanoseconds = 0);
+  virtual ~PeriodTime() = default;
+  PeriodTime(const PeriodTime&) = delete;
+  PeriodTime& operator=(const PeriodTime&) = delete;
+
+  std::int64_t now() const { return now_; }
+  std::uint64_t ticksDelivered() const { return ticks_; }
+
+  void advance(std::int64_t nanoseconds) {
+    now_ += nanoseconds;
+    if (now_ >= nextEvent_) catchUp();
+  }
+
+  // After startTicks the receiver gets the ticks that period time passes, until stopTicks.
+  void startTicks(TickReceiver& receiver);
+  void stopTicks();
+
+  // The time of tick number k, counted from 0 since the tick source started.
+  std::int64_t tickTime(std::int64_t k) const;
+
+ protected:
+  // The host's next moment of its own after the ones already passed; never when it has none.
+  virtual std::int64_t nextMoment() const { return never; }
+  // Period time has reached `moment`; now() may already be past it. nextMoment() must move on.
+  virtual void momentPasses(std::int64_t /*moment*/) {}
+  // For a host whose next moment changed otherwise than by passing.
+  void scheduleNextEvent();
+
+ private:
+  void catchUp();
+
+  std::int64_t tickPhase_;
+  std::int64_t now_ = 0;
+  std::int64_t nextEvent_ = 0;
+  TickReceiver* receiver_ = nullptr;
+  std::int64_t ticksStarted_ = 0;
+  std::int64_t nextTickIndex_ = 0;
+  std::uint64_t ticks_ = 0;
+};
+
+}  // namespace vemu

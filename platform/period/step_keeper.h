@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+
+namespace vemu {
+
+// A monotonic real clock in nanoseconds, and a way to wait for it.
+class WallClock {
+ public:
+  virtual ~WallClock() = default;
+  virtual std::int64_t now() = 0;
+  // Returns once now() >= deadline, or earlier once wake() has been called (the caller checks
+  // why).
+  virtual void sleepUntil(std::int64_t deadline) = 0;
+  // From any thread: ends this sleep and every later one at once, for good.
+  virtual void wake() = 0;
+};
+
+struct StepRules {
+  // How far period time may run ahead of the real clock before the host sleeps.
+  std::int64_t slice = 1'000'000;
+  // How far the real clock may run ahead (the thread was descheduled) and still be caught up
+  // with by running at full speed; a longer stall shifts the rest of the timeline instead.
+  std::int64_t catchUpLimit = 100'000'000;
+};
+
+// Keeps period time in step with a real clock, the way an emulator paces its guest: period
+// time runs in short slices and the host sleeps between them until the real clock has caught
+// up. Every deadline is absolute, counted from the keeper's making, where period time 0 falls,
+// so nothing drifts over thousands of slices.
+class StepKeeper {
+ public:
+  explicit StepKeeper(WallClock& clock, StepRules rules = {})
+      : clock_(clock), rules_(rules), origin_(clock.now()) {}
+
+  // Period time has reached `period`. Sleeps while it is ahead of the real clock, or moves the
+  // timeline when the real clock is too far ahead. Returns the period time of the next check.
+  std::int64_t keepStep(std::int64_t period);
+
+  // The real time by which stalls longer than the catch-up limit have moved the timeline: how
+  // far the run has fallen behind nominal time.
+  std::int64_t fallenBehind() const { return fallenBehind_; }
+  const StepRules& rules() const { return rules_; }
+
+ private:
+  // Where period time `period` falls on the real clock.
+  std::int64_t deadline(std::int64_t period) const { return origin_ + period; }
+
+  WallClock& clock_;
+  StepRules rules_;
+  std::int64_t origin_;
+  std::int64_t fallenBehind_ = 0;
+};
+
+}  // namespace vemu
