@@ -38,6 +38,7 @@ struct SceneTime {
 template <typename Base>
 class SceneClock : public Base {
  public:
+  using Base::Base;
   void sceneEnds(std::string_view scene) override { record(scene); }
   void programEnds() override { record("credits-and-closing-line"); }
   std::vector<SceneTime> scenes;
@@ -57,6 +58,7 @@ class WallHost : public SceneClock<vemu::LiveHost> {
   double seconds() override { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
  public:
+  using SceneClock::SceneClock;
   Clock::time_point start = Clock::now();
 };
 
@@ -142,7 +144,11 @@ int main(int argc, char** argv) {
 
   const std::unique_ptr<vemu::SdlWindow> window = openWindow();
   const Load load(loadThreads);
-  WallHost host;
+  // The virtual host's time of day: the random field and the rays, whose drawing takes longer
+  // or shorter with it, come out as in the nominal run.
+  vemu::LiveHostOptions options;
+  options.timeOfDay = vemu::VirtualHostOptions{}.timeOfDay;
+  WallHost host(options);
   vemu::Intro intro(host);
   std::atomic<bool> done{false};
   vemu::Outcome outcome;

@@ -75,7 +75,8 @@ TEST(StepKeeperTest, LongOperationSleepsUntilTheRealClockCatchesUp) {
   FakeClock clock;
   const std::int64_t origin = clock.now();
   StepKeeper keeper(clock);
-  EXPECT_EQ(keeper.keepStep(60 * ms), 61 * ms);  // a mode change costs 60 ms at once
+  // A mode change costs 60 ms at once.
+  EXPECT_EQ(keeper.keepStep(60 * ms), 60 * ms + keeper.rules().slice);
   EXPECT_EQ(clock.now(), origin + 60 * ms);
 }
 

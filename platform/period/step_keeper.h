@@ -17,8 +17,10 @@ class WallClock {
 };
 
 struct StepRules {
-  // How far period time may run ahead of the real clock before the host sleeps.
-  std::int64_t slice = 1'000'000;
+  // How far period time may run ahead of the real clock before the host sleeps: an eighth of
+  // a display refresh, so a picture never shows early by a refresh. Every sleep costs the
+  // processor a wake-up (about 20 µs on a virtual machine), so a shorter slice costs more.
+  std::int64_t slice = 2'000'000;
   // How far the real clock may run ahead (the thread was descheduled) and still be caught up
   // with by running at full speed; a longer stall shifts the rest of the timeline instead.
   std::int64_t catchUpLimit = 100'000'000;

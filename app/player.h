@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/live/live_host.h"
+#include "platform/live/sdl_window.h"
+
+namespace vemu {
+
+// Plays the intro in `window`: the intro on a thread of its own, this thread presenting the
+// display at every refresh until the intro ends, the window is closed or a stop signal arrives
+// (see stop_signals.h). Returns the exit status; a fatal error's message goes to stderr.
+int playInWindow(SdlWindow& window, const LiveHostOptions& options = {});
+
+}  // namespace vemu
