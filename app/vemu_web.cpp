@@ -7,14 +7,25 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "platform/live/live_runner.h"
 #include "platform/live/picture_layout.h"
 #include "platform/web/rgba_frame.h"
-#include "platform/web/web_player.h"
+#include "platform/web/web_host.h"
 
 namespace {
 
-std::unique_ptr<vemu::WebPlayer> player;
+// One play of the intro: its host, whose period time starts when it is made, and the intro on a
+// thread of its own (a worker).
+struct Play {
+  explicit Play(const vemu::LiveHostOptions& options) : host(options) {}
+  vemu::WebHost host;
+  vemu::LiveRunner runner{host};
+};
+
+std::unique_ptr<Play> play;
 vemu::RgbaFrame frame;
 
 // Where the picture goes on a canvas, as floats: the picture's x, y, width and height, the
@@ -22,7 +33,12 @@ vemu::RgbaFrame frame;
 std::array<float, 10> layout{};
 
 const vemu::SceneLog* sceneLog() {
-  return player ? &player->scenes() : nullptr;
+  return play ? &play->host.scenes() : nullptr;
+}
+
+// How the intro ended, once it has.
+std::optional<vemu::Outcome> outcome() {
+  return play ? play->runner.outcome() : std::nullopt;
 }
 
 bool inScenes(int i) {
@@ -33,16 +49,19 @@ bool inScenes(int i) {
 
 extern "C" {
 
-// Plays the intro from the start, ending a play still going on.
-EMSCRIPTEN_KEEPALIVE void vemu_start() {
-  player.reset();
+// Plays the intro from the start, ending a play still going on. With `fixedTimeOfDay` the
+// random numbers are seeded as on the virtual host, whose scene times the benchmark compares.
+EMSCRIPTEN_KEEPALIVE void vemu_start(int fixedTimeOfDay) {
+  play.reset();
   frame.clear();
-  player = std::make_unique<vemu::WebPlayer>();
+  vemu::LiveHostOptions options;
+  if (fixedTimeOfDay) options.timeOfDay = vemu::nominalTimeOfDay;
+  play = std::make_unique<Play>(options);
 }
 
 // What the monitor shows now: 320 x 200 RGBA pixels.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* vemu_frame() {
-  if (player) frame.update(player->display());
+  if (play) frame.update(play->runner.display());
   return frame.pixels();
 }
 
@@ -58,13 +77,18 @@ EMSCRIPTEN_KEEPALIVE int vemu_frame_changed() {
 // The intro's end: whether it has come, the exit status, and a fatal error's message (empty
 // at a normal end).
 EMSCRIPTEN_KEEPALIVE int vemu_ended() {
-  return player && player->ended();
+  return outcome().has_value();
 }
 EMSCRIPTEN_KEEPALIVE int vemu_status() {
-  return vemu_ended() ? player->outcome().status : 0;
+  const auto ended = outcome();
+  return ended ? ended->status : 0;
 }
 EMSCRIPTEN_KEEPALIVE const char* vemu_message() {
-  return vemu_ended() ? player->outcome().message.c_str() : "";
+  // Kept until the next call: the page copies it at once.
+  static std::string message;
+  const auto ended = outcome();
+  message = ended ? ended->message : "";
+  return message.c_str();
 }
 
 // The scenes that have ended so far, with the seconds since the start at which each did.

@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
   // The virtual host's time of day: the random field and the rays, whose drawing takes longer
   // or shorter with it, come out as in the nominal run.
   vemu::LiveHostOptions options;
-  options.timeOfDay = vemu::VirtualHostOptions{}.timeOfDay;
+  options.timeOfDay = vemu::nominalTimeOfDay;
   WallHost host(options);
   vemu::Intro intro(host);
   std::atomic<bool> done{false};

@@ -189,7 +189,7 @@
   let play = null;
 
   function startPlay(module) {
-    module._vemu_start();
+    module._vemu_start(bench ? 1 : 0);
     play = { over: false };
     page.scenes = [];
     shownKey = "";

@@ -11,6 +11,10 @@ namespace vemu {
 // the calibration counts the same number of polls into its second on every host.
 inline constexpr std::int64_t periodPollNanoseconds = 1000;
 
+// The time of day that captures and tests play at unless told otherwise, so that their random
+// numbers come out the same on every run.
+inline constexpr TimeOfDay nominalTimeOfDay{12, 0, 0, 0};
+
 // The period machine's clock: an integer count of nanoseconds that advances only by what the
 // intro's polls and screen operations take there. The timer's ticks fall on it at a phase plus
 // k × 65536 / 1193182 s after the tick source starts, and a host may add moments of its own (a

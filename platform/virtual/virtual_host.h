@@ -12,7 +12,7 @@ struct VirtualHostOptions {
   // When tick 0 falls after the tick source starts, 0 up to one tick period; a tick at the very
   // moment of the start does not count.
   std::int64_t tickPhaseNanoseconds = 0;
-  TimeOfDay timeOfDay{12, 0, 0, 0};  // what the clock of the day reads, always
+  TimeOfDay timeOfDay = nominalTimeOfDay;  // what the clock of the day reads, always
   int refreshHz = 60;
 };
 

@@ -13,8 +13,9 @@ namespace vemu {
 // benchmark mode.
 class WebHost : public LiveHost {
  public:
-  // The log's times count from now.
-  WebHost() : start_(std::chrono::steady_clock::now()) {}
+  // The log's times count from now, as period time does.
+  explicit WebHost(const LiveHostOptions& options = {})
+      : LiveHost(options), start_(std::chrono::steady_clock::now()) {}
 
   void sceneEnds(std::string_view scene) override { noteEnd(scene); }
   void programEnds() override { noteEnd(lastSceneName); }

@@ -4,12 +4,11 @@
 
 #include "app/player.h"
 #include "app/stop_signals.h"
-#include "platform/virtual/virtual_host.h"
 
 int main() {
   vemu::catchStopSignals();
   vemu::LiveHostOptions options;
-  options.timeOfDay = vemu::VirtualHostOptions{}.timeOfDay;
+  options.timeOfDay = vemu::nominalTimeOfDay;
   try {
     vemu::SdlWindow window;
     return vemu::playInWindow(window, options);

@@ -1,8 +1,9 @@
 // How long each scene takes in the browser against its nominal length (the same intro on the
 // virtual host), and how large the bundle is.
-//   node scene_bench.mjs [--site DIR] [--reference PATH] [--runs N] [--size 1000x700]
+//   node scene_bench.mjs [--site DIR] [--reference PATH] [--runs N] [--size 1000x700] [--load N]
 // The page runs with ?bench=1, which logs each scene's end; the ratio is wall time / nominal.
-import { execFileSync } from "node:child_process";
+// --load N keeps N other processes spinning on the processor meanwhile.
+import { execFileSync, spawn } from "node:child_process";
 import { readdirSync, statSync } from "node:fs";
 import path from "node:path";
 
@@ -15,12 +16,13 @@ import {
   whatIsMissing,
 } from "./browser.mjs";
 
-const TARGET = [0.97, 1.03];
+const TARGET = [0.99, 1.01];
 const opts = options({
   site: path.join(sourceRoot, "build", "web", "site"),
   reference: path.join(sourceRoot, "build", "release", "tests", "web", "vemu_web_reference"),
   runs: "1",
   size: "1000x700",
+  load: "0",
 });
 const [viewportWidth, viewportHeight] = opts.size.split("x").map(Number);
 
@@ -58,7 +60,7 @@ function printBundle() {
     if (file === "vemu.js" || file === "vemu.wasm") module += size;
     console.log(`  ${file.padEnd(16)} ${String(size).padStart(8)} bytes`);
   }
-  console.log(`  vemu.js + vemu.wasm: ${(module / 1024).toFixed(1)} KiB (target under 500 KB)`);
+  console.log(`  vemu.js + vemu.wasm: ${(module / 1024).toFixed(1)} KiB`);
 }
 
 const missing = await whatIsMissing(opts.site);
@@ -68,6 +70,9 @@ if (missing) {
 }
 const nominal = nominalDurations();
 const runs = Number(opts.runs);
+const load = Array.from({ length: Number(opts.load) }, () =>
+  spawn(process.execPath, ["-e", "for (;;) {}"], { stdio: "ignore" }),
+);
 // Each run in a browser of its own, as a first visit: nothing compiled or cached yet.
 const server = await startServer(opts.site);
 const measured = []; // per run: name -> seconds
@@ -80,11 +85,13 @@ try {
     } finally {
       await browser.close();
     }
-    console.log(`run ${run + 1}: warm-up ${(measured[run].get("warm-up") ?? NaN).toFixed(3)} s`);
+    console.log(`run ${run + 1} done`);
   }
 } finally {
   server.stop();
+  for (const child of load) child.kill("SIGKILL");
 }
+console.log(`load: ${load.length} spinning processes`);
 
 const header = ["scene".padEnd(26), "nominal s".padStart(10)];
 for (let run = 0; run < runs; ++run) header.push(`run ${run + 1} s`.padStart(10), "ratio".padStart(7));
@@ -98,13 +105,13 @@ for (const [name, seconds] of nominal) {
     const ratio = wall / seconds;
     if (!(ratio >= TARGET[0] && ratio <= TARGET[1])) ++outside;
     totals[run] += wall;
-    row.push(wall.toFixed(3).padStart(10), ratio.toFixed(3).padStart(7));
+    row.push(wall.toFixed(3).padStart(10), ratio.toFixed(4).padStart(7));
   });
   console.log(row.join(" "));
 }
 const whole = [...nominal.values()].reduce((a, b) => a + b, 0);
 const totalRow = ["whole intro".padEnd(26), whole.toFixed(3).padStart(10)];
-totals.forEach((t) => totalRow.push(t.toFixed(3).padStart(10), (t / whole).toFixed(3).padStart(7)));
+totals.forEach((t) => totalRow.push(t.toFixed(3).padStart(10), (t / whole).toFixed(4).padStart(7)));
 console.log(totalRow.join(" "));
 console.log(`${outside} of ${nominal.size * runs} scene times outside ${TARGET[0]}-${TARGET[1]}`);
 console.log("bundle:");
