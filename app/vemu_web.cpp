@@ -4,14 +4,13 @@
 #include <emscripten/emscripten.h>
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/live/live_runner.h"
-#include "platform/live/picture_layout.h"
+#include "platform/picture/layout.h"
 #include "platform/web/rgba_frame.h"
 #include "platform/web/web_host.h"
 
@@ -28,9 +27,9 @@ struct Play {
 std::unique_ptr<Play> play;
 vemu::RgbaFrame frame;
 
-// Where the picture goes on a canvas, as floats: the picture's x, y, width and height, the
-// whole-number pre-scale factors in x and y, and the text cursor's x, y, width and height.
-std::array<float, 10> layout{};
+// Where the picture goes on a canvas, as floats: the picture's x, y, width and height, and the
+// whole-number pre-scale factors in x and y.
+std::array<float, 6> layout{};
 
 const vemu::SceneLog* sceneLog() {
   return play ? &play->host.scenes() : nullptr;
@@ -59,17 +58,14 @@ EMSCRIPTEN_KEEPALIVE void vemu_start(int fixedTimeOfDay) {
   play = std::make_unique<Play>(options);
 }
 
-// What the monitor shows now: 320 x 200 RGBA pixels.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* vemu_frame() {
-  if (play) frame.update(play->runner.display());
+// What the monitor shows now, this many milliseconds after the page first showed it (for the
+// text screen's cursor): 320 x 200 RGBA pixels.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* vemu_frame(double milliseconds) {
+  if (play) frame.update(play->runner.display(), static_cast<std::int64_t>(milliseconds * 1e6));
   return frame.pixels();
 }
 
-// About the last vemu_frame: whether the graphics mode is on (else the text screen shows) and
-// whether anything changed since the one before.
-EMSCRIPTEN_KEEPALIVE int vemu_graphics() {
-  return frame.mode() == vemu::Display::Mode::graphics;
-}
+// Whether the last vemu_frame changed anything since the one before.
 EMSCRIPTEN_KEEPALIVE int vemu_frame_changed() {
   return frame.changed();
 }
@@ -108,25 +104,10 @@ EMSCRIPTEN_KEEPALIVE const float* vemu_layout(int width, int height) {
   constexpr vemu::Size largestCanvas{16384, 16384};
   const vemu::Rect picture = vemu::pictureRect(vemu::Size{width, height});
   const vemu::Size factors = vemu::prescaleFactors(picture, largestCanvas);
-  const vemu::RectF cursor = vemu::textCursorRect(picture);
-  layout = {static_cast<float>(picture.x),
-            static_cast<float>(picture.y),
-            static_cast<float>(picture.width),
-            static_cast<float>(picture.height),
-            static_cast<float>(factors.width),
-            static_cast<float>(factors.height),
-            cursor.x,
-            cursor.y,
-            cursor.width,
-            cursor.height};
+  layout = {static_cast<float>(picture.x),     static_cast<float>(picture.y),
+            static_cast<float>(picture.width), static_cast<float>(picture.height),
+            static_cast<float>(factors.width), static_cast<float>(factors.height)};
   return layout.data();
-}
-
-// Whether the text screen's cursor shows, this many milliseconds after the page started.
-EMSCRIPTEN_KEEPALIVE int vemu_cursor_shows(double milliseconds) {
-  const auto since = std::chrono::duration<double, std::milli>(milliseconds);
-  return vemu::textCursorShows(
-      std::chrono::duration_cast<std::chrono::steady_clock::duration>(since));
 }
 
 }  // extern "C"

@@ -7,7 +7,6 @@
 (() => {
   const WIDTH = 320;
   const HEIGHT = 200;
-  const CURSOR_COLOR = "rgb(170, 170, 170)"; // colour 7
 
   const screen = document.getElementById("screen");
   const canvas = document.getElementById("picture");
@@ -63,7 +62,7 @@
   const enlargedContext = enlarged.getContext("2d");
   const context = canvas.getContext("2d", { alpha: false });
 
-  // What the canvas shows now (its size, the mode and the cursor), to draw only on a change.
+  // The canvas's size when the picture was last drawn, to draw only on a change.
   let shownKey = "";
 
   function fitCanvasToElement() {
@@ -79,15 +78,15 @@
   // The window's geometry from the module, for the canvas's size in device pixels.
   function layout(module) {
     const at = module._vemu_layout(canvas.width, canvas.height) >> 2;
-    const f = module.HEAPF32.subarray(at, at + 10);
+    const f = module.HEAPF32.subarray(at, at + 6);
     return {
       picture: { x: f[0], y: f[1], width: f[2], height: f[3] },
       factors: { x: f[4], y: f[5] },
-      cursor: { x: f[6], y: f[7], width: f[8], height: f[9] },
     };
   }
 
-  function drawGraphics(module, pixels, place) {
+  // The monitor's picture, the text screen and its cursor included, as the module hands it.
+  function drawPicture(module, pixels, place) {
     sourcePixels.data.set(module.HEAPU8.subarray(pixels, pixels + WIDTH * HEIGHT * 4));
     sourceContext.putImageData(sourcePixels, 0, 0);
     const width = WIDTH * place.factors.x;
@@ -104,29 +103,15 @@
     context.drawImage(enlarged, p.x, p.y, p.width, p.height);
   }
 
-  // The text screen: black, but for the cursor in the top left cell while it blinks on.
-  function drawTextScreen(place, cursorOn) {
-    if (!cursorOn) return;
-    const c = place.cursor;
-    context.fillStyle = CURSOR_COLOR;
-    context.fillRect(c.x, c.y, c.width, c.height);
-  }
-
   function present(module, openedAt, now) {
     fitCanvasToElement();
-    const pixels = module._vemu_frame();
-    const graphics = module._vemu_graphics() === 1;
-    const cursorOn = !graphics && module._vemu_cursor_shows(now - openedAt) === 1;
-    const key = `${canvas.width}x${canvas.height} ${graphics} ${cursorOn}`;
+    const pixels = module._vemu_frame(now - openedAt);
+    const key = `${canvas.width}x${canvas.height}`;
     if (key === shownKey && !module._vemu_frame_changed()) return;
     const place = layout(module);
     context.fillStyle = "#000";
     context.fillRect(0, 0, canvas.width, canvas.height);
-    if (graphics) {
-      drawGraphics(module, pixels, place);
-    } else {
-      drawTextScreen(place, cursorOn);
-    }
+    drawPicture(module, pixels, place);
     shownKey = key;
   }
 

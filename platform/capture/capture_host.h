@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/capture/picture.h"
+#include "platform/picture/picture.h"
 #include "platform/capture/progress.h"
 #include "platform/capture/recorder.h"
 #include "platform/virtual/virtual_host.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/capture/json.h"
-#include "platform/capture/picture.h"
+#include "platform/picture/geometry.h"
 #include "platform/capture/recorder.h"
 #include "platform/capture/staged_path.h"
 

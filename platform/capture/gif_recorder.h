@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/capture/picture.h"
+#include "platform/picture/geometry.h"
 #include "platform/capture/recorder.h"
 #include "platform/capture/staged_path.h"
 

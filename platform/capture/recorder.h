@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/capture/picture.h"
+#include "platform/picture/picture.h"
 #include "screen/display.h"
 #include "screen/screen.h"
 

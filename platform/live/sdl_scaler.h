@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/live/picture_layout.h"
+#include "platform/picture/layout.h"
 #include "screen/display.h"
 
 namespace vemu {

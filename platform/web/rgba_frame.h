@@ -4,24 +4,25 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/picture/picture.h"
 #include "screen/display.h"
 
 namespace vemu {
 
-// What the page's canvas shows at one refresh: the visible page as RGBA bytes, 320 x 200 of
-// them row by row, through the standard palette with colour 0 showing as it has been set to.
+// What the page's canvas shows at one refresh: the monitor's picture as RGBA bytes, 320 x 200 of
+// them row by row, through the standard palette.
 class RgbaFrame {
  public:
   static constexpr std::size_t byteCount = std::size_t{Display::width} * Display::height * 4;
 
   RgbaFrame();
 
-  // Takes what the display shows now.
-  void update(const Display& display);
+  // Takes what the display shows `time` nanoseconds after the page first showed (for the text
+  // screen's cursor).
+  void update(const Display& display, std::int64_t time);
   // Shows the text screen, as before the intro starts.
   void clear();
 
-  Display::Mode mode() const { return frame_->mode; }
   // Whether the last update changed the picture: the canvas need not be drawn again if not.
   bool changed() const { return changed_; }
   const std::uint8_t* pixels() const { return rgba_.get(); }
@@ -30,7 +31,8 @@ class RgbaFrame {
   void convert();
 
   std::unique_ptr<Display::Frame> frame_;
-  std::unique_ptr<Display::Frame> next_;
+  std::unique_ptr<Picture> picture_;
+  std::unique_ptr<Picture> next_;
   std::unique_ptr<std::uint8_t[]> rgba_;
   bool changed_ = true;
 };

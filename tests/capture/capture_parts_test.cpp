@@ -15,7 +15,7 @@
 #include "platform/capture/gif_recorder.h"
 #include "platform/capture/json.h"
 #include "platform/capture/options.h"
-#include "platform/capture/picture.h"
+#include "platform/picture/picture.h"
 #include "platform/capture/staged_path.h"
 
 namespace vemu::capture {

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/live/picture_layout.h"
+#include "platform/picture/layout.h"
 #include "platform/live/sdl_frame.h"
 #include "platform/live/sdl_pacer.h"
 #include "platform/live/sdl_scaler.h"

@@ -41,9 +41,8 @@ TEST(RgbaFrame, ConvertsTheVisiblePageThroughThePalette) {
     display.writePage((c.visiblePage + 1) % 8).set(c.x, c.y, 12);
 
     RgbaFrame frame;
-    frame.update(display);
+    frame.update(display, 0);
     SCOPED_TRACE("page " + std::to_string(c.visiblePage) + " colour " + std::to_string(c.color));
-    EXPECT_EQ(frame.mode(), Display::Mode::graphics);
     EXPECT_EQ(pixelAt(frame, c.x, c.y), opaque(c.color));
     // Every other pixel has colour 0, which shows as it has been set to.
     const int ox = c.x == 0 ? 1 : 0;
@@ -51,39 +50,47 @@ TEST(RgbaFrame, ConvertsTheVisiblePageThroughThePalette) {
   }
 }
 
+constexpr std::int64_t cursorOff = 300'000'000;  // ns since the page showed
+
 TEST(RgbaFrame, SaysWhenThePictureChanged) {
   Display display;
   RgbaFrame frame;
-  frame.update(display);
+  frame.update(display, cursorOff);
   EXPECT_FALSE(frame.changed()) << "the text screen, as at the start";
 
   display.writePage(0).set(1, 1, 5);
-  frame.update(display);
+  frame.update(display, cursorOff);
   EXPECT_FALSE(frame.changed()) << "the text screen shows none of the pages";
 
+  frame.update(display, 2'000'000'000);
+  EXPECT_TRUE(frame.changed()) << "the cursor blinked on";
+  EXPECT_EQ(pixelAt(frame, 0, 6), opaque(7));
+  EXPECT_EQ(pixelAt(frame, 3, 7), opaque(7));
+  EXPECT_EQ(pixelAt(frame, 4, 7), opaque(0));
+
   display.setMode(Display::Mode::graphics);
-  frame.update(display);
+  frame.update(display, cursorOff);
   EXPECT_TRUE(frame.changed()) << "the graphics mode came on";
-  frame.update(display);
+  frame.update(display, cursorOff);
   EXPECT_FALSE(frame.changed()) << "nothing new";
 
   display.writePage(0).set(2, 1, 5);
-  frame.update(display);
+  frame.update(display, cursorOff);
   EXPECT_TRUE(frame.changed()) << "a pixel of the visible page";
   EXPECT_EQ(pixelAt(frame, 2, 1), opaque(5));
 
   display.writePage(1).set(3, 1, 5);
-  frame.update(display);
+  frame.update(display, cursorOff);
   EXPECT_FALSE(frame.changed()) << "a page that is not visible";
 
   display.setColorZeroShows(1);
-  frame.update(display);
+  frame.update(display, cursorOff);
   EXPECT_TRUE(frame.changed()) << "colour 0 shows another colour";
   EXPECT_EQ(pixelAt(frame, 0, 0), opaque(1));
 
   frame.clear();
   EXPECT_TRUE(frame.changed());
-  EXPECT_EQ(frame.mode(), Display::Mode::text);
+  EXPECT_EQ(pixelAt(frame, 0, 0), opaque(0)) << "the text screen";
 }
 
 TEST(SceneLog, KeepsTheEndsInOrderUpToItsCapacity) {

@@ -1,4 +1,4 @@
-#include "platform/live/picture_layout.h"
+#include "platform/picture/layout.h"
 
 #include <algorithm>
 

@@ -2,22 +2,11 @@
 
 #include <chrono>
 
+#include "platform/picture/picture.h"
+
 namespace vemu {
 
-// Where the picture goes in the window. All sizes are in output pixels.
-struct Size {
-  int width = 0;
-  int height = 0;
-  bool operator==(const Size&) const = default;
-};
-
-struct Rect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  bool operator==(const Rect&) const = default;
-};
+// Where the picture goes in a window or on a canvas. All sizes are in output pixels.
 
 struct RectF {
   float x = 0;

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/picture/picture.h"
+
+namespace vemu {
+
+// How pictures become output images with sharp pixels: every pixel repeated `scale` times
+// across and down, and with `aspect` the 200 rows stretched to the 240 of a 4:3 picture by
+// showing the middle row of every five twice (rows 2, 7, 12 and so on).
+class Geometry {
+ public:
+  explicit Geometry(int scale = 1, bool aspect = false);
+
+  int width() const { return width_; }
+  int height() const { return static_cast<int>(sourceRows_.size()); }
+  // The picture row that output row y shows.
+  int sourceRow(int y) const { return sourceRows_[static_cast<std::size_t>(y)]; }
+  // The output rectangle that shows the picture rectangle `r`.
+  Rect outputRect(Rect r) const;
+  // Output row y from output column x on, `count` pixels of colour numbers.
+  void expandRow(const Picture& picture, int y, int x, int count, std::uint8_t* out) const;
+
+ private:
+  int scale_;
+  int width_;
+  std::vector<int> sourceRows_;
+  std::vector<int> firstOutputRow_;  // per picture row, and one past the last
+};
+
+}  // namespace vemu
