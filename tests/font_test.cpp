@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 
@@ -21,6 +22,12 @@ bool pixel(const Glyph& g, int x, int y) {
 int pixelCount(const Glyph& g) {
   int n = 0;
   for (std::uint8_t row : g) n += std::popcount(row);
+  return n;
+}
+
+int differingPixels(const Glyph& a, const Glyph& b) {
+  int n = 0;
+  for (std::size_t y = 0; y < 8; ++y) n += std::popcount(static_cast<unsigned>(a[y] ^ b[y]));
   return n;
 }
 
@@ -146,6 +153,48 @@ TEST(FontTest, PrintableAsciiCharactersAreAllDifferent) {
   std::set<Glyph> seen;
   for (int code = 33; code <= 126; ++code) {
     EXPECT_TRUE(seen.insert(glyph(code)).second) << "code " << code << " repeats a glyph";
+  }
+}
+
+TEST(FontTest, NoTwoCodesShareAGlyphButTheBlankOnes) {
+  std::map<Glyph, int> firstCodeOf;
+  for (int code = 0; code < 256; ++code) {
+    if (code == 0 || code == 32 || code == 255) continue;
+    const auto [it, inserted] = firstCodeOf.emplace(glyph(code), code);
+    EXPECT_TRUE(inserted) << "code " << code << " repeats the glyph of code " << it->second;
+  }
+}
+
+// A capital with a mark has to read as a capital beside the small letter with the same mark,
+// although both fit their mark into the same eight rows: they differ by at least a whole row's
+// worth of pixels.
+TEST(FontTest, CapitalsWithMarksStandApartFromTheirSmallLetters) {
+  struct CasePair {
+    int capital, small;
+  };
+  constexpr CasePair pairs[] = {{128, 135}, {142, 132}, {143, 134}, {144, 130},
+                                {146, 145}, {153, 148}, {154, 129}, {165, 164}};
+  for (const CasePair& pair : pairs) {
+    SCOPED_TRACE(pair.capital);
+    EXPECT_GE(differingPixels(glyph(pair.capital), glyph(pair.small)), 8);
+  }
+}
+
+// These small letters carry their mark in rows 0-1 above the base letter's whole body, so that
+// the e keeps its eye and the others their shape.
+TEST(FontTest, MarkedSmallLettersKeepTheBodyOfTheirBaseLetter) {
+  struct Marked {
+    int code;
+    char base;
+  };
+  constexpr Marked letters[] = {{129, 'u'}, {130, 'e'}, {132, 'a'}, {136, 'e'}, {137, 'e'},
+                                {138, 'e'}, {139, 'i'}, {148, 'o'}, {152, 'y'}};
+  for (const Marked& letter : letters) {
+    SCOPED_TRACE(letter.code);
+    const Glyph& marked = glyph(letter.code);
+    const Glyph& base = glyph(letter.base);
+    EXPECT_NE(marked[0] | marked[1], 0) << "no mark";
+    for (std::size_t y = 2; y < 8; ++y) EXPECT_EQ(marked[y], base[y]) << "row " << y;
   }
 }
 
