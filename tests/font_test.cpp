@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <bitset>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -195,6 +196,19 @@ TEST(FontTest, MarkedSmallLettersKeepTheBodyOfTheirBaseLetter) {
     const Glyph& base = glyph(letter.base);
     EXPECT_NE(marked[0] | marked[1], 0) << "no mark";
     for (std::size_t y = 2; y < 8; ++y) EXPECT_EQ(marked[y], base[y]) << "row " << y;
+  }
+}
+
+// Every row of the fractions is drawn in runs of at least two pixels, as wide as the digits'
+// strokes.
+TEST(FontTest, FractionsDrawTwoPixelStrokes) {
+  for (int code : {171, 172}) {
+    SCOPED_TRACE(code);
+    for (std::uint8_t row : glyph(code)) {
+      // A run of one pixel has no set neighbour on either side.
+      const unsigned lone = row & ~(row << 1) & ~(row >> 1) & 0xFFu;
+      EXPECT_EQ(lone, 0u) << "row " << std::bitset<8>(row);
+    }
   }
 }
 
