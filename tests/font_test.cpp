@@ -68,11 +68,16 @@ TEST(FontTest, ShadesGetDenserAndRepeatRegularly) {
   EXPECT_EQ(glyph(177), (Glyph{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}));
 }
 
-// Box drawing: single lines run along column 3 and row 3, double lines along columns 2 and 4 and
-// rows 2 and 4, so every piece meets its neighbours across the cell edges. A Line is the set of
-// pixels it leaves on a cell edge, as the bits of a glyph row (the topmost or leftmost pixel the
-// most significant bit).
-enum Line : unsigned { none = 0x00, single = 0x10, doubled = 0x28 };
+// Box drawing: vertical lines are two pixels wide like the letters' stems, a single one in
+// columns 3-4 and a double one in columns 1-2 and 5-6; horizontal lines are one pixel tall like
+// the letters' bars, a single one in row 3 and a double one in rows 2 and 4. So every piece meets
+// its neighbours across the cell edges.
+enum Line { none, single, doubled };
+
+// The pixels a line leaves on a cell edge, as the bits of a glyph row (the topmost or leftmost
+// pixel the most significant bit).
+constexpr unsigned verticalLineOnEdge[] = {0x00, 0x18, 0x66};
+constexpr unsigned horizontalLineOnEdge[] = {0x00, 0x10, 0x28};
 
 struct BoxPiece {
   int code;
@@ -132,10 +137,14 @@ TEST(FontTest, BoxPiecesReachExactlyTheirEdgesAtTheLineOffsets) {
     SCOPED_TRACE(piece.code);
     ASSERT_EQ(piece.code, code++);
     const Glyph& g = glyph(piece.code);
-    EXPECT_EQ(unsigned{g[0]}, piece.up);
-    EXPECT_EQ(unsigned{g[7]}, piece.down);
-    EXPECT_EQ(column(g, 0), piece.left);
-    EXPECT_EQ(column(g, 7), piece.right);
+    EXPECT_EQ(unsigned{g[0]}, verticalLineOnEdge[piece.up]);
+    EXPECT_EQ(unsigned{g[7]}, verticalLineOnEdge[piece.down]);
+    EXPECT_EQ(column(g, 0), horizontalLineOnEdge[piece.left]);
+    EXPECT_EQ(column(g, 7), horizontalLineOnEdge[piece.right]);
+    // The horizontal lines keep to rows 2-4, so a vertical one runs straight, at its full width,
+    // from the edge to them.
+    EXPECT_EQ(g[1], g[0]);
+    for (int y = 5; y < 7; ++y) EXPECT_EQ(g[static_cast<std::size_t>(y)], g[7]) << "row " << y;
   }
 }
 
