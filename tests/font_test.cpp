@@ -79,6 +79,10 @@ enum Line { none, single, doubled };
 constexpr unsigned verticalLineOnEdge[] = {0x00, 0x18, 0x66};
 constexpr unsigned horizontalLineOnEdge[] = {0x00, 0x10, 0x28};
 
+bool isBoxPiece(int code) {
+  return code >= 179 && code <= 218;
+}
+
 struct BoxPiece {
   int code;
   Line up, down, left, right;
@@ -172,6 +176,18 @@ TEST(FontTest, NoTwoCodesShareAGlyphButTheBlankOnes) {
     if (code == 0 || code == 32 || code == 255) continue;
     const auto [it, inserted] = firstCodeOf.emplace(glyph(code), code);
     EXPECT_TRUE(inserted) << "code " << code << " repeats the glyph of code " << it->second;
+  }
+}
+
+// One pixel is too little to tell two characters apart. Box pieces are left out among themselves:
+// a single line meeting a double vertical one is a one-pixel stub beside it, and always continues
+// the line of its neighbour in the next cell.
+TEST(FontTest, NoTwoGlyphsDifferInASinglePixel) {
+  for (int a = 1; a < 255; ++a) {
+    for (int b = a + 1; b < 255; ++b) {
+      if (a == 32 || b == 32 || (isBoxPiece(a) && isBoxPiece(b))) continue;
+      EXPECT_GE(differingPixels(glyph(a), glyph(b)), 2) << "codes " << a << " and " << b;
+    }
   }
 }
 
