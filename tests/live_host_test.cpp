@@ -220,6 +220,73 @@ TEST(LiveHostTest, CalibratesAsTheVirtualHostOnABusyMachine) {
   EXPECT_TRUE(std::equal(live.log.begin(), live.log.end(), expected.log.begin()));
 }
 
+// Waits (ten seconds at most) until the intro stands still for the `count`-th time.
+std::optional<LiveHost::Standstill> standingStill(const LiveHost& host, std::uint64_t count) {
+  for (int i = 0; i < 10'000; ++i) {
+    if (const auto still = host.standstill(); still && still->count >= count) return still;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return std::nullopt;
+}
+
+// A pause of any length, anywhere, changes nothing the intro does and moves the rest of the run
+// by exactly its length.
+TEST(LiveHostTest, PauseStopsPeriodTimeAndMovesTheTimelineByItsLength) {
+  test::RecordingHost nominal(virtualOptions());
+  const Played expected = play(nominal);
+  struct Case {
+    std::size_t atWait;
+    std::int64_t length;
+  };
+  for (const Case c : {Case{1, 3 * ms}, Case{4, 2'500 * ms}, Case{40, 60'000 * ms}}) {
+    SCOPED_TRACE(c.atWait);
+    FakeClock clock;
+    const std::int64_t start = clock.now();
+    test::RecordingLiveHost live(liveOptions(&clock));
+    live.onWait = [&](std::uint64_t) {
+      if (live.waits.size() == c.atWait) live.setPaused(true);
+    };
+    Played actual;
+    std::thread runner([&] { actual = play(live); });
+    const auto still = standingStill(live, 1);
+    ASSERT_TRUE(still.has_value());
+    EXPECT_TRUE(live.paused());
+    clock.pass(c.length);
+    live.setPaused(false);
+    runner.join();
+    EXPECT_EQ(actual.waits, expected.waits);
+    EXPECT_EQ(actual.log, expected.log);
+    EXPECT_EQ(live.pausedFor(), c.length);
+    EXPECT_EQ(live.steps().fallenBehind(), 0);
+    EXPECT_NEAR(double(clock.now() - start), double(nominal.now() + c.length),
+                double(live.steps().rules().slice));
+  }
+}
+
+TEST(LiveHostTest, StepRunsOneRefreshOfPeriodTime) {
+  constexpr std::int64_t refresh = 1'000'000'000 / 60;
+  FakeClock clock;
+  LiveHost host(liveOptions(&clock));
+  Intro intro(host);
+  host.setPaused(true);
+  std::thread runner([&] { intro.run(); });
+  auto still = standingStill(host, 1);
+  ASSERT_TRUE(still.has_value());
+  for (std::uint64_t k = 2; k <= 4; ++k) {
+    const std::int64_t before = still->periodTime;
+    host.step(refresh);
+    still = standingStill(host, k);
+    ASSERT_TRUE(still.has_value()) << "step " << k;
+    // The calibration is polling: period time stops within a poll of the step's end.
+    EXPECT_GE(still->periodTime - before, refresh);
+    EXPECT_LT(still->periodTime - before, refresh + periodPollNanoseconds);
+  }
+  EXPECT_TRUE(host.paused());
+  host.requestStop(0);
+  runner.join();
+  EXPECT_FALSE(host.standstill().has_value());
+}
+
 TEST(LiveHostTest, PresenterSeesTheNoticeWhileTheIntroRuns) {
   FakeClock clock;
   test::RecordingLiveHost host(liveOptions(&clock));

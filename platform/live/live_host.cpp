@@ -1,5 +1,7 @@
 #include "platform/live/live_host.h"
 
+#include <algorithm>
+
 #include "platform/period/local_time.h"
 #include "screen/errors.h"
 
@@ -21,6 +23,68 @@ void LiveHost::momentPasses(std::int64_t) {
   // operation is well past the moment itself.
   nextCheck_ = keeper_.keepStep(now());
   stopIfRequested();
+  if (pauseAsked_.load(std::memory_order_acquire)) standStill();
+}
+
+bool LiveHost::mustStandStill() const {
+  return paused_ && stepAsked_ == 0 && (stepUntil_ < 0 || now() >= stepUntil_);
+}
+
+void LiveHost::standStill() {
+  std::unique_lock lock(pauseMutex_);
+  if (!mustStandStill()) {
+    if (!paused_) stepUntil_ = -1;
+  } else {
+    stepUntil_ = -1;
+    const std::int64_t from = clock_.now();
+    standing_ = true;
+    ++standstills_;
+    pauseChanged_.wait(lock, [this] {
+      return !mustStandStill() || stopRequested_.load(std::memory_order_relaxed);
+    });
+    standing_ = false;
+    const std::int64_t stood = clock_.now() - from;
+    keeper_.moveTimeline(stood);
+    pausedFor_ += stood;
+  }
+  if (stepAsked_ > 0) {
+    stepUntil_ = now() + stepAsked_;
+    stepAsked_ = 0;
+  }
+  lock.unlock();
+  stopIfRequested();
+  // Check again right where a step ends.
+  if (stepUntil_ >= 0) nextCheck_ = std::min(nextCheck_, stepUntil_);
+}
+
+void LiveHost::setPaused(bool paused) {
+  {
+    std::lock_guard lock(pauseMutex_);
+    paused_ = paused;
+    if (!paused) stepAsked_ = 0;
+    pauseAsked_.store(paused, std::memory_order_release);
+  }
+  pauseChanged_.notify_all();
+}
+
+bool LiveHost::paused() const {
+  std::lock_guard lock(pauseMutex_);
+  return paused_;
+}
+
+std::optional<LiveHost::Standstill> LiveHost::standstill() const {
+  std::lock_guard lock(pauseMutex_);
+  if (!standing_) return std::nullopt;
+  return Standstill{now(), standstills_};
+}
+
+void LiveHost::step(std::int64_t nanoseconds) {
+  {
+    std::lock_guard lock(pauseMutex_);
+    if (!paused_ || nanoseconds <= 0) return;
+    stepAsked_ += nanoseconds;
+  }
+  pauseChanged_.notify_all();
 }
 
 TimeOfDay LiveHost::timeOfDay() {
@@ -31,6 +95,10 @@ void LiveHost::requestStop(int status) {
   stopStatus_.store(status, std::memory_order_relaxed);
   stopRequested_.store(true, std::memory_order_release);
   clock_.wake();
+  {
+    std::lock_guard lock(pauseMutex_);  // so that a pause waiting cannot miss it
+  }
+  pauseChanged_.notify_all();
 }
 
 void LiveHost::stopNow() {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <optional>
 
 #include "platform/live/monotonic_clock.h"
@@ -38,9 +41,28 @@ class LiveHost : public Host, protected PeriodTime {
   // From any thread: the intro ends with this status at once.
   void requestStop(int status);
 
+  // From any thread. While paused, period time stands still: the intro stops at its next check
+  // against the real clock (within a slice) and goes on from exactly there when resumed, and
+  // the real time it stood still moves the rest of the timeline.
+  void setPaused(bool paused);
+  bool paused() const;
+  // While paused: period time runs on by `nanoseconds` (a display refresh, say), then stands
+  // still again at the first check at or after it.
+  void step(std::int64_t nanoseconds);
+
+  // Where the intro stands still in a pause, from any thread: the period time, and how many
+  // times it has come to stand still so far; nothing while it runs.
+  struct Standstill {
+    std::int64_t periodTime = 0;
+    std::uint64_t count = 0;
+  };
+  std::optional<Standstill> standstill() const;
+
   // On the intro's thread, or once it has ended.
   std::int64_t periodNow() const { return now(); }
   const StepKeeper& steps() const { return keeper_; }
+  // The real time the intro has stood still in pauses.
+  std::int64_t pausedFor() const { return pausedFor_; }
 
  private:
   std::int64_t nextMoment() const override { return nextCheck_; }
@@ -49,6 +71,9 @@ class LiveHost : public Host, protected PeriodTime {
     if (stopRequested_.load(std::memory_order_relaxed)) stopNow();
   }
   [[noreturn]] void stopNow();
+  // Whether period time must stand still now, with the lock on pauseMutex_ held.
+  bool mustStandStill() const;
+  void standStill();
 
   std::optional<TimeOfDay> timeOfDay_;
   MonotonicClock monotonic_;
@@ -58,6 +83,18 @@ class LiveHost : public Host, protected PeriodTime {
 
   std::atomic<bool> stopRequested_{false};
   std::atomic<int> stopStatus_{0};
+
+  // Pausing, shared with the thread that pauses; read at every check, without the lock.
+  std::atomic<bool> pauseAsked_{false};
+  mutable std::mutex pauseMutex_;
+  std::condition_variable pauseChanged_;
+  bool paused_ = false;
+  std::int64_t stepAsked_ = 0;  // a step not yet begun
+  bool standing_ = false;
+  std::uint64_t standstills_ = 0;
+  // The intro's thread only.
+  std::int64_t stepUntil_ = -1;  // while stepping, where period time stands still again
+  std::int64_t pausedFor_ = 0;
 };
 
 }  // namespace vemu

@@ -4,10 +4,10 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/picture/layout.h"
 #include "platform/live/sdl_frame.h"
 #include "platform/live/sdl_pacer.h"
 #include "platform/live/sdl_scaler.h"
+#include "platform/picture/layout.h"
 #include "screen/display.h"
 
 struct SDL_Window;

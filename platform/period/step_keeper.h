@@ -39,6 +39,10 @@ class StepKeeper {
   // timeline when the real clock is too far ahead. Returns the period time of the next check.
   std::int64_t keepStep(std::int64_t period);
 
+  // Moves the rest of the timeline later by `nanoseconds` of real time: period time stood
+  // still that long (a pause).
+  void moveTimeline(std::int64_t nanoseconds) { origin_ += nanoseconds; }
+
   // The real time by which stalls longer than the catch-up limit have moved the timeline: how
   // far the run has fallen behind nominal time.
   std::int64_t fallenBehind() const { return fallenBehind_; }
