@@ -41,7 +41,7 @@ def check(condition, message):
 def need(*tools):
     missing = [t for t in tools if shutil.which(t) is None]
     if missing:
-        raise Skip(f"missing {', '.join(missing)} (./setup.sh installs it)")
+        raise Skip(f"missing {', '.join(missing)} (./setup.sh installs what is missing)")
 
 
 def run(cmd, **kw):
