@@ -119,7 +119,7 @@ def group_files(args, work):
     check(r.returncode == 0, f"the icons follow the intro's title: {r.stderr.strip()}")
 
     entry = desktop_entry(prefix, args.app_id)
-    command = entry.get("Exec", "").split()[0]
+    command = (entry.get("Exec") or "?").split()[0]
     check(command == "vemu", f"the menu runs vemu, not {entry.get('Exec')!r}")
     check(entry.get("Icon") == args.app_id, f"the menu's icon is {entry.get('Icon')!r}")
     check("Game" in entry.get("Categories", "").split(";"), "the menu entry is in Game")
@@ -130,7 +130,11 @@ def group_files(args, work):
     check(meta.find("content_rating") is not None, "the metadata has a content rating")
     check(meta.find("screenshots") is None, "no screenshot URL: none is hosted")
     versions = [r.get("version") for r in meta.iter("release")]
-    check(versions[:1] == [args.version], f"the latest release is {versions[:1]}")
+    check(versions[:1] == [args.version], f"the metadata's latest release is {versions[:1]}")
+    with gzip.open(os.path.join(prefix, "share/doc/vemu/changelog.gz"), "rt") as f:
+        latest = re.match(r"vemu \((.*?)\)", f.readline())
+    check(latest and latest.group(1) == args.version,
+          f"the changelog's latest entry is {latest and latest.group(1)}")
 
 
 def group_desktop(args, work):
