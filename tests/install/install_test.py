@@ -325,7 +325,7 @@ def group_lintian(args, work):
     r = run(["lintian", "--display-info", deb])
     print(r.stdout, end="")
     errors = re.findall(r"^E: .*$", r.stdout, re.M)
-    check(r.returncode in (0, 1) and not errors, f"lintian: status {r.returncode}, {errors}")
+    check(r.returncode == 0 and not errors, f"lintian: status {r.returncode}, {errors}")
 
 
 GROUPS = {"files": group_files, "desktop": group_desktop, "appstream": group_appstream,
