@@ -22,6 +22,7 @@
 
 #include "driver/intro.h"
 #include "platform/live/live_host.h"
+#include "platform/live/live_runner.h"
 #include "platform/live/sdl_window.h"
 #include "platform/virtual/virtual_host.h"
 
@@ -40,7 +41,6 @@ class SceneClock : public Base {
  public:
   using Base::Base;
   void sceneEnds(std::string_view scene) override { record(scene); }
-  void programEnds() override { record("credits-and-closing-line"); }
   std::vector<SceneTime> scenes;
 
  protected:
@@ -59,7 +59,12 @@ class WallHost : public SceneClock<vemu::LiveHost> {
 
  public:
   using SceneClock::SceneClock;
-  Clock::time_point start = Clock::now();
+  // The notice's wait is the first, and lasts five times the calibration's count.
+  void waitStarts(float limit, std::uint64_t) override {
+    if (loopsPerSecond == 0) loopsPerSecond = limit / 5;
+  }
+  Clock::time_point start = Clock::now();  // period time starts with the host
+  float loopsPerSecond = 0;
 };
 
 struct Nominal {
@@ -84,11 +89,12 @@ std::unique_ptr<vemu::SdlWindow> openWindow() {
   }
 }
 
-// Presents the display until the intro ends.
-void present(vemu::SdlWindow* window, const vemu::Display& display, const std::atomic<bool>& done) {
+// Presents the display until the intro ends, and says how it did.
+vemu::Outcome present(vemu::SdlWindow* window, vemu::LiveRunner& intro) {
   auto frame = std::make_unique<vemu::Display::Frame>();
-  while (!done.load()) {
-    display.snapshot(*frame);
+  for (;;) {
+    if (const auto outcome = intro.outcome()) return *outcome;
+    intro.display().snapshot(*frame);
     if (window) {
       window->handleEvents();
       window->present(*frame);
@@ -148,18 +154,11 @@ int main(int argc, char** argv) {
   // or shorter with it, come out as in the nominal run.
   vemu::LiveHostOptions options;
   options.timeOfDay = vemu::nominalTimeOfDay;
-  WallHost host(options);
-  vemu::Intro intro(host);
-  std::atomic<bool> done{false};
-  vemu::Outcome outcome;
   const double processorBefore = processorSeconds();
-  std::thread runner([&] {
-    host.start = Clock::now();
-    outcome = intro.run();
-    done.store(true);
-  });
-  present(window.get(), intro.display(), done);
-  runner.join();
+  WallHost host(options);
+  vemu::LiveRunner intro(host);
+  const vemu::Outcome outcome = present(window.get(), intro);
+  intro.stop(outcome.status);
   const double wallSeconds = std::chrono::duration<double>(Clock::now() - host.start).count();
   const double busy = processorSeconds() - processorBefore;  // intro and presenter
 
@@ -181,8 +180,8 @@ int main(int argc, char** argv) {
               highest, w / n);
   std::printf("processor time %.3f s over %.3f s: %.2f %% of one core (goal under 5 %%)\n", busy,
               wallSeconds, 100 * busy / wallSeconds);
-  std::printf("loopsPerSecond %.0f, on the virtual host %.0f\n",
-              double(intro.loopsPerSecondValue()), double(nominal.loopsPerSecond));
+  std::printf("loopsPerSecond %.0f, on the virtual host %.0f\n", double(host.loopsPerSecond),
+              double(nominal.loopsPerSecond));
   const double behind = double(host.steps().fallenBehind()) * 1e-9;
   if (behind > 0) std::printf("FELL BEHIND nominal time by %.3f s\n", behind);
   return outcome.status;

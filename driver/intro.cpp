@@ -73,11 +73,18 @@ void Intro::playScenes() {
       {"rotating-cube", &Intro::playRotatingCube},
   };
   for (const auto& scene : scenes) {
+    scene_ = scene.name;
     (this->*scene.play)();
     host_.sceneEnds(scene.name);
   }
-  // The last scene ends the program itself.
+  // The last scene ends the program itself, through endProgram.
+  scene_ = "credits-and-closing-line";
   playCreditsAndClosingLine();
+}
+
+void Intro::endProgram() {
+  host_.sceneEnds(scene_);
+  Services::endProgram();
 }
 
 }  // namespace vemu

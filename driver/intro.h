@@ -35,6 +35,9 @@ class Intro : public Services {
   // The same loop counting with a counter of the caller's own.
   void busyWait(float limit, std::uint64_t& counter);
 
+  // Ends the program from inside a scene: the scene in progress has ended, then the service.
+  [[noreturn]] void endProgram();
+
   // Caption effects shared by the scenes (scenes/captions.cpp).
   void showCaption();
   void fillScreen();
@@ -83,6 +86,9 @@ class Intro : public Services {
   std::array<Corner, 4> cubeCorners{};
   // Credits and closing line.
   float closingCycles = 0;
+
+  // The scene playing now, for the observers of its end.
+  std::string_view scene_;
 
  private:
   [[noreturn]] void calibrationHandler();

@@ -125,7 +125,8 @@ TEST_F(ActOneTest, ScenesPlayInOrder) {
   const std::vector<std::string> expected = {
       "end start-up",      "end opening-titles", "end proverbs-and-banner",
       "end bouncing-ball", "end closing-bursts", "end computer-and-figure",
-      "end greetings",     "end rotating-cube",  "end of program"};
+      "end greetings",     "end rotating-cube",  "end credits-and-closing-line",
+      "end of program"};
   EXPECT_EQ(ends, expected);
 }
 

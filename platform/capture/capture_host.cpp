@@ -8,9 +8,6 @@
 namespace vemu::capture {
 
 namespace {
-// The intro reports the ends of the start-up and of each scene by name, except the last: that
-// scene ends the program itself.
-constexpr std::string_view lastScene = "credits-and-closing-line";
 constexpr int failedStatus = 1;
 }  // namespace
 
@@ -69,7 +66,6 @@ void CaptureHost::sceneEnds(std::string_view scene) {
 }
 
 void CaptureHost::programEnds() {
-  endScene(lastScene);
   programEnded_ = true;
 }
 

@@ -8,7 +8,6 @@ namespace vemu {
 
 // The name the last scene's end is kept under: that scene ends the program itself, so its end
 // arrives as the program's end rather than as a scene's.
-inline constexpr std::string_view lastSceneName = "credits-and-closing-line";
 
 // When each scene ended, in seconds since the intro started. One thread records; any other
 // thread may read the entries recorded so far, at any time.

@@ -18,7 +18,6 @@ class WebHost : public LiveHost {
       : LiveHost(options), start_(std::chrono::steady_clock::now()) {}
 
   void sceneEnds(std::string_view scene) override { noteEnd(scene); }
-  void programEnds() override { noteEnd(lastSceneName); }
 
   // Logs the end of a stage of the play that is not one of the intro's scenes.
   void noteEnd(std::string_view stage);

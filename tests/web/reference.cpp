@@ -31,7 +31,6 @@ int printText(std::string_view text) {
 class SceneClock : public vemu::VirtualHost {
  public:
   void sceneEnds(std::string_view scene) override { print(scene); }
-  void programEnds() override { print(vemu::lastSceneName); }
 
  private:
   void print(std::string_view scene) const {
