@@ -24,26 +24,12 @@ Outcome Intro::run() {
   }
 }
 
-void Intro::countPolls(std::uint64_t& counter, std::uint64_t limit) {
-  for (counter = 1; counter <= limit; ++counter) pollEvents();
-}
-
-void Intro::busyWait(float limit, std::uint64_t& counter) {
-  // floor(limit) for limit >= 1; a limit too large for the counter waits as long as it can.
-  std::uint64_t iterations = 0;
-  if (limit >= 1) {
-    iterations = limit < 1.8e19f ? static_cast<std::uint64_t>(limit) : calibrationBound - 1;
-  }
-  host_.waitStarts(limit, iterations);
-  countPolls(counter, iterations);
-}
-
 void Intro::runIntro() {
   clearScreen();
   startTickSource();
   enableTimerEvent();
   armTimerEvent(1, [this] { calibrationHandler(); });
-  countPolls(loopCounter, calibrationBound);
+  loop_.countPolls(loopCounter, calibrationBound);
   // The timer event always ends the calibration loop first.
   failIllegalFunctionCall();
 }

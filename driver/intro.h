@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
+#include "driver/polling_loop.h"
 #include "screen/services.h"
 
 namespace vemu {
@@ -18,7 +20,7 @@ struct Outcome {
 // operations are members defined one per source file under scenes/.
 class Intro : public Services {
  public:
-  explicit Intro(Host& host) : Services(host) {}
+  explicit Intro(Host& host) : Services(host), loop_(*this, host) {}
 
   // Plays the intro to its end on this thread and reports how it ended.
   Outcome run();
@@ -31,14 +33,16 @@ class Intro : public Services {
 
  protected:
   // The delay primitive: floor(limit) iterations of the polling loop, none below 1.
-  void busyWait(float limit) { busyWait(limit, loopCounter); }
+  void busyWait(float limit) { loop_.busyWait(limit, loopCounter); }
   // The same loop counting with a counter of the caller's own.
-  void busyWait(float limit, std::uint64_t& counter);
+  void busyWait(float limit, std::uint64_t& counter) { loop_.busyWait(limit, counter); }
 
   // Ends the program from inside a scene: the scene in progress has ended, then the service.
   [[noreturn]] void endProgram();
 
-  // Caption effects shared by the scenes (scenes/captions.cpp).
+  // Caption effects shared by the scenes (scenes/captions.cpp): each caption in turn goes into
+  // captionText and glows up and fades.
+  void showCaptions(std::span<const char* const> captions);
   void showCaption();
   void fillScreen();
   void boxWipe();
@@ -95,9 +99,7 @@ class Intro : public Services {
   [[noreturn]] void playScenes();
   void drawBallFrame();
 
-  // The loop body shared by the calibration and every wait, kept out of line so that the two
-  // cost exactly the same per iteration.
-  [[gnu::noinline]] void countPolls(std::uint64_t& counter, std::uint64_t limit);
+  PollingLoop loop_;
 };
 
 }  // namespace vemu

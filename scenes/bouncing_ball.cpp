@@ -15,10 +15,7 @@ constexpr int ballColor = 7;
 
 void Intro::playBouncingBall() {
   bounceCount = 0;
-  for (const char* caption : jokeCaptions) {
-    captionText = caption;
-    showCaption();
-  }
+  showCaptions(jokeCaptions);
   // In the colour the last caption left.
   drawLine(20, 181, 300, 181);
   ballY = 40;

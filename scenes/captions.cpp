@@ -15,6 +15,13 @@ constexpr RampStep captionRamp[] = {{8, 18}, {1, 18}, {9, 18}, {3, 18}, {11, 2},
 
 }  // namespace
 
+void Intro::showCaptions(std::span<const char* const> captions) {
+  for (const char* caption : captions) {
+    captionText = caption;
+    showCaption();
+  }
+}
+
 void Intro::showCaption() {
   for (const RampStep& step : captionRamp) {
     moveCursor(10, 12);

@@ -9,10 +9,7 @@ constexpr const char* closingCaptions[] = {"      THAT", "      WAS", "      SOO
 
 void Intro::playClosingBursts() {
   clearScreen();
-  for (const char* caption : closingCaptions) {
-    captionText = caption;
-    showCaption();
-  }
+  showCaptions(closingCaptions);
 
   burstX = 160;
   burstY = 100;

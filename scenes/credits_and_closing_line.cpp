@@ -21,10 +21,7 @@ constexpr int builtInView = 4;  // the page shown while the others are built
 }  // namespace
 
 void Intro::playCreditsAndClosingLine() {
-  for (const char* caption : creditCaptions) {
-    captionText = caption;
-    showCaption();
-  }
+  showCaptions(creditCaptions);
 
   for (int page = 1; page <= framePages; ++page) {
     setScreenMode(std::nullopt, page, builtInView);

@@ -26,10 +26,7 @@ constexpr TitleGlyph titleGlyphs[] = {
 }  // namespace
 
 void Intro::playOpeningTitles() {
-  for (const char* caption : openingCaptions) {
-    captionText = caption;
-    showCaption();
-  }
+  showCaptions(openingCaptions);
 
   fillText = "0";
   fillScreen();

@@ -27,10 +27,7 @@ constexpr LadderStep ladderPass[] = {
 
 void Intro::playProverbsAndBanner() {
   clearScreen();
-  for (const char* caption : proverbCaptions) {
-    captionText = caption;
-    showCaption();
-  }
+  showCaptions(proverbCaptions);
 
   passCounter = 1;
   setTextColor(ladderColor);

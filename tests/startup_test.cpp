@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "driver/intro.h"
+#include "driver/polling_loop.h"
 #include "screen/errors.h"
 #include "screen/font.h"
 #include "screen/timer.h"
@@ -126,13 +127,6 @@ TEST(StartUpTest, ReseedsFromTheTimeOfDay) {
   EXPECT_EQ(seeded, 0x60AC00u | (327680u & 0xFFu));
 }
 
-// Exposes the delay primitive.
-class WaitingIntro : public Intro {
- public:
-  using Intro::busyWait;
-  using Intro::Intro;
-};
-
 TEST(BusyWaitTest, RunsTheWholeNumberOfIterations) {
   const struct {
     float limit;
@@ -140,12 +134,14 @@ TEST(BusyWaitTest, RunsTheWholeNumberOfIterations) {
   } cases[] = {{2.5f, 2}, {0.9f, 0}, {-3.0f, 0}, {1.0f, 1}, {122.6f, 122}, {613.0f / 18, 34}};
   for (const auto& c : cases) {
     test::RecordingHost host;
-    WaitingIntro intro(host);
+    Services services(host);
+    PollingLoop loop(services, host);
+    std::uint64_t counter = 0;
     const std::int64_t before = host.now();
-    intro.busyWait(c.limit);
+    loop.busyWait(c.limit, counter);
     EXPECT_EQ(host.waits.back(), c.iterations) << c.limit;
     EXPECT_EQ(host.now() - before, static_cast<std::int64_t>(c.iterations) * 1000) << c.limit;
-    EXPECT_EQ(intro.loopCounterValue(), c.iterations + 1) << c.limit;
+    EXPECT_EQ(counter, c.iterations + 1) << c.limit;
   }
 }
 

@@ -50,18 +50,30 @@ bool readIndexedPng(const std::string& path, Display::Page& page) {
   return true;
 }
 
-std::string compareWithGolden(const std::string& name, const Display::Page& page) {
-  const std::string path = std::string(VEMU_TEST_DATA_DIR) + "/golden/" + name + ".png";
-  const char* update = std::getenv("VEMU_UPDATE_GOLDEN");
-  if (update && std::string(update) == "1") {
-    try {
-      capture::writeIndexedPng(path, Display::width, Display::height,
-                               [&](int y) { return page.data() + y * Display::width; });
-      return {};
-    } catch (const capture::CaptureError& e) {
-      return e.what();
-    }
+namespace {
+
+std::string writePage(const std::string& path, const Display::Page& page) {
+  try {
+    capture::writeIndexedPng(path, Display::width, Display::height,
+                             [&](int y) { return page.data() + y * Display::width; });
+    return {};
+  } catch (const capture::CaptureError& e) {
+    return e.what();
   }
+}
+
+}  // namespace
+
+std::string compareWithGolden(const std::string& name, const Display::Page& page) {
+  return compareWithGolden(std::string(VEMU_TEST_DATA_DIR) + "/golden", name, page);
+}
+
+std::string compareWithGolden(const std::string& directory, const std::string& name,
+                              const Display::Page& page) {
+  const std::string path = directory + "/" + name + ".png";
+  const std::string actualPath = directory + "/" + name + "-ACTUAL.png";
+  const char* update = std::getenv("VEMU_UPDATE_GOLDEN");
+  if (update && std::string(update) == "1") return writePage(path, page);
   Display::Page golden{};
   if (!readIndexedPng(path, golden)) return "cannot read " + path;
 
@@ -81,11 +93,18 @@ std::string compareWithGolden(const std::string& name, const Display::Page& page
       top = std::min(top, y), bottom = std::max(bottom, y);
     }
   }
-  if (differing == 0) return {};
+  if (differing == 0) {
+    std::remove(actualPath.c_str());  // left by an earlier mismatch
+    return {};
+  }
   std::ostringstream summary;
   summary << name << ": " << differing << " pixels differ within x " << left << "-" << right
           << ", y " << top << "-" << bottom << "\n"
-          << report.str() << "  (regenerate on purpose with tools/update-golden.sh)";
+          << report.str();
+  const std::string written = writePage(actualPath, page);
+  summary << (written.empty() ? "  the page as drawn: " + actualPath
+                              : "  the page as drawn could not be written: " + written)
+          << "\n  (regenerate on purpose with tools/update-golden.sh)";
   return summary.str();
 }
 
