@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <set>
 #include <string>
@@ -9,6 +10,7 @@
 #include "driver/intro.h"
 #include "support/cells.h"
 #include "support/golden.h"
+#include "support/page_pixels.h"
 #include "support/recording_host.h"
 
 namespace vemu {
@@ -17,6 +19,15 @@ namespace {
 using test::cellsBlank;
 using test::cellShows;
 using test::RecordingHost;
+using test::Scene;
+
+// Moments of the opening titles: the title word is its ten stroke strings; the box wipe is 159
+// passes of four lines, and the random field follows it.
+constexpr int titleStrokeStrings = 10;
+constexpr int boxWipeLines = 159 * 4;
+// The bursts' centre moves when the ray count reaches 250 and 500, counting from 1: the bursts
+// start with the 1st, the 250th and the 500th ray.
+constexpr std::array<std::size_t, 3> raysBeforeBurst = {0, 249, 499};
 
 constexpr std::string_view railRow = " \xDB\xDB          \xDB\xDB";
 constexpr std::string_view rungRow = " \xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB";
@@ -28,32 +39,46 @@ struct ActOneRun {
     outcome = intro.run();
   }
 
-  int scene() const { return static_cast<int>(host.scenePages.size()); }  // 0: start-up
+  bool titleDrawn() const { return strokes == titleStrokeStrings; }
+  // The wipe's first line is being drawn, has been drawn, or all of them have.
+  bool firstWipeLine() const { return lines == 1; }
+  bool wipeStarted() const { return lines >= 1; }
+  bool wipeEnded() const { return lines == boxWipeLines; }
+  bool burstStarts() const {
+    return std::find(raysBeforeBurst.begin(), raysBeforeBurst.end(), rays.size()) !=
+           raysBeforeBurst.end();
+  }
 
   void observe(const Operation& op) {
     const std::string name(op.name);
     timeStretches(name, op);
     if (name == "drawStrokes") ++strokes;
     if (name == "drawLine") ++lines;
-    if (scene() == 1 && name == "moveCursor" && strokes == 10 && !titleCaptured) {
+    if (host.in(Scene::openingTitles) && name == "moveCursor" && titleDrawn() && !titleCaptured) {
       title = host.page(0), titleCaptured = true;
     }
-    if (scene() == 1 && name == "drawLine" && lines == 1) secondWallpaper = host.page(0);
-    if (scene() == 1 && name == "moveCursor" && lines == 636 && !wipeCaptured) {
+    if (host.in(Scene::openingTitles) && name == "drawLine" && firstWipeLine())
+      secondWallpaper = host.page(0);
+    if (host.in(Scene::openingTitles) && name == "moveCursor" && wipeEnded() && !wipeCaptured) {
       wiped = host.page(0), wipeCaptured = true;
     }
-    if (scene() == 1 && lines == 636 && name == "setTextColor")
+    if (host.in(Scene::openingTitles) && wipeEnded() && name == "setTextColor") {
       fieldColors.push_back(int(op.args[0]));
-    if (scene() == 1 && lines == 636 && name == "printText") fieldCodes.emplace_back(op.text);
-    if (scene() == 2 && name == "printLine" && (op.text == railRow || op.text == rungRow)) {
+    }
+    if (host.in(Scene::openingTitles) && wipeEnded() && name == "printText")
+      fieldCodes.emplace_back(op.text);
+    if (host.in(Scene::proverbsAndBanner) && name == "printLine" &&
+        (op.text == railRow || op.text == rungRow)) {
       ++ladderRows;
       wordVisibleAtScroll |= !cellsBlank(host.page(0), 12, 27, 34);
     }
-    if (scene() == 2 && name == "printLine" && op.text.empty() && scrollOuts++ == 0) {
+    if (host.in(Scene::proverbsAndBanner) && name == "printLine" && op.text.empty() &&
+        scrollOuts++ == 0) {
       ladder = host.page(0);
     }
-    if (scene() == 3 && name == "drawEllipse") observeBall(op);
-    if (scene() == 4 && name == "drawLine") rays.push_back({op.args[0], op.args[1]});
+    if (host.in(Scene::bouncingBall) && name == "drawEllipse") observeBall(op);
+    if (host.in(Scene::closingBursts) && name == "drawLine")
+      rays.push_back({op.args[0], op.args[1]});
   }
 
   // Virtual seconds from the first to the last operation of the effects that have no waits.
@@ -65,13 +90,12 @@ struct ActOneRun {
       fillEnds.push_back(now);
     }
     if (zero && zeros++ % 960 == 0) fillStarts.push_back(now);
-    if (scene() == 1 && name == "drawLine" && lines == 0) wipeStart = now;
-    if (scene() == 1 && name == "moveCursor" && lines == 636 && wipeEnd == 0) wipeEnd = now;
-    if (scene() == 4 && name == "drawLine" &&
-        (rays.size() == 0 || rays.size() == 249 || rays.size() == 499)) {
-      burstStarts.push_back(now);
-    }
-    if (scene() == 1) fieldEnd = now;  // the last operation of the opening titles
+    if (host.in(Scene::openingTitles) && name == "drawLine" && !wipeStarted()) wipeStart = now;
+    if (host.in(Scene::openingTitles) && name == "moveCursor" && wipeEnded() && wipeEnd == 0)
+      wipeEnd = now;
+    if (host.in(Scene::closingBursts) && name == "drawLine" && burstStarts())
+      burstTimes.push_back(now);
+    if (host.in(Scene::openingTitles)) fieldEnd = now;  // the last operation of the opening titles
   }
 
   void observeBall(const Operation& op) {
@@ -80,8 +104,8 @@ struct ActOneRun {
       return;
     }
     // Before the erase: the ball is on screen.
-    for (int y = 0; y < 200; ++y) {
-      for (int x = 0; x < 320; ++x) {
+    for (int y = 0; y < Display::height; ++y) {
+      for (int x = 0; x < Display::width; ++x) {
         const int c = host.pixel(0, x, y);
         if (c == 7) lowestBallRow = std::max(lowestBallRow, y);
         if (y == 181 && x >= 20 && x <= 300 && c != 8) floorBroken = true;
@@ -103,7 +127,7 @@ struct ActOneRun {
   bool floorBroken = false;
   std::vector<std::pair<double, double>> rays;  // the centre each ray starts from
   std::size_t zeros = 0;
-  std::vector<double> fillStarts, fillEnds, burstStarts;
+  std::vector<double> fillStarts, fillEnds, burstTimes;
   double wipeStart = 0, wipeEnd = 0;
   double fieldEnd = 0;
 };
@@ -143,7 +167,7 @@ TEST_F(ActOneTest, TitleGlyphsHaveTheirColoursExtentsAndDoubleStrokes) {
     int left = 320, right = -1, top = 200, bottom = -1;
     for (int y = 0; y < 200; ++y) {
       for (int x = 0; x < 320; ++x) {
-        if (page[static_cast<std::size_t>(y * 320 + x)] != g.color) continue;
+        if (test::pixelAt(page, x, y) != g.color) continue;
         left = std::min(left, x), right = std::max(right, x);
         top = std::min(top, y), bottom = std::max(bottom, y);
       }
@@ -156,7 +180,7 @@ TEST_F(ActOneTest, TitleGlyphsHaveTheirColoursExtentsAndDoubleStrokes) {
   // The verticals of V and of the exclamation mark's bar are two pixels wide.
   for (int y = 42; y <= 117; ++y) {
     for (int x : {28, 29, 78, 79, 284, 285}) {
-      EXPECT_EQ(page[static_cast<std::size_t>(y * 320 + x)], x < 100 ? 9 : 13) << x << "," << y;
+      EXPECT_EQ(test::pixelAt(page, x, y), x < 100 ? 9 : 13) << x << "," << y;
     }
   }
   // The wallpaper of zeros stays around the strokes, in colour 8.
@@ -227,7 +251,7 @@ TEST_F(ActOneTest, BallBouncesTwiceAboveAWholeFloorAndLeavesNoTrail) {
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
       const int want = (y == 181 && x >= 20 && x <= 300) ? 8 : 0;
-      ASSERT_EQ(page[static_cast<std::size_t>(y * 320 + x)], want) << x << "," << y;
+      ASSERT_EQ(test::pixelAt(page, x, y), want) << x << "," << y;
     }
   }
 }
@@ -260,9 +284,9 @@ TEST_F(ActOneTest, EffectsWithoutWaitsTakeTheirPeriodTime) {
   const double field = run->fieldEnd - run->wipeEnd;
   EXPECT_GE(field, 1.0);
   EXPECT_LE(field, 2.5);
-  ASSERT_EQ(run->burstStarts.size(), 3u);
+  ASSERT_EQ(run->burstTimes.size(), 3u);
   for (std::size_t i = 0; i < 2; ++i) {  // the first two bursts, each ending where the next starts
-    const double burst = run->burstStarts[i + 1] - run->burstStarts[i];
+    const double burst = run->burstTimes[i + 1] - run->burstTimes[i];
     EXPECT_GE(burst, 0.5) << i;
     EXPECT_LE(burst, 1.5) << i;
   }

@@ -18,6 +18,7 @@ namespace {
 using test::cellShows;
 using test::RecordingHost;
 using test::rowsBlank;
+using test::Scene;
 using test::textShows;
 
 bool pageBlack(const Display::Page& page) {
@@ -44,20 +45,20 @@ struct ActTwoRun {
     outcome = intro.run();
   }
 
-  int scene() const { return static_cast<int>(host.scenePages.size()); }
-
   void observe(const Operation& op) {
     const std::string name(op.name);
     if (name == "setScreenMode") {
       const int active = int(op.args[1]), visible = int(op.args[2]);
-      if (scene() == 5) flips.push_back(visible);
-      if (scene() == 5 && active == 1 && visible == 1) beforeBreak = host.page(1);
-      if (scene() == 8 && active == 0) cycle.push_back(visible);
+      if (host.in(Scene::computerAndFigure)) flips.push_back(visible);
+      if (host.in(Scene::computerAndFigure) && active == 1 && visible == 1)
+        beforeBreak = host.page(1);
+      if (host.in(Scene::creditsAndClosingLine) && active == 0) cycle.push_back(visible);
     }
-    if (scene() == 7 && name == "drawLine") observeCube(op);
-    host.cubeFrame = scene() == 7 ? cubeFrames : 0;
+    if (host.in(Scene::rotatingCube) && name == "drawLine") observeCube(op);
+    host.cubeFrame = host.in(Scene::rotatingCube) ? cubeFrames : 0;
     // The first picture of the cycling: all seven frames are built.
-    if (scene() == 8 && name == "setScreenMode" && op.args[1] == 0 && cycle.size() == 1) {
+    if (host.in(Scene::creditsAndClosingLine) && name == "setScreenMode" && op.args[1] == 0 &&
+        cycle.size() == 1) {
       for (int k = 0; k < 8; ++k) builtFrames[std::size_t(k)] = host.page(k);
     }
   }

@@ -20,12 +20,16 @@ inline std::ostream& operator<<(std::ostream& out, const Pixel& p) {
 
 using PixelSet = std::set<Pixel>;
 
+inline int pixelAt(const Display::Page& page, int x, int y) {
+  return page[static_cast<std::size_t>(y * Display::width + x)];
+}
+
 // The pixels of a page that are not colour 0, or only those of one colour.
 inline PixelSet litPixels(const Display::Page& page, int color = -1) {
   PixelSet lit;
   for (int y = 0; y < Display::height; ++y) {
     for (int x = 0; x < Display::width; ++x) {
-      const int c = page[static_cast<std::size_t>(y * Display::width + x)];
+      const int c = pixelAt(page, x, y);
       if (color < 0 ? c != 0 : c == color) lit.insert({x, y});
     }
   }

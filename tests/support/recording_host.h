@@ -16,6 +16,20 @@ namespace vemu::test {
 
 using Pages = std::array<Display::Page, Display::pageCount>;
 
+// The intro's scenes in the order they play, the start-up first; a recording host is in a scene
+// once as many scenes as come before it have ended.
+enum class Scene {
+  startUp,
+  openingTitles,
+  proverbsAndBanner,
+  bouncingBall,
+  closingBursts,
+  computerAndFigure,
+  greetings,
+  rotatingCube,
+  creditsAndClosingLine,
+};
+
 // A host that lists every screen operation and scene end as a line of text, the iterations of
 // every wait, and keeps all pages as they are at the end of each scene.
 template <typename Base>
@@ -58,6 +72,8 @@ class Recording : public Base {
     log.push_back("end of program");
     keepPages("end");
   }
+
+  bool in(Scene scene) const { return scenePages.size() == static_cast<std::size_t>(scene); }
 
   // The page as it is now.
   const Display::Page& page(int k) const { return display()->page(k); }
