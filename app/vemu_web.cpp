@@ -21,7 +21,7 @@ namespace {
 struct Play {
   explicit Play(const vemu::LiveHostOptions& options) : host(options) {}
   vemu::WebHost host;
-  vemu::LiveRunner runner{host};
+  vemu::LiveRunner runner{host, &host};
 };
 
 std::unique_ptr<Play> play;

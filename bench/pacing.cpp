@@ -37,7 +37,7 @@ struct SceneTime {
 
 // Records when each scene ends, on any host.
 template <typename Base>
-class SceneClock : public Base {
+class SceneClock : public Base, public vemu::Observer {
  public:
   using Base::Base;
   void sceneEnds(std::string_view scene) override { record(scene); }
@@ -74,7 +74,7 @@ struct Nominal {
 
 Nominal nominalRun() {
   NominalHost host;
-  vemu::Intro intro(host);
+  vemu::Intro intro(host, &host);
   intro.run();
   return {host.scenes, intro.loopsPerSecondValue()};
 }
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
   options.timeOfDay = vemu::nominalTimeOfDay;
   const double processorBefore = processorSeconds();
   WallHost host(options);
-  vemu::LiveRunner intro(host);
+  vemu::LiveRunner intro(host, &host);
   const vemu::Outcome outcome = present(window.get(), intro);
   intro.stop(outcome.status);
   const double wallSeconds = std::chrono::duration<double>(Clock::now() - host.start).count();

@@ -10,7 +10,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class TimingHost : public vemu::LiveHost {
+class TimingHost : public vemu::LiveHost, public vemu::Observer {
  public:
   // The first wait is the notice's; the start-up ends right after it, and so does the run.
   void waitStarts(float limit, std::uint64_t iterations) override {
@@ -33,7 +33,7 @@ class TimingHost : public vemu::LiveHost {
 
 int main() {
   TimingHost host;
-  vemu::Intro intro(host);
+  vemu::Intro intro(host, &host);
   const auto start = Clock::now();
   const vemu::Outcome outcome = intro.run();
   const std::chrono::duration<double> total = Clock::now() - start;

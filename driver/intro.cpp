@@ -41,7 +41,7 @@ void Intro::calibrationHandler() {
   printLine(equipmentNotice);
   busyWait(loopsPerSecond * 5);
   clearScreen();
-  host_.sceneEnds("start-up");
+  sceneEnds("start-up");
   playScenes();
 }
 
@@ -61,7 +61,7 @@ void Intro::playScenes() {
   for (const auto& scene : scenes) {
     scene_ = scene.name;
     (this->*scene.play)();
-    host_.sceneEnds(scene.name);
+    sceneEnds(scene.name);
   }
   // The last scene ends the program itself, through endProgram.
   scene_ = "credits-and-closing-line";
@@ -69,7 +69,7 @@ void Intro::playScenes() {
 }
 
 void Intro::endProgram() {
-  host_.sceneEnds(scene_);
+  sceneEnds(scene_);
   Services::endProgram();
 }
 

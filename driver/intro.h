@@ -20,7 +20,8 @@ struct Outcome {
 // operations are members defined one per source file under scenes/.
 class Intro : public Services {
  public:
-  explicit Intro(Host& host) : Services(host), loop_(*this, host) {}
+  explicit Intro(Host& host, Observer* observer = nullptr)
+      : Services(host, observer), loop_(*this, observer) {}
 
   // Plays the intro to its end on this thread and reports how it ended.
   Outcome run();
@@ -97,6 +98,9 @@ class Intro : public Services {
  private:
   [[noreturn]] void calibrationHandler();
   [[noreturn]] void playScenes();
+  void sceneEnds(std::string_view scene) {
+    if (observer_) observer_->sceneEnds(scene);
+  }
   void drawBallFrame();
 
   PollingLoop loop_;

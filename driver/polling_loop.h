@@ -11,7 +11,9 @@ namespace vemu {
 // said that many polls take.
 class PollingLoop {
  public:
-  PollingLoop(Services& services, Host& host) : services_(services), host_(host) {}
+  // The observer, if any, hears of every wait's start.
+  explicit PollingLoop(Services& services, Observer* observer = nullptr)
+      : services_(services), observer_(observer) {}
 
   // floor(limit) iterations counted in `counter`, none below 1; a limit too large for the
   // counter waits as long as it can.
@@ -27,7 +29,7 @@ class PollingLoop {
 
  private:
   Services& services_;
-  Host& host_;
+  Observer* observer_;
 };
 
 }  // namespace vemu

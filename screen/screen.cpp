@@ -25,17 +25,18 @@ double orAbsent(std::optional<int> v) {
 
 }  // namespace
 
-Screen::Screen(Host& host) : host_(host) {
-  host_.attachDisplay(display_);
+Screen::Screen(Host& host, Observer* observer) : host_(host), observer_(observer) {
+  if (observer_) observer_->watch(display_);
 }
 
 void Screen::observe(std::string_view name, std::initializer_list<double> args,
                      std::string_view text) {
+  if (!observer_) return;
   Operation op;
   op.name = name;
   for (double a : args) op.args[static_cast<std::size_t>(op.argCount++)] = a;
   op.text = text;
-  host_.operation(op);
+  observer_->operation(op);
 }
 
 void Screen::requireGraphics() const {

@@ -9,6 +9,7 @@
 
 #include "screen/display.h"
 #include "screen/host.h"
+#include "screen/observer.h"
 
 namespace vemu {
 
@@ -62,7 +63,7 @@ struct Coordinate {
 // range is the fatal error "Illegal function call" (or "Overflow" where that is the rule).
 class Screen {
  public:
-  explicit Screen(Host& host);
+  explicit Screen(Host& host, Observer* observer = nullptr);
 
   void setScreenMode(std::optional<int> mode, std::optional<int> activePage = {},
                      std::optional<int> visiblePage = {});
@@ -87,6 +88,7 @@ class Screen {
 
  protected:
   Host& host_;
+  Observer* observer_;
 
   // The program's end puts the start-up text screen back.
   void showTextScreen();

@@ -12,7 +12,7 @@ float Services::secondsSinceMidnight() {
 }
 
 void Services::endProgram() {
-  host_.programEnds();
+  if (observer_) observer_->programEnds();
   shutDown();
   throw ProgramEnd{0};
 }

@@ -14,7 +14,7 @@ namespace vemu {
 // time of day and the end of the program, over one host.
 class Services : public Screen {
  public:
-  explicit Services(Host& host) : Screen(host) {}
+  explicit Services(Host& host, Observer* observer = nullptr) : Screen(host, observer) {}
   Services(const Services&) = delete;
   Services& operator=(const Services&) = delete;
 

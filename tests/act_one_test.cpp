@@ -34,7 +34,7 @@ constexpr std::string_view rungRow = " \xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\
 
 // Everything the tests look at, gathered in one run of the intro.
 struct ActOneRun {
-  explicit ActOneRun(VirtualHostOptions options = {}) : host(options), intro(host) {
+  explicit ActOneRun(VirtualHostOptions options = {}) : host(options), intro(host, &host) {
     host.onOperation = [this](const Operation& op) { observe(op); };
     outcome = intro.run();
   }
@@ -295,7 +295,7 @@ TEST_F(ActOneTest, EffectsWithoutWaitsTakeTheirPeriodTime) {
 // Two runs that must give the same sequence of screen operations.
 std::vector<std::string> operationsOf(VirtualHostOptions options) {
   RecordingHost host(options);
-  Intro intro(host);
+  Intro intro(host, &host);
   EXPECT_EQ(intro.run().status, 0);
   return host.log;
 }

@@ -40,7 +40,7 @@ class CubeWatchingHost : public RecordingHost {
 };
 
 struct ActTwoRun {
-  ActTwoRun() : intro(host) {
+  ActTwoRun() : intro(host, &host) {
     host.onOperation = [this](const Operation& op) { observe(op); };
     outcome = intro.run();
   }

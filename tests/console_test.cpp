@@ -24,7 +24,7 @@ class ConsoleTest : public ::testing::Test {
   Cursor cursor() const { return screen.state().cursor; }
 
   test::RecordingHost host;
-  Screen screen{host};
+  Screen screen{host, &host};
 };
 
 TEST_F(ConsoleTest, NineHundredSixtyCharactersFillTheAreaWithoutScrolling) {
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ScreenStartTest, PrintingNeedsTheGraphicsMode) {
   test::RecordingHost host;
-  Screen screen{host};
+  Screen screen{host, &host};
   EXPECT_THROW(screen.printText("x"), FatalError);
   EXPECT_THROW(screen.setScreenMode(std::nullopt, 1, 1), FatalError);
   screen.clearScreen();  // the start-up text screen can be cleared

@@ -33,7 +33,7 @@ class EllipseTest : public ::testing::Test {
   }
 
   test::RecordingHost host;
-  Screen screen{host};
+  Screen screen{host, &host};
 };
 
 TEST_F(EllipseTest, HeadOfTheStickFigureWithTheDefaultAspect) {

@@ -27,7 +27,7 @@ class LinesTest : public ::testing::Test {
   Pixel pen() const { return {screen.state().penX, screen.state().penY}; }
 
   test::RecordingHost host;
-  Screen screen{host};
+  Screen screen{host, &host};
 };
 
 // The pixels of an on-screen line by the closed form of the quarter-pixel rule.

@@ -165,7 +165,7 @@ struct Played {
 
 template <typename Host>
 Played play(Host& host) {
-  Intro intro(host);
+  Intro intro(host, &host);
   const Outcome outcome = intro.run();
   return Played{host.log, host.waits, intro.loopsPerSecondValue(), outcome.status};
 }
@@ -208,7 +208,7 @@ TEST(LiveHostTest, CalibratesAsTheVirtualHostOnABusyMachine) {
   test::RecordingLiveHost live(liveOptions(nullptr));
   // The notice's wait is the first: stop there, after the calibration's second.
   live.onWait = [&](std::uint64_t) { live.requestStop(0); };
-  Intro intro(live);
+  Intro intro(live, &live);
   const Outcome outcome = intro.run();
   spinning = false;
   for (auto& t : load) t.join();
@@ -290,7 +290,7 @@ TEST(LiveHostTest, StepRunsOneRefreshOfPeriodTime) {
 TEST(LiveHostTest, PresenterSeesTheNoticeWhileTheIntroRuns) {
   FakeClock clock;
   test::RecordingLiveHost host(liveOptions(&clock));
-  Intro intro(host);
+  Intro intro(host, &host);
   std::atomic<bool> sawNotice{false};
   // Another thread reads the display while the intro draws; the notice's wait is where it looks.
   host.onWait = [&](std::uint64_t) {

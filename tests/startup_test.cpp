@@ -37,7 +37,7 @@ class StartUpHost : public test::RecordingHost {
 TEST(StartUpTest, CalibratesAndShowsTheNoticeForFiveSeconds) {
   StartUpHost host;
   host.sampleAt = 3'000'000'000;
-  Intro intro(host);
+  Intro intro(host, &host);
   const Outcome outcome = intro.run();
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.message, "");
@@ -81,7 +81,7 @@ TEST(StartUpTest, LoopsPerSecondIsThePollAtWhichTheEventArrives) {
   options.pollNanoseconds = tickTimeNanoseconds(18) / 613 + 1;
   ASSERT_EQ((tickTimeNanoseconds(18) + options.pollNanoseconds - 1) / options.pollNanoseconds, 613);
   test::RecordingHost host(options);
-  Intro intro(host);
+  Intro intro(host, &host);
   EXPECT_EQ(intro.run().status, 0);
   EXPECT_EQ(intro.loopsPerSecondValue(), 613.0f);
   ASSERT_GE(host.waits.size(), 1u);
@@ -93,7 +93,7 @@ TEST(StartUpTest, TickPhaseShiftsTheCalibrationByLessThanATick) {
     VirtualHostOptions options;
     options.tickPhaseNanoseconds = phase;
     test::RecordingHost host(options);
-    Intro intro(host);
+    Intro intro(host, &host);
     intro.run();
     // Tick 0 falls after the arming when the phase is positive, so 18 ticks end at phase + 17
     // periods; with phase 0 tick 0 coincides with the start and is not counted.
@@ -106,7 +106,7 @@ TEST(StartUpTest, SameOptionsGiveTheSameRun) {
   VirtualHostOptions options;
   options.pollNanoseconds = 777;
   test::RecordingHost first(options), second(options);
-  Intro a(first), b(second);
+  Intro a(first, &first), b(second, &second);
   a.run();
   b.run();
   EXPECT_EQ(a.loopsPerSecondValue(), b.loopsPerSecondValue());
@@ -118,7 +118,7 @@ TEST(StartUpTest, ReseedsFromTheTimeOfDay) {
   VirtualHostOptions options;
   options.timeOfDay = TimeOfDay{1, 0, 0, 0};  // 3600 seconds
   test::RecordingHost host(options);
-  Intro intro(host);
+  Intro intro(host, &host);
   std::uint32_t seeded = 0;
   host.onOperation = [&](const Operation& op) {
     if (op.name == "setScreenMode" && seeded == 0) seeded = intro.random().value;  // just reseeded
@@ -134,8 +134,8 @@ TEST(BusyWaitTest, RunsTheWholeNumberOfIterations) {
   } cases[] = {{2.5f, 2}, {0.9f, 0}, {-3.0f, 0}, {1.0f, 1}, {122.6f, 122}, {613.0f / 18, 34}};
   for (const auto& c : cases) {
     test::RecordingHost host;
-    Services services(host);
-    PollingLoop loop(services, host);
+    Services services(host, &host);
+    PollingLoop loop(services, &host);
     std::uint64_t counter = 0;
     const std::int64_t before = host.now();
     loop.busyWait(c.limit, counter);
@@ -147,7 +147,7 @@ TEST(BusyWaitTest, RunsTheWholeNumberOfIterations) {
 
 TEST(StartUpTest, FatalErrorEndsTheRunWithItsMessageOnTheTextScreen) {
   test::RecordingHost host;
-  Intro intro(host);
+  Intro intro(host, &host);
   host.onOperation = [](const Operation& op) {
     if (op.name == "printLine") failOverflow();  // as if the notice could not be printed
   };

@@ -25,14 +25,14 @@ class StrokesTest : public ::testing::Test {
   // The pixels that drawLine sets for the same segments, on a page of its own.
   PixelSet linePixels(const std::vector<std::pair<Pixel, Pixel>>& segments) {
     test::RecordingHost otherHost;
-    Screen other{otherHost};
+    Screen other{otherHost, &otherHost};
     other.setScreenMode(ScreenState::graphicsMode, 0, 0);
     for (const auto& [a, b] : segments) other.drawLine(a.x, a.y, b.x, b.y, 15);
     return test::litPixels(other.display().page(0));
   }
 
   test::RecordingHost host;
-  Screen screen{host};
+  Screen screen{host, &host};
 };
 
 struct Glyph {
@@ -333,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(Strokes, StrokeErrors, ::testing::ValuesIn(strokeErrorC
 
 TEST(StrokesOutsideGraphics, AreAnIllegalFunctionCall) {
   test::RecordingHost host;
-  Screen screen{host};
+  Screen screen{host, &host};
   try {
     screen.drawStrokes("R1");
     FAIL() << "no error";

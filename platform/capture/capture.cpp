@@ -1,5 +1,7 @@
 #include "platform/capture/capture.h"
 
+#include "platform/period/local_time.h"
+
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -19,15 +21,6 @@ namespace {
 
 constexpr int unwritableStatus = 2;
 constexpr int failedStatus = 1;
-
-TimeOfDay localTimeOfDay() {
-  std::timespec now{};
-  std::timespec_get(&now, TIME_UTC);
-  std::tm local{};
-  localtime_r(&now.tv_sec, &local);
-  return TimeOfDay{local.tm_hour, local.tm_min, local.tm_sec,
-                   static_cast<int>(now.tv_nsec / 10'000'000)};
-}
 
 // Every output asked for, each already staged under its temporary name.
 std::vector<std::unique_ptr<Recorder>> stageOutputs(const CaptureOptions& o) {
@@ -69,8 +62,8 @@ CaptureResult runCapture(const CaptureOptions& options, const std::atomic<int>& 
   if (progress) bar.emplace(progress);
 
   CaptureHost host(hostOptions, std::move(observers), stopSignal, bar ? &*bar : nullptr);
-  Intro intro(host);
-  host.watch(intro);
+  Intro intro(host, &host);
+  host.record(intro);
   Outcome outcome;
   try {
     host.begin();

@@ -33,7 +33,7 @@ void CaptureHost::guarded(Call call) {
 
 void CaptureHost::begin() {
   if (!wantPictures_) return;
-  display()->snapshot(*frame_);
+  screen_->display().snapshot(*frame_);
   showFrame(*frame_, now(), *shown_);
   guarded([&](Recorder& r) { r.picture(*shown_, now(), true); });
 }
@@ -48,7 +48,7 @@ void CaptureHost::refresh(std::int64_t time) {
 }
 
 void CaptureHost::samplePicture(std::int64_t time) {
-  display()->snapshot(*frame_);
+  screen_->display().snapshot(*frame_);
   showFrame(*frame_, time, *next_);
   const bool changed = !(*next_ == *shown_);
   if (changed) std::swap(shown_, next_);
@@ -56,8 +56,8 @@ void CaptureHost::samplePicture(std::int64_t time) {
 }
 
 void CaptureHost::waitStarts(float limit, std::uint64_t iterations) {
-  const WaitStart wait{++waits_,  static_cast<int>(scenes_.size()), limit, iterations, now(),
-                       *display()};
+  const WaitStart wait{
+      ++waits_, static_cast<int>(scenes_.size()), limit, iterations, now(), screen_->display()};
   guarded([&](Recorder& r) { r.waitStarts(wait); });
 }
 
@@ -70,7 +70,8 @@ void CaptureHost::programEnds() {
 }
 
 void CaptureHost::endScene(std::string_view name) {
-  const SceneEnd end{static_cast<int>(scenes_.size()), name, now(), *display(), screen_->state()};
+  const SceneEnd end{static_cast<int>(scenes_.size()), name, now(), screen_->display(),
+                     screen_->state()};
   scenes_.emplace_back(name);
   guarded([&](Recorder& r) { r.sceneEnds(end); });
 }

@@ -7,24 +7,26 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/picture/picture.h"
 #include "platform/capture/progress.h"
 #include "platform/capture/recorder.h"
+#include "platform/picture/picture.h"
 #include "platform/virtual/virtual_host.h"
 #include "screen/screen.h"
 
 namespace vemu::capture {
 
-// The virtual host of a capture: it hands what the run shows to the recorders, the window's
-// picture at every refresh only when one of them wants it. A recorder's failure or a stop
-// signal ends the intro at once, the way the program's own end does.
-class CaptureHost : public VirtualHost {
+// The virtual host of a capture, and the run's observer: it hands what the run shows to the
+// recorders, the monitor's picture at every refresh only when one of them wants it. A
+// recorder's failure or a stop signal ends the intro at once, the way the program's own end
+// does.
+class CaptureHost : public VirtualHost, public Observer {
  public:
   CaptureHost(VirtualHostOptions options, std::vector<Recorder*> recorders,
               const std::atomic<int>& stopSignal, ProgressBar* progress);
 
-  // The screen whose state the scene ends report; call before the run.
-  void watch(const Screen& screen) { screen_ = &screen; }
+  // The run's screen, whose display is recorded and whose state the scene ends report; call
+  // before the run.
+  void record(const Screen& screen) { screen_ = &screen; }
   // The picture at time 0, before the intro has done anything.
   void begin();
 

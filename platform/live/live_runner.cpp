@@ -4,7 +4,8 @@
 
 namespace vemu {
 
-LiveRunner::LiveRunner(LiveHost& host) : host_(host), intro_(host), thread_([this] { play(); }) {}
+LiveRunner::LiveRunner(LiveHost& host, Observer* observer)
+    : host_(host), intro_(host, observer), thread_([this] { play(); }) {}
 
 void LiveRunner::play() {
   try {

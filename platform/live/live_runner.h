@@ -7,6 +7,7 @@
 #include "driver/intro.h"
 #include "platform/live/live_host.h"
 #include "screen/display.h"
+#include "screen/observer.h"
 
 namespace vemu {
 
@@ -15,8 +16,9 @@ namespace vemu {
 // intro has ended; stopping or destroying the runner waits for the thread to end.
 class LiveRunner {
  public:
-  // `host` must outlive the runner; period time starts when the host was made.
-  explicit LiveRunner(LiveHost& host);
+  // `host` (and `observer`, if any) must outlive the runner; period time starts when the host
+  // was made.
+  explicit LiveRunner(LiveHost& host, Observer* observer = nullptr);
   ~LiveRunner() { stop(1); }
   LiveRunner(const LiveRunner&) = delete;
   LiveRunner& operator=(const LiveRunner&) = delete;

@@ -17,8 +17,8 @@ struct VirtualHostOptions {
 };
 
 // A host without threads or window: period time is all there is, and it advances only when the
-// intro polls or spends time, so every run with the same options is identical. Subclasses
-// observe the run through the Host observation points and refresh().
+// intro polls or spends time, so every run with the same options is identical. Subclasses see
+// each display refresh through refresh().
 class VirtualHost : public Host, public PeriodTime {
  public:
   explicit VirtualHost(VirtualHostOptions options = {});
@@ -28,10 +28,6 @@ class VirtualHost : public Host, public PeriodTime {
   void startTicks(TickReceiver& receiver) override { PeriodTime::startTicks(receiver); }
   void stopTicks() override { PeriodTime::stopTicks(); }
   TimeOfDay timeOfDay() override;
-  void attachDisplay(const Display& display) override { display_ = &display; }
-
-  const Display* display() const { return display_; }
-
   // The time of refresh boundary number k.
   std::int64_t refreshTime(std::int64_t k) const;
 
@@ -45,7 +41,6 @@ class VirtualHost : public Host, public PeriodTime {
 
   VirtualHostOptions options_;
   std::int64_t nextRefreshIndex_ = 1;
-  const Display* display_ = nullptr;
 };
 
 }  // namespace vemu

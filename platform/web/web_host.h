@@ -5,13 +5,14 @@
 
 #include "platform/live/live_host.h"
 #include "platform/web/scene_log.h"
+#include "screen/observer.h"
 
 namespace vemu {
 
 // The live host as it plays in a page: the desktop's period time, clock and time of day, which
 // run unchanged on a browser's worker, and a log of when each scene ended, for the page's
 // benchmark mode.
-class WebHost : public LiveHost {
+class WebHost : public LiveHost, public Observer {
  public:
   // The log's times count from now, as period time does.
   explicit WebHost(const LiveHostOptions& options = {})

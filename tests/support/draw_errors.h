@@ -26,7 +26,7 @@ inline void PrintTo(const DrawErrorCase& c, std::ostream* out) {
 
 inline void expectFatalAndNothingDrawn(const DrawErrorCase& c) {
   RecordingHost host;
-  Screen screen{host};
+  Screen screen{host, &host};
   if (c.graphics) screen.setScreenMode(ScreenState::graphicsMode, 0, 0);
   try {
     c.draw(screen);

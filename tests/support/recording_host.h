@@ -32,15 +32,13 @@ enum class Scene {
 
 // A host that lists every screen operation and scene end as a line of text, the iterations of
 // every wait, and keeps all pages as they are at the end of each scene.
+// Run the intro with the host as its observer too: Intro intro(host, &host).
 template <typename Base>
-class Recording : public Base {
+class Recording : public Base, public Observer {
  public:
   using Base::Base;
 
-  void attachDisplay(const Display& display) override {
-    Base::attachDisplay(display);
-    display_ = &display;
-  }
+  void watch(const Display& display) override { display_ = &display; }
   const Display* display() const { return display_; }
 
   void operation(const Operation& op) override {

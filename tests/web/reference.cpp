@@ -28,7 +28,7 @@ int printText(std::string_view text) {
 }
 
 // Prints the virtual time at each scene's end.
-class SceneClock : public vemu::VirtualHost {
+class SceneClock : public vemu::VirtualHost, public vemu::Observer {
  public:
   void sceneEnds(std::string_view scene) override { print(scene); }
 
@@ -40,7 +40,7 @@ class SceneClock : public vemu::VirtualHost {
 
 int printSceneEnds() {
   SceneClock host;
-  const vemu::Outcome outcome = vemu::Intro(host).run();
+  const vemu::Outcome outcome = vemu::Intro(host, &host).run();
   if (outcome.status != 0) std::fprintf(stderr, "the intro failed: %s\n", outcome.message.c_str());
   return outcome.status;
 }
