@@ -6,6 +6,7 @@
 #include "app/player.h"
 #include "app/stop_signals.h"
 #include "platform/live/sdl_window.h"
+#include "screen/errors.h"
 #include "version.h"
 
 namespace {
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
     window.emplace();
   } catch (const vemu::WindowError& e) {
     std::cerr << "vemu: cannot open a window: " << e.what() << '\n';
-    return 1;
+    return vemu::failureStatus;
   }
   return vemu::playInWindow(*window);
 }

@@ -20,7 +20,7 @@ Outcome Intro::run() {
     return Outcome{end.status, {}};
   } catch (const FatalError& error) {
     shutDown();
-    return Outcome{1, error.what()};
+    return Outcome{failureStatus, error.what()};
   }
 }
 

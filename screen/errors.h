@@ -20,6 +20,9 @@ class FatalError : public std::exception {
 [[noreturn]] void failIllegalFunctionCall();
 [[noreturn]] void failOverflow();
 
+// The exit status of a run that failed: a fatal error, or a window or output that failed.
+inline constexpr int failureStatus = 1;
+
 // Thrown by endProgram: unwinds the intro back to the host's entry point with an exit status.
 struct ProgramEnd {
   int status;

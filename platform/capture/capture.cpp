@@ -1,7 +1,5 @@
 #include "platform/capture/capture.h"
 
-#include "platform/period/local_time.h"
-
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -13,6 +11,7 @@
 #include "platform/capture/frame_recorders.h"
 #include "platform/capture/gif_recorder.h"
 #include "platform/capture/page_recorders.h"
+#include "platform/period/local_time.h"
 #include "screen/errors.h"
 
 namespace vemu::capture {
@@ -20,7 +19,6 @@ namespace vemu::capture {
 namespace {
 
 constexpr int unwritableStatus = 2;
-constexpr int failedStatus = 1;
 
 // Every output asked for, each already staged under its temporary name.
 std::vector<std::unique_ptr<Recorder>> stageOutputs(const CaptureOptions& o) {
@@ -74,19 +72,19 @@ CaptureResult runCapture(const CaptureOptions& options, const std::atomic<int>& 
   const std::int64_t duration = host.now();
   if (bar) bar->finish(duration, static_cast<int>(host.scenes().size()));
   if (host.stoppedBy()) return stopped(host.stoppedBy(), duration);
-  if (!host.failure().empty()) return CaptureResult{failedStatus, host.failure(), duration};
+  if (!host.failure().empty()) return CaptureResult{failureStatus, host.failure(), duration};
   if (outcome.status != 0 || !host.programEnded()) {
     const std::string message =
         outcome.message.empty() ? "the intro ended with status " + std::to_string(outcome.status)
                                 : outcome.message;
-    return CaptureResult{outcome.status ? outcome.status : failedStatus, message, duration};
+    return CaptureResult{outcome.status ? outcome.status : failureStatus, message, duration};
   }
   try {
     for (const auto& r : recorders) r->finish(duration, host.scenes());
     if (const int signal = stopSignal.load()) return stopped(signal, duration);
     for (const auto& r : recorders) r->commit();
   } catch (const CaptureError& error) {
-    return CaptureResult{failedStatus, error.what(), duration};
+    return CaptureResult{failureStatus, error.what(), duration};
   }
   return CaptureResult{0, {}, duration};
 }

@@ -7,10 +7,6 @@
 
 namespace vemu::capture {
 
-namespace {
-constexpr int failedStatus = 1;
-}  // namespace
-
 CaptureHost::CaptureHost(VirtualHostOptions options, std::vector<Recorder*> recorders,
                          const std::atomic<int>& stopSignal, ProgressBar* progress)
     : VirtualHost(options),
@@ -27,7 +23,7 @@ void CaptureHost::guarded(Call call) {
     for (Recorder* r : recorders_) call(*r);
   } catch (const CaptureError& error) {
     failure_ = error.what();
-    throw ProgramEnd{failedStatus};
+    throw ProgramEnd{failureStatus};
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "screen/errors.h"
+
 namespace vemu {
 
 LiveRunner::LiveRunner(LiveHost& host, Observer* observer)
@@ -11,7 +13,7 @@ void LiveRunner::play() {
   try {
     outcome_ = intro_.run();
   } catch (const std::exception& e) {
-    outcome_ = Outcome{1, e.what()};
+    outcome_ = Outcome{failureStatus, e.what()};
   }
   ended_.store(true, std::memory_order_release);  // publishes outcome_
 }
