@@ -112,6 +112,21 @@ TEST(StepKeeperTest, StallsAreMadeUpOrShiftTheTimeline) {
   }
 }
 
+// Where each slice takes longer to compute than it lasts, the run goes on at the machine's pace
+// and counts what it has fallen behind, without ever rushing to catch up.
+TEST(StepKeeperTest, AMachineTooSlowFallsBehindAndSaysSo) {
+  FakeClock clock;
+  const std::int64_t start = clock.now();
+  StepKeeper keeper(clock);
+  std::int64_t period = 0;
+  run(keeper, clock, period, 2'000 * ms, 3 * ms);  // 3 ms of work for every 2 ms slice
+  const std::int64_t wall = clock.now() - start;   // 3 s, a slice's work more or less
+  EXPECT_NEAR(double(wall), double(3'000 * ms), double(3 * ms));
+  EXPECT_GT(keeper.fallenBehind(), wall - period - keeper.rules().catchUpLimit - 1);
+  EXPECT_LE(keeper.fallenBehind(), wall - period);
+  EXPECT_TRUE(clock.sleeps.empty());
+}
+
 // A clock whose sleeps last until a wake-up (or, should the host never wake it, ten seconds).
 class BlockingClock : public WallClock {
  public:
