@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -208,7 +211,7 @@ TEST(GifRecorderTest, MergesRepeatsStoresChangesAndCarriesTheRounding) {
     }
     // The last picture shows for under half a hundredth more: it never shows.
     gif.finish(6 * refresh + 4'000'000, {});
-    gif.commit();
+    commitAll({gif.output()});
   }
   int width = 0, height = 0;
   const auto frames = readGif(dir / "out.gif", width, height);
@@ -233,7 +236,7 @@ TEST(GifRecorderTest, SplitsShowingsLongerThanTheDelayFieldHolds) {
     Picture p;
     gif.picture(p, 0, true);
     gif.finish(1'000'000'000'000, {});  // 1000 s: 100000 hundredths
-    gif.commit();
+    commitAll({gif.output()});
   }
   int width = 0, height = 0;
   const auto frames = readGif(dir / "long.gif", width, height);
@@ -339,19 +342,89 @@ TEST(OptionsTest, RefusesWhatItCannotDo) {
 
 // --- JSON -------------------------------------------------------------------------------------
 
-TEST(JsonTest, WritesNumbersExactlyAndEscapesText) {
-  const auto text = JsonObject()
-                        .add("s", "a\"b\\c\n")
-                        .add("n", -3)
-                        .add("u", std::uint64_t{18446744073709551615u})
-                        .add("f", 54925.445f)
-                        .add("inf", 1e30f * 1e30f)
-                        .addSeconds("t", 69'795'409'000)
-                        .addSeconds("z", 7)
-                        .text();
-  EXPECT_EQ(text,
-            "{\"s\": \"a\\\"b\\\\c\\u000a\", \"n\": -3, \"u\": 18446744073709551615, "
-            "\"f\": 54925.445, \"inf\": null, \"t\": 69.795409000, \"z\": 0.000000007}");
+std::string readText(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(JsonTest, WritesOneEntryALineWithExactNumbersAndEscapedText) {
+  Scratch dir;
+  Json entries = Json::array();
+  entries.push_back({{"s", "a\"b\\c\n"},
+                     {"n", -3},
+                     {"u", std::uint64_t{18446744073709551615u}},
+                     {"f", 54925.445f},
+                     {"whole", 4943290.0f},
+                     {"inf", 1e30f * 1e30f},
+                     {"t", 69'795'409'000},
+                     {"z", 7}});
+  entries.push_back({{"index", 2}, {"z", -1'500'000'000}});
+  writeJsonArray(dir / "a.json", entries, "shown.json", {"t", "z"});
+  EXPECT_EQ(readText(dir / "a.json"),
+            "[\n  {\"s\": \"a\\\"b\\\\c\\n\", \"n\": -3, \"u\": 18446744073709551615, "
+            "\"f\": 54925.445, \"whole\": 4943290, \"inf\": null, \"t\": 69.795409000, "
+            "\"z\": 0.000000007},\n  {\"index\": 2, \"z\": -1.500000000}\n]\n");
+  writeJsonArray(dir / "empty.json", Json::array(), "shown.json");
+  EXPECT_EQ(readText(dir / "empty.json"), "[]\n");
+  try {
+    writeJsonArray(dir / "missing/a.json", entries, "out/a.json");
+    ADD_FAILURE() << "wrote into a missing directory";
+  } catch (const CaptureError& e) {
+    EXPECT_EQ(std::string(e.what()), "cannot write out/a.json: No such file or directory");
+  }
+}
+
+// The decimal JSON text as a whole number of nanoseconds, by its digits alone; -1 when it holds
+// more than nine decimals.
+std::int64_t exactNanoseconds(const std::string& text) {
+  const std::size_t e = text.find_first_of("eE");
+  const std::string mantissa = text.substr(0, e);
+  int exponent = e == std::string::npos ? 0 : std::stoi(text.substr(e + 1));
+  std::string digits;
+  for (const char c : mantissa) {
+    if (c == '.') {
+      exponent -= static_cast<int>(mantissa.size() - mantissa.find('.') - 1);
+    } else {
+      digits += c;
+    }
+  }
+  for (exponent += 9; exponent > 0; --exponent) digits += '0';
+  for (; exponent < 0; ++exponent) {
+    if (digits.empty() || digits.back() != '0') return -1;
+    digits.pop_back();
+  }
+  return digits.empty() ? 0 : std::stoll(digits);
+}
+
+TEST(JsonTest, TimesAreTheExactNanosecondsAndLimitsTheFloatsShortestDigits) {
+  std::mt19937_64 random(12);
+  std::vector<std::int64_t> times = {
+      0, 1, 7, 999'999'999, 1'000'000'000, 69'795'409'000, 999'999'999'999'999};
+  for (int i = 0; i < 100'000; ++i) {
+    times.push_back(static_cast<std::int64_t>(random() % 1'000'000'000'000'000));
+  }
+  for (const std::int64_t t : times) {
+    const std::string text = exactSeconds(t);
+    ASSERT_EQ(exactNanoseconds(text), t) << text;
+  }
+  // Floats through the manifest writer, one a line.
+  Scratch dir;
+  Json entries = Json::array();
+  std::vector<std::string> expected;
+  for (int i = 0; i < 50'000; ++i) {
+    const float limit = std::ldexp(static_cast<float>(random() % (1 << 24)), -int(random() % 30));
+    entries.push_back({{"f", limit}});
+    char digits[32];
+    expected.emplace_back(digits, std::to_chars(digits, digits + 32, limit).ptr);
+  }
+  writeJsonArray(dir / "f.json", entries, "f.json");
+  std::ifstream in(dir / "f.json");
+  std::string line;
+  std::getline(in, line);
+  for (const std::string& e : expected) {
+    std::getline(in, line);
+    ASSERT_EQ(line.substr(0, line.find('}')), "  {\"f\": " + e) << line;
+  }
 }
 
 // --- staged paths -----------------------------------------------------------------------------
@@ -363,7 +436,7 @@ TEST(StagedPathTest, PutsOutputsInPlaceOnlyWhenCommitted) {
     std::ofstream(file.path()) << "data";
     EXPECT_NE(file.path(), dir / "kept.gif");
     EXPECT_EQ(fs::path(file.path()).parent_path(), fs::path(dir / "kept.gif").parent_path());
-    file.commit();
+    commitAll({&file});
     StagedPath dropped(StagedPath::Kind::file, dir / "dropped.gif");
     std::ofstream(dropped.path()) << "half";
     StagedPath tree(StagedPath::Kind::directory, dir / "tree");
@@ -385,10 +458,9 @@ TEST(StagedPathTest, ReplacesFilesAndEmptyDirectoriesButNothingElse) {
   {
     StagedPath file(StagedPath::Kind::file, dir / "old.png");
     std::ofstream(file.path()) << "new";
-    file.commit();
     StagedPath empty(StagedPath::Kind::directory, dir / "empty/");
     std::ofstream(empty.inside("a")) << "a";
-    empty.commit();
+    commitAll({&file, &empty});
   }
   std::string content;
   std::ifstream(dir / "old.png") >> content;
