@@ -2,8 +2,11 @@
 // frames and delays read back with giflib's decoder, the command line, JSON and staged paths.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -489,6 +492,145 @@ TEST(StagedPathTest, ReplacesFilesAndEmptyDirectoriesButNothingElse) {
   auto entries = dir.entries();
   std::sort(entries.begin(), entries.end());
   EXPECT_EQ(entries, (std::vector<std::string>{"empty", "full", "old.png"}));
+}
+
+std::string contentOf(const std::string& path) {
+  std::string content;
+  std::ifstream(path) >> content;
+  return content;
+}
+
+TEST(StagedPathTest, FollowsLinksToTheirTargets) {
+  Scratch dir;
+  std::ofstream(dir / "real.gif") << "old";
+  fs::create_symlink("real.gif", dir / "link.gif");
+  fs::create_directory(dir / "real-dir");
+  fs::create_directory_symlink(dir / "real-dir", dir / "dir-link");
+  fs::create_symlink("made.png", dir / "dangling.png");
+  {
+    StagedPath file(StagedPath::Kind::file, dir / "link.gif");
+    StagedPath tree(StagedPath::Kind::directory, dir / "dir-link/");
+    StagedPath made(StagedPath::Kind::file, dir / "dangling.png");
+    EXPECT_FALSE(file.direct());
+    std::ofstream(file.path()) << "new";
+    std::ofstream(tree.inside("a")) << "a";
+    std::ofstream(made.path()) << "made";
+    commitAll({&file, &tree, &made});
+  }
+  for (const char* link : {"link.gif", "dir-link", "dangling.png"}) {
+    EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
+  }
+  EXPECT_EQ(contentOf(dir / "real.gif"), "new");
+  EXPECT_EQ(contentOf(dir / "real-dir/a"), "a");
+  EXPECT_EQ(contentOf(dir / "made.png"), "made");
+  EXPECT_EQ(dir.entries().size(), 6u);  // no temporary names
+}
+
+TEST(StagedPathTest, WritesFifosAndDevicesInPlace) {
+  Scratch dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0666), 0);
+  bool device = false;
+  if (::geteuid() == 0) {
+    device = ::mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  }
+  {
+    StagedPath fifo(StagedPath::Kind::file, dir / "fifo");
+    EXPECT_TRUE(fifo.direct());
+    EXPECT_EQ(fifo.path(), dir / "fifo");
+    if (device) {
+      StagedPath null(StagedPath::Kind::file, dir / "null");
+      EXPECT_TRUE(null.direct());
+      std::ofstream(null.path()) << "gone";
+      commitAll({&fifo, &null});
+    }
+    try {
+      StagedPath tree(StagedPath::Kind::directory, dir / "fifo");
+      ADD_FAILURE() << "a FIFO taken for a directory";
+    } catch (const CaptureError& e) {
+      EXPECT_NE(std::string(e.what()).find("not a directory"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+  if (!device) GTEST_SKIP() << "character devices need root to make them with mknod";
+  EXPECT_TRUE(fs::is_character_file(dir / "null"));
+  EXPECT_EQ(dir.entries().size(), 2u);
+}
+
+TEST(StagedPathTest, PutsBackWhatItReplacedWhenALaterOutputCannotBePutInPlace) {
+  Scratch dir;
+  std::ofstream(dir / "a.gif") << "older";
+  fs::create_directory(dir / "frames");
+  {
+    StagedPath gif(StagedPath::Kind::file, dir / "a.gif");
+    StagedPath fresh(StagedPath::Kind::file, dir / "fresh.png");
+    StagedPath frames(StagedPath::Kind::directory, dir / "frames");
+    std::ofstream(gif.path()) << "newer";
+    std::ofstream(fresh.path()) << "fresh";
+    fs::remove_all(frames.path());  // its rename fails after the two before it
+    EXPECT_THROW(commitAll({&gif, &fresh, &frames}), CaptureError);
+    EXPECT_EQ(contentOf(dir / "a.gif"), "older");
+    EXPECT_FALSE(fs::exists(dir / "fresh.png"));
+  }
+  auto entries = dir.entries();
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"a.gif", "frames"}));
+  EXPECT_EQ(contentOf(dir / "a.gif"), "older");
+}
+
+TEST(StagedPathTest, ChecksEveryDestinationAgainBeforeTheFirstRename) {
+  Scratch dir;
+  fs::create_directory(dir / "stills");
+  {
+    StagedPath gif(StagedPath::Kind::file, dir / "a.gif");
+    StagedPath stills(StagedPath::Kind::directory, dir / "stills");
+    std::ofstream(dir / "stills/intruder") << "mine";
+    try {
+      commitAll({&gif, &stills});
+      ADD_FAILURE() << "a directory that filled up was replaced";
+    } catch (const CaptureError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "cannot write " + (dir / "stills") + ": the directory exists and is not empty");
+    }
+  }
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"stills"});
+  EXPECT_EQ(contentOf(dir / "stills/intruder"), "mine");
+}
+
+TEST(StagedPathTest, RefusesPlacesThatCannotBeReplaced) {
+  Scratch dir;
+  for (const std::string& path :
+       {dir / ".", dir / "..", std::string("/"), std::string("."), std::string("..")}) {
+    try {
+      StagedPath staged(StagedPath::Kind::directory, path);
+      ADD_FAILURE() << path << " was accepted";
+    } catch (const CaptureError& e) {
+      EXPECT_NE(std::string(e.what()).find("not the root directory, . or .."), std::string::npos)
+          << e.what();
+    }
+  }
+  EXPECT_TRUE(dir.entries().empty());
+}
+
+TEST(StagedPathTest, TellsWhenTwoPathsAreOneDestination) {
+  Scratch dir;
+  std::ofstream(dir / "file") << "x";
+  fs::create_directory(dir / "d");
+  fs::create_symlink("file", dir / "link");
+  fs::create_symlink("missing", dir / "dangling");
+  const struct {
+    std::string a, b;
+    bool same;
+  } cases[] = {
+      {dir / "file", dir / "./file", true},  {dir / "file", dir / "link", true},
+      {dir / "d", dir / "d/", true},         {dir / "d/../file", dir / "file", true},
+      {dir / "new", dir / "d/../new", true}, {dir / "dangling", dir / "missing", true},
+      {dir / "file", dir / "d", false},      {dir / "new", dir / "d/new", false},
+      {dir / "new", dir / "New", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sameDestination(c.a, c.b), c.same) << c.a << " and " << c.b;
+    EXPECT_EQ(sameDestination(c.b, c.a), c.same) << c.b << " and " << c.a;
+  }
 }
 
 // --- a whole capture --------------------------------------------------------------------------
