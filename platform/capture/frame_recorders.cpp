@@ -72,9 +72,9 @@ RawRecorder::RawRecorder(const std::string& path, Geometry geometry,
     if (fd_ < 0) fail();
   }
   if (::isatty(fd_)) {
-    throw CaptureError(
-        "raw video is not for a terminal: send " +
-        (staged_ ? name_ + " to a file or a pipe" : "standard output to a file or a pipe"));
+    throw CaptureError(staged_ ? "raw video is not for a terminal: cannot write " + name_
+                               : "raw video is not for a terminal: send standard output to a "
+                                 "file or a pipe");
   }
 }
 

@@ -258,9 +258,10 @@ How:
   -h, --help            this text
 
 Frames, GIF and raw show the colours as the window does; stills, scene pages and the font sheet
-are indexed PNGs whose pixel values are the colour numbers 0-15. Every output is written under a
-temporary name beside its final one and renamed into place when the capture succeeds; an output
-directory must not exist yet or be empty.
+are indexed PNGs whose pixel values are the colour numbers 0-15. A file or directory output is
+written under a temporary name beside its destination, and all are renamed into place together
+when the capture succeeds; devices and FIFOs are written directly, links are followed. An output
+directory must not exist yet or be empty. Every option is given at most once.
 
 Raw frames are 320x200 (times --scale; 320x240 with --aspect) at --refresh-hz frames a second:
   vemu-capture --raw - | ffmpeg -f rawvideo -pixel_format rgb24 -video_size 320x200 \
