@@ -332,6 +332,15 @@ TEST(OptionsTest, RefusesWhatItCannotDo) {
       {{"--stills", "a", "--stills", "b"}, "twice"},
       {{"--aspect=no"}, "takes no value"},
       {{"--gif", "out", "--stills", "out"}, "two outputs"},
+      {{"--gif", "./out", "--raw", "out"}, "two outputs"},
+      {{"--stills", "d", "--scene-pages", "d/"}, "two outputs"},
+      {{"--time-of-day", "now", "--time-of-day", "now"}, "--time-of-day is given twice"},
+      {{"--scale", "2", "--scale=3"}, "--scale is given twice"},
+      {{"--aspect", "--aspect"}, "--aspect is given twice"},
+      {{"--help=x"}, "--help takes no value"},
+      {{"--help", "--what"}, "unknown option --what"},
+      {{"--scale", "0x2"}, "--scale"},
+      {{"--scale="}, "--scale needs a whole number from 1 to 8, not ''"},
   };
   for (const auto& c : cases) {
     const auto parsed = parseArguments(c.args);
@@ -341,6 +350,9 @@ TEST(OptionsTest, RefusesWhatItCannotDo) {
   }
   EXPECT_EQ(parseArguments({"--refresh-hz", "1000", "--raw", "-"}).action,
             ParsedArguments::Action::capture);
+  // Standard output is no file named "-".
+  EXPECT_EQ(parseArguments({"--gif", "-", "--raw", "-"}).action, ParsedArguments::Action::capture);
+  EXPECT_EQ(parseArguments({"-h", "--help"}).action, ParsedArguments::Action::help);
 }
 
 // --- JSON -------------------------------------------------------------------------------------
