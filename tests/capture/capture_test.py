@@ -657,7 +657,11 @@ def check_all_or_nothing(work):
         f.write("older\n")
     p = subprocess.Popen([CAPTURE, "--poll-ns", "20", "--gif", "x.gif", "--stills", "s"], cwd=out,
                          stderr=subprocess.PIPE)
-    time.sleep(0.5)
+    # Once the stills are staged beside their directory, the run is under way.
+    deadline = time.monotonic() + 60
+    while p.poll() is None and time.monotonic() < deadline and \
+            not any(n.startswith(".s.tmp-") for n in os.listdir(out)):
+        time.sleep(0.01)
     check(p.poll() is None, "the slow run ended before its directory filled up")
     with open(os.path.join(out, "s", "intruder"), "w") as f:
         f.write("mine\n")
