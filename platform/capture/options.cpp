@@ -25,7 +25,7 @@ class Refusal : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Whole decimal numbers only: CLI11's own conversion would also take 0x10, 010 as octal and 1e3.
+// Whole decimal numbers only: CLI11 2.1.2 would read 0x10 as 16 and 010 as 8, and " 5" as 5.
 template <typename Number>
 bool parseNumber(std::string_view text, Number& value, Number low, Number high) {
   Number parsed{};
