@@ -11,7 +11,8 @@ cd "$(dirname "$0")"
 packages=(build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-dev
           libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev
           xvfb x11-apps x11-utils xdotool imagemagick python3 gifsicle pngcheck libgif-dev
-          desktop-file-utils appstream man-db lintian librsvg2-bin dpkg-dev)
+          desktop-file-utils appstream man-db lintian librsvg2-bin dpkg-dev
+          libcli11-dev nlohmann-json3-dev)
 
 # The browser version: Emscripten builds it, Chromium and playwright-core (npm) test it.
 web_packages=(emscripten chromium nodejs)

@@ -21,20 +21,30 @@ namespace {
 constexpr int unwritableStatus = 2;
 
 // Every output asked for, each already staged under its temporary name.
-std::vector<std::unique_ptr<Recorder>> stageOutputs(const CaptureOptions& o) {
+std::vector<std::unique_ptr<Recorder>> stageOutputs(const CaptureOptions& o,
+                                                    const std::atomic<int>& stopSignal) {
   const Geometry geometry(o.scale, o.aspect);
   std::vector<std::unique_ptr<Recorder>> recorders;
   if (!o.gif.empty()) recorders.push_back(std::make_unique<GifRecorder>(o.gif, geometry));
   if (!o.pngFrames.empty()) {
     recorders.push_back(std::make_unique<PngFrameRecorder>(o.pngFrames, geometry));
   }
-  if (!o.raw.empty()) recorders.push_back(std::make_unique<RawRecorder>(o.raw, geometry));
+  if (!o.raw.empty())
+    recorders.push_back(std::make_unique<RawRecorder>(o.raw, geometry, stopSignal));
   if (!o.stills.empty()) recorders.push_back(std::make_unique<StillsRecorder>(o.stills));
   if (!o.scenePages.empty()) {
     recorders.push_back(std::make_unique<ScenePagesRecorder>(o.scenePages));
   }
   if (!o.fontSheet.empty()) recorders.push_back(std::make_unique<FontSheetRecorder>(o.fontSheet));
   return recorders;
+}
+
+std::vector<StagedPath*> outputsOf(const std::vector<std::unique_ptr<Recorder>>& recorders) {
+  std::vector<StagedPath*> outputs;
+  for (const auto& r : recorders) {
+    if (StagedPath* output = r->output()) outputs.push_back(output);
+  }
+  return outputs;
 }
 
 CaptureResult stopped(int signal, std::int64_t duration) {
@@ -47,8 +57,12 @@ CaptureResult runCapture(const CaptureOptions& options, const std::atomic<int>& 
                          std::FILE* progress) {
   std::vector<std::unique_ptr<Recorder>> recorders;
   try {
-    recorders = stageOutputs(options);
+    recorders = stageOutputs(options, stopSignal);
+    // Once more with every temporary name in place: one output may stand in another's way.
+    for (const StagedPath* output : outputsOf(recorders)) output->check();
   } catch (const CaptureError& error) {
+    // Opening a FIFO waits for its reader; a stop signal ends the wait.
+    if (const int signal = stopSignal.load()) return stopped(signal, 0);
     return CaptureResult{unwritableStatus, error.what(), 0};
   }
   std::vector<Recorder*> observers;
@@ -82,7 +96,7 @@ CaptureResult runCapture(const CaptureOptions& options, const std::atomic<int>& 
   try {
     for (const auto& r : recorders) r->finish(duration, host.scenes());
     if (const int signal = stopSignal.load()) return stopped(signal, duration);
-    for (const auto& r : recorders) r->commit();
+    commitAll(outputsOf(recorders));
   } catch (const CaptureError& error) {
     return CaptureResult{failureStatus, error.what(), duration};
   }

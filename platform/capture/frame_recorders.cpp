@@ -1,7 +1,9 @@
 #include "platform/capture/frame_recorders.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/capture/capture_error.h"
@@ -11,8 +13,9 @@
 namespace vemu::capture {
 
 namespace {
-// Standard output is written in large blocks: a raw frame is 192000 bytes or more.
-constexpr std::size_t rawBuffer = 1 << 20;
+// Raw video is written in blocks of this size, and a stop signal is looked at after each: a
+// write can wait for the disk when the system holds much unwritten data.
+constexpr std::size_t rawBlock = 256 << 10;
 }  // namespace
 
 PngFrameRecorder::PngFrameRecorder(const std::string& directory, Geometry geometry)
@@ -25,51 +28,63 @@ void PngFrameRecorder::picture(const Picture& picture, std::int64_t time, bool c
   char name[32];
   std::snprintf(name, sizeof name, "frame-%05zu.png", entries_.size() + 1);
   int expanded = -1;  // scaled rows repeat: expand each picture row once
-  writeIndexedPng(staged_.inside(name), geometry_.width(), geometry_.height(), [&](int y) {
-    if (geometry_.sourceRow(y) != expanded) {
-      geometry_.expandRow(picture, y, 0, geometry_.width(), row_.data());
-      expanded = geometry_.sourceRow(y);
-    }
-    return row_.data();
-  });
+  writeIndexedPng(
+      staged_.inside(name), geometry_.width(), geometry_.height(),
+      [&](int y) {
+        if (geometry_.sourceRow(y) != expanded) {
+          geometry_.expandRow(picture, y, 0, geometry_.width(), row_.data());
+          expanded = geometry_.sourceRow(y);
+        }
+        return row_.data();
+      },
+      staged_.shownInside(name));
   entries_.push_back({name, time});
 }
 
 void PngFrameRecorder::finish(std::int64_t time, const std::vector<std::string>&) {
-  std::vector<JsonObject> manifest;
+  Json manifest = Json::array();
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     const std::int64_t end = i + 1 < entries_.size() ? entries_[i + 1].start : time;
-    manifest.push_back(JsonObject()
-                           .add("index", static_cast<std::int64_t>(i + 1))
-                           .add("file", entries_[i].file)
-                           .addSeconds("start", entries_[i].start)
-                           .addSeconds("duration", end - entries_[i].start));
+    manifest.push_back({{"index", i + 1},
+                        {"file", entries_[i].file},
+                        {"start", entries_[i].start},
+                        {"duration", end - entries_[i].start}});
   }
-  writeJsonArray(staged_.inside("frames.json"), manifest);
+  writeJsonArray(staged_.inside("frames.json"), manifest, staged_.shownInside("frames.json"),
+                 {"start", "duration"});
 }
 
-RawRecorder::RawRecorder(const std::string& path, Geometry geometry)
+RawRecorder::RawRecorder(const std::string& path, Geometry geometry,
+                         const std::atomic<int>& stopSignal)
     : geometry_(std::move(geometry)),
+      stopSignal_(stopSignal),
       indices_(static_cast<std::size_t>(geometry_.width())),
       rgb_(static_cast<std::size_t>(geometry_.width()) * 3) {
+  buffer_.reserve(rawBlock);
   if (path == "-") {
-    if (::isatty(STDOUT_FILENO)) {
-      throw CaptureError(
-          "raw video is not for a terminal: send standard output to a file or a pipe");
-    }
-    file_ = stdout;
+    fd_ = STDOUT_FILENO;
     name_ = "standard output";
   } else {
     staged_.emplace(StagedPath::Kind::file, path);
-    file_ = std::fopen(staged_->path().c_str(), "wb");
-    name_ = path;
-    if (!file_) failToWrite(path);
+    name_ = staged_->finalPath();
+    // Never truncated: the staged file is new and empty, a device or a FIFO has nothing to cut.
+    fd_ = ::open(staged_->path().c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0) fail();
   }
-  std::setvbuf(file_, nullptr, _IOFBF, rawBuffer);
+  if (::isatty(fd_)) {
+    throw CaptureError(staged_ ? "raw video is not for a terminal: cannot write " + name_
+                               : "raw video is not for a terminal: send standard output to a "
+                                 "file or a pipe");
+  }
 }
 
 RawRecorder::~RawRecorder() {
-  if (file_ && file_ != stdout) std::fclose(file_);
+  if (fd_ < 0 || fd_ == STDOUT_FILENO) return;
+  if (staged_ && !staged_->direct()) {
+    discardFile(fd_, staged_->path());
+  } else {
+    ::close(fd_);
+  }
 }
 
 void RawRecorder::fail() {
@@ -78,10 +93,10 @@ void RawRecorder::fail() {
 
 void RawRecorder::picture(const Picture& picture, std::int64_t, bool) {
   int converted = -1;  // scaled rows repeat: convert each picture row once
-  for (int y = 0; y < geometry_.height(); ++y) {
+  for (int y = 0; y < geometry_.height() && !stopped_; ++y) {
     if (geometry_.sourceRow(y) != converted) convertRow(picture, y);
     converted = geometry_.sourceRow(y);
-    if (std::fwrite(rgb_.data(), 1, rgb_.size(), file_) != rgb_.size()) fail();
+    put(rgb_);
   }
 }
 
@@ -96,16 +111,28 @@ void RawRecorder::convertRow(const Picture& picture, int y) {
   }
 }
 
-void RawRecorder::finish(std::int64_t, const std::vector<std::string>&) {
-  if (std::fflush(file_) != 0) fail();
+void RawRecorder::put(const std::vector<std::uint8_t>& bytes) {
+  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+  if (buffer_.size() >= rawBlock) flush();
 }
 
-void RawRecorder::commit() {
-  if (!staged_) return;
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  if (!closed) fail();
-  staged_->commit();
+void RawRecorder::flush() {
+  std::size_t done = 0;
+  while (done < buffer_.size() && !stopped_) {
+    const ssize_t written = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (written < 0 && errno != EINTR) fail();
+    if (written > 0) done += static_cast<std::size_t>(written);
+    stopped_ = stopSignal_.load(std::memory_order_relaxed) != 0;
+  }
+  buffer_.clear();
+}
+
+void RawRecorder::finish(std::int64_t, const std::vector<std::string>&) {
+  flush();
+  if (fd_ == STDOUT_FILENO) return;
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) fail();
 }
 
 }  // namespace vemu::capture

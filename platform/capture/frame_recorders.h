@@ -1,7 +1,7 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,7 +28,7 @@ class PngFrameRecorder : public Recorder {
   bool wantsPictures() const override { return true; }
   void picture(const Picture& picture, std::int64_t time, bool changed) override;
   void finish(std::int64_t time, const std::vector<std::string>& scenes) override;
-  void commit() override { staged_.commit(); }
+  StagedPath* output() override { return &staged_; }
 
  private:
   struct Entry {
@@ -42,27 +42,34 @@ class PngFrameRecorder : public Recorder {
   std::vector<Entry> entries_;
 };
 
-// Every refresh as raw RGB24 at the refresh rate, to a file or to standard output ("-").
+// Every refresh as raw RGB24 at the refresh rate, to a file, a device, a FIFO or standard
+// output ("-"). A stop signal ends the writing at once, inside a frame if need be: the frames
+// of a stopped capture are thrown away.
 class RawRecorder : public Recorder {
  public:
-  RawRecorder(const std::string& path, Geometry geometry);
+  RawRecorder(const std::string& path, Geometry geometry, const std::atomic<int>& stopSignal);
   ~RawRecorder() override;
 
   bool wantsPictures() const override { return true; }
   void picture(const Picture& picture, std::int64_t time, bool changed) override;
   void finish(std::int64_t time, const std::vector<std::string>& scenes) override;
-  void commit() override;
+  StagedPath* output() override { return staged_ ? &*staged_ : nullptr; }
 
  private:
   void convertRow(const Picture& picture, int y);
+  void put(const std::vector<std::uint8_t>& bytes);
+  void flush();
   [[noreturn]] void fail();
 
   std::optional<StagedPath> staged_;  // none for standard output
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
   std::string name_;
   Geometry geometry_;
+  const std::atomic<int>& stopSignal_;
+  bool stopped_ = false;
   std::vector<std::uint8_t> indices_;
   std::vector<std::uint8_t> rgb_;
+  std::vector<std::uint8_t> buffer_;
 };
 
 }  // namespace vemu::capture

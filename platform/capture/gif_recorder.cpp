@@ -29,7 +29,7 @@ GifRecorder::GifRecorder(const std::string& path, Geometry geometry)
       row_(static_cast<std::size_t>(geometry_.width())) {
   int error = 0;
   gif_ = EGifOpenFileName(staged_.path().c_str(), false, &error);
-  if (!gif_) failToWrite(path, gifError(error));
+  if (!gif_) failToWrite(staged_.finalPath(), gifError(error));
   writeHeader();
 }
 
@@ -113,10 +113,6 @@ void GifRecorder::close() {
   GifFileType* gif = gif_;
   gif_ = nullptr;
   if (EGifCloseFile(gif, &error) == GIF_ERROR) failToWrite(staged_.finalPath(), gifError(error));
-}
-
-void GifRecorder::commit() {
-  staged_.commit();
 }
 
 }  // namespace vemu::capture

@@ -28,7 +28,7 @@ class GifRecorder : public Recorder {
   bool wantsPictures() const override { return true; }
   void picture(const Picture& picture, std::int64_t time, bool changed) override;
   void finish(std::int64_t time, const std::vector<std::string>& scenes) override;
-  void commit() override;
+  StagedPath* output() override { return &staged_; }
 
  private:
   void writeHeader();

@@ -1,5 +1,6 @@
 #include "platform/capture/json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -8,71 +9,57 @@
 
 namespace vemu::capture {
 
-std::string jsonString(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-      out += escaped;
+namespace {
+
+std::string floatText(float number) {
+  if (!std::isfinite(number)) return "null";
+  char digits[32];
+  return std::string(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+}
+
+std::string entryText(const Json& entry, std::initializer_list<std::string_view> secondsFields) {
+  if (!entry.is_object()) return entry.dump();
+  std::string text = "{";
+  for (const auto& [key, value] : entry.items()) {
+    if (text.size() > 1) text += ", ";
+    text += Json(key).dump() + ": ";
+    const bool seconds =
+        std::find(secondsFields.begin(), secondsFields.end(), key) != secondsFields.end();
+    if (seconds) {
+      text += exactSeconds(value.get<std::int64_t>());
+    } else if (value.is_number_float()) {
+      text += floatText(static_cast<float>(value.get<double>()));
     } else {
-      out += c;
+      text += value.dump();
     }
   }
-  return out + "\"";
+  return text + "}";
 }
 
-JsonObject& JsonObject::field(std::string_view key, std::string_view value) {
-  if (text_.size() > 1) text_ += ", ";
-  text_ += jsonString(key);
-  text_ += ": ";
-  text_ += value;
-  return *this;
-}
+}  // namespace
 
-JsonObject& JsonObject::add(std::string_view key, std::string_view text) {
-  return field(key, jsonString(text));
-}
-
-JsonObject& JsonObject::add(std::string_view key, std::int64_t number) {
-  return field(key, std::to_string(number));
-}
-
-JsonObject& JsonObject::add(std::string_view key, std::uint64_t number) {
-  return field(key, std::to_string(number));
-}
-
-JsonObject& JsonObject::add(std::string_view key, float number) {
-  if (!std::isfinite(number)) return field(key, "null");
-  char digits[32];
-  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-  return field(key, std::string_view(digits, static_cast<std::size_t>(end - digits)));
-}
-
-JsonObject& JsonObject::addSeconds(std::string_view key, std::int64_t nanoseconds) {
+std::string exactSeconds(std::int64_t nanoseconds) {
   char digits[32];
   const char* sign = nanoseconds < 0 ? "-" : "";
   const std::int64_t magnitude = nanoseconds < 0 ? -nanoseconds : nanoseconds;
   std::snprintf(digits, sizeof digits, "%s%lld.%09lld", sign,
                 static_cast<long long>(magnitude / 1'000'000'000),
                 static_cast<long long>(magnitude % 1'000'000'000));
-  return field(key, digits);
+  return digits;
 }
 
-void writeJsonArray(const std::string& path, const std::vector<JsonObject>& objects) {
+void writeJsonArray(const std::string& path, const Json& entries, const std::string& shownAs,
+                    std::initializer_list<std::string_view> secondsFields) {
   std::string text = "[";
-  for (std::size_t i = 0; i < objects.size(); ++i) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
     text += i ? ",\n  " : "\n  ";
-    text += objects[i].text();
+    text += entryText(entries[i], secondsFields);
   }
-  text += objects.empty() ? "]\n" : "\n]\n";
+  text += entries.empty() ? "]\n" : "\n]\n";
   std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) failToWrite(path);
+  if (!file) failToWrite(shownAs);
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  if (std::fclose(file) != 0 || !written) failToWrite(path);
+  if (std::fclose(file) != 0 || !written) failToWrite(shownAs);
 }
 
 }  // namespace vemu::capture

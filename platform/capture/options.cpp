@@ -1,11 +1,15 @@
 #include "platform/capture/options.h"
 
+#include <CLI/CLI.hpp>
+
 #include <charconv>
 #include <cstdint>
-#include <map>
+#include <functional>
+#include <stdexcept>
 #include <string_view>
 
 #include "platform/capture/gif_recorder.h"
+#include "platform/capture/staged_path.h"
 
 namespace vemu::capture {
 
@@ -15,6 +19,13 @@ constexpr int maxScale = 8;
 constexpr int maxRefreshHz = 1000;
 constexpr std::int64_t maxPollNanoseconds = 1'000'000'000;
 
+// What is wrong with the command line, as the user reads it.
+class Refusal : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Whole decimal numbers only: CLI11 2.1.2 would read 0x10 as 16 and 010 as 8, and " 5" as 5.
 template <typename Number>
 bool parseNumber(std::string_view text, Number& value, Number low, Number high) {
   Number parsed{};
@@ -31,106 +42,141 @@ bool twoDigits(std::string_view text, std::size_t at, int high, int& value) {
   return parseNumber(text.substr(at, 2), value, 0, high);
 }
 
-class Parser {
- public:
-  explicit Parser(ParsedArguments& result) : result_(result), o_(result.options) {}
-
-  // Handles one option with its value; false with result.error set when it is wrong.
-  bool take(std::string_view name, const std::string* value) {
-    if (name == "--help" || name == "-h") {
-      result_.action = ParsedArguments::Action::help;
-      return !value || fail(std::string(name) + " takes no value");
-    }
-    if (name == "--aspect") {
-      o_.aspect = true;
-      return !value || fail("--aspect takes no value");
-    }
-    const auto path = paths().find(name);
-    const bool numeric = name == "--scale" || name == "--refresh-hz" || name == "--poll-ns" ||
-                         name == "--time-of-day";
-    if (path == paths().end() && !numeric) return fail("unknown option " + std::string(name));
-    if (!value) return fail(std::string(name) + " needs a value");
-    if (path != paths().end()) return takePath(name, o_.*(path->second), *value);
-    return takeSetting(name, *value);
-  }
-
-  bool needsValue(std::string_view name) const {
-    return name != "--help" && name != "-h" && name != "--aspect";
-  }
-
-  bool fail(std::string message) {
-    result_.action = ParsedArguments::Action::fail;
-    result_.error = std::move(message);
-    return false;
-  }
-
- private:
-  using Field = std::string CaptureOptions::*;
-  static const std::map<std::string_view, Field>& paths() {
-    static const std::map<std::string_view, Field> table{
-        {"--gif", &CaptureOptions::gif},
-        {"--png-frames", &CaptureOptions::pngFrames},
-        {"--raw", &CaptureOptions::raw},
-        {"--stills", &CaptureOptions::stills},
-        {"--scene-pages", &CaptureOptions::scenePages},
-        {"--font-sheet", &CaptureOptions::fontSheet},
-    };
-    return table;
-  }
-
-  bool takePath(std::string_view name, std::string& field, const std::string& value) {
-    if (value.empty()) return fail(std::string(name) + " needs a path");
-    if (value.starts_with("--")) {
-      return fail(std::string(name) + " needs a path, not the option " + value);
-    }
-    if (!field.empty()) return fail(std::string(name) + " is given twice");
-    field = value;
-    return true;
-  }
-
-  bool takeSetting(std::string_view name, const std::string& value) {
-    if (name == "--scale" && !parseNumber(value, o_.scale, 1, maxScale)) {
-      return fail("--scale needs a whole number from 1 to " + std::to_string(maxScale) + ", not '" +
-                  value + "'");
-    }
-    if (name == "--refresh-hz" && !parseNumber(value, o_.host.refreshHz, 1, maxRefreshHz)) {
-      return fail("--refresh-hz needs a whole number from 1 to " + std::to_string(maxRefreshHz) +
-                  ", not '" + value + "'");
-    }
-    if (name == "--poll-ns" &&
-        !parseNumber(value, o_.host.pollNanoseconds, std::int64_t{1}, maxPollNanoseconds)) {
-      return fail("--poll-ns needs a whole number of nanoseconds from 1 to " +
-                  std::to_string(maxPollNanoseconds) + ", not '" + value + "'");
-    }
-    if (name == "--time-of-day") {
-      o_.localTimeOfDay = value == "now";
-      if (!o_.localTimeOfDay && !parseTimeOfDay(value, o_.host.timeOfDay)) {
-        return fail("--time-of-day needs HH:MM:SS.cc (00:00:00.00 to 23:59:59.99) or now, not '" +
-                    value + "'");
-      }
-    }
-    return true;
-  }
-
-  ParsedArguments& result_;
-  CaptureOptions& o_;
+// One option that takes a value: its name and what it does with the value, throwing Refusal
+// when the value is wrong.
+struct Setting {
+  const char* name;
+  std::function<void(const std::string& value, CaptureOptions&)> take;
 };
 
-bool checkCombination(const CaptureOptions& o, Parser& parser) {
-  if (!o.gif.empty() && o.host.refreshHz > GifRecorder::maxRefreshHz) {
-    return parser.fail("--gif counts hundredths of a second: it needs --refresh-hz of at most " +
-                       std::to_string(GifRecorder::maxRefreshHz));
+Setting path(const char* name, std::string CaptureOptions::*field) {
+  return {name, [name, field](const std::string& value, CaptureOptions& o) {
+            if (value.empty()) throw Refusal(std::string(name) + " needs a path");
+            if (value.starts_with("--")) {
+              throw Refusal(std::string(name) + " needs a path, not the option " + value);
+            }
+            o.*field = value;
+          }};
+}
+
+// A whole number from low to high, `what` saying what it counts.
+template <typename Number>
+Setting number(const char* name, Number& (*field)(CaptureOptions&), Number low, Number high,
+               const char* what) {
+  return {name, [=](const std::string& value, CaptureOptions& o) {
+            if (!parseNumber(value, field(o), low, high)) {
+              throw Refusal(std::string(name) + " needs " + what + " from " + std::to_string(low) +
+                            " to " + std::to_string(high) + ", not '" + value + "'");
+            }
+          }};
+}
+
+void takeTimeOfDay(const std::string& value, CaptureOptions& o) {
+  o.localTimeOfDay = value == "now";
+  if (!o.localTimeOfDay && !parseTimeOfDay(value, o.host.timeOfDay)) {
+    throw Refusal("--time-of-day needs HH:MM:SS.cc (00:00:00.00 to 23:59:59.99) or now, not '" +
+                  value + "'");
   }
-  const std::string* paths[] = {&o.gif,    &o.pngFrames,  &o.raw,
+}
+
+const std::vector<Setting>& settings() {
+  static const std::vector<Setting> table{
+      path("--gif", &CaptureOptions::gif),
+      path("--png-frames", &CaptureOptions::pngFrames),
+      path("--raw", &CaptureOptions::raw),
+      path("--stills", &CaptureOptions::stills),
+      path("--scene-pages", &CaptureOptions::scenePages),
+      path("--font-sheet", &CaptureOptions::fontSheet),
+      {"--time-of-day", takeTimeOfDay},
+      number(
+          "--poll-ns", +[](CaptureOptions& o) -> std::int64_t& { return o.host.pollNanoseconds; },
+          std::int64_t{1}, maxPollNanoseconds, "a whole number of nanoseconds"),
+      number(
+          "--refresh-hz", +[](CaptureOptions& o) -> int& { return o.host.refreshHz; }, 1,
+          maxRefreshHz, "a whole number"),
+      number(
+          "--scale", +[](CaptureOptions& o) -> int& { return o.scale; }, 1, maxScale,
+          "a whole number"),
+  };
+  return table;
+}
+
+void refuseRepeats(const std::string& name, const CLI::results_t& values) {
+  if (values.size() > 1) throw Refusal(name + " is given twice");
+}
+
+// The options that take no value. CLI11 hands over "true" for each plain use and the text after
+// "=" for NAME=TEXT.
+void addSwitch(CLI::App& app, const std::string& names, const std::function<void()>& take,
+               bool once) {
+  app.add_option(names,
+                 [names, take, once](const CLI::results_t& values) {
+                   const std::string name = names.substr(names.rfind(',') + 1);
+                   for (const std::string& v : values) {
+                     if (v != "true") throw Refusal(name + " takes no value");
+                   }
+                   if (once) refuseRepeats(name, values);
+                   take();
+                   return true;
+                 })
+      ->expected(0);
+}
+
+// Every option refuses a second use, except --help.
+void describe(CLI::App& app, ParsedArguments& result) {
+  app.set_help_flag();
+  app.allow_extras();
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  for (const Setting& s : settings()) {
+    app.add_option(s.name, [&s, &result](const CLI::results_t& values) {
+      refuseRepeats(s.name, values);
+      s.take(values.front(), result.options);
+      return true;
+    });
+  }
+  addSwitch(
+      app, "--aspect", [&result] { result.options.aspect = true; }, true);
+  addSwitch(
+      app, "-h,--help", [&result] { result.action = ParsedArguments::Action::help; }, false);
+}
+
+// CLI11 leaves what it did not take: the first of those is what is wrong.
+std::string unexpected(const std::string& argument) {
+  if (argument.starts_with('-') && argument != "-") {
+    return "unknown option " + argument.substr(0, argument.find('='));
+  }
+  return "unexpected argument '" + argument + "'";
+}
+
+// The one way to leave an option without its value is to end the command line with it: NAME or
+// NAME=, which gives the empty value its own message.
+std::string missingValue(const std::string& last) {
+  const std::string name = last.substr(0, last.find('='));
+  if (name.size() < last.size()) {
+    for (const Setting& s : settings()) {
+      CaptureOptions ignored;
+      if (name == s.name) s.take("", ignored);
+    }
+  }
+  return name + " needs a value";
+}
+
+void checkCombination(const CaptureOptions& o) {
+  if (!o.gif.empty() && o.host.refreshHz > GifRecorder::maxRefreshHz) {
+    throw Refusal("--gif counts hundredths of a second: it needs --refresh-hz of at most " +
+                  std::to_string(GifRecorder::maxRefreshHz));
+  }
+  // Standard output is no path.
+  const std::string* paths[] = {&o.gif,    &o.pngFrames,  o.raw == "-" ? nullptr : &o.raw,
                                 &o.stills, &o.scenePages, &o.fontSheet};
   for (std::size_t i = 0; i < std::size(paths); ++i) {
     for (std::size_t j = i + 1; j < std::size(paths); ++j) {
-      if (!paths[i]->empty() && *paths[i] == *paths[j]) {
-        return parser.fail("two outputs cannot both be written to " + *paths[i]);
+      if (paths[i] && paths[j] && !paths[i]->empty() && !paths[j]->empty() &&
+          sameDestination(*paths[i], *paths[j])) {
+        throw Refusal("two outputs cannot both be written to " + *paths[j]);
       }
     }
   }
-  return true;
 }
 
 }  // namespace
@@ -163,28 +209,24 @@ bool parseTimeOfDay(const std::string& text, TimeOfDay& time) {
 
 ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
   ParsedArguments result;
-  Parser parser(result);
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& arg = arguments[i];
-    if (!arg.starts_with('-') || arg == "-") {
-      parser.fail("unexpected argument '" + arg + "'");
-      return result;
+  try {
+    CLI::App app;
+    describe(app, result);
+    app.parse(std::vector<std::string>(arguments.rbegin(), arguments.rend()));
+    if (!app.remaining().empty()) throw Refusal(unexpected(app.remaining().front()));
+    if (result.action == ParsedArguments::Action::capture) checkCombination(result.options);
+  } catch (const Refusal& refusal) {
+    result.error = refusal.what();
+  } catch (const CLI::ArgumentMismatch&) {
+    try {
+      result.error = missingValue(arguments.back());
+    } catch (const Refusal& refusal) {
+      result.error = refusal.what();
     }
-    const std::size_t equals = arg.find('=');
-    const std::string name = arg.substr(0, equals);
-    std::string value;
-    const std::string* given = nullptr;
-    if (equals != std::string::npos) {
-      value = arg.substr(equals + 1);
-      given = &value;
-    } else if (parser.needsValue(name) && i + 1 < arguments.size()) {
-      given = &arguments[++i];
-    }
-    if (!parser.take(name, given)) return result;
+  } catch (const CLI::Error& error) {
+    result.error = error.what();
   }
-  if (result.action == ParsedArguments::Action::capture) {
-    checkCombination(result.options, parser);
-  }
+  if (!result.error.empty()) result.action = ParsedArguments::Action::fail;
   return result;
 }
 
@@ -216,9 +258,10 @@ How:
   -h, --help            this text
 
 Frames, GIF and raw show the colours as the window does; stills, scene pages and the font sheet
-are indexed PNGs whose pixel values are the colour numbers 0-15. Every output is written under a
-temporary name beside its final one and renamed into place when the capture succeeds; an output
-directory must not exist yet or be empty.
+are indexed PNGs whose pixel values are the colour numbers 0-15. A file or directory output is
+written under a temporary name beside its destination, and all are renamed into place together
+when the capture succeeds; devices and FIFOs are written directly, links are followed. An output
+directory must not exist yet or be empty. Every option is given at most once.
 
 Raw frames are 320x200 (times --scale; 320x240 with --aspect) at --refresh-hz frames a second:
   vemu-capture --raw - | ffmpeg -f rawvideo -pixel_format rgb24 -video_size 320x200 \

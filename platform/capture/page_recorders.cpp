@@ -12,9 +12,11 @@ namespace vemu::capture {
 
 namespace {
 
-void writePage(const std::string& path, const Display::Page& page) {
-  writeIndexedPng(path, Display::width, Display::height,
-                  [&](int y) { return page.data() + y * Display::width; });
+// A page as NAME inside the staged directory.
+void writePage(const StagedPath& staged, const std::string& name, const Display::Page& page) {
+  writeIndexedPng(
+      staged.inside(name), Display::width, Display::height,
+      [&](int y) { return page.data() + y * Display::width; }, staged.shownInside(name));
 }
 
 std::string sceneName(const std::vector<std::string>& scenes, int scene) {
@@ -30,21 +32,21 @@ StillsRecorder::StillsRecorder(const std::string& directory)
 void StillsRecorder::waitStarts(const WaitStart& wait) {
   char name[32];
   std::snprintf(name, sizeof name, "wait-%05d.png", wait.index);
-  writePage(staged_.inside(name), wait.display.page(wait.display.visiblePage()));
+  writePage(staged_, name, wait.display.page(wait.display.visiblePage()));
   entries_.push_back({wait.index, wait.scene, wait.limit, wait.iterations, wait.time});
 }
 
 void StillsRecorder::finish(std::int64_t, const std::vector<std::string>& scenes) {
-  std::vector<JsonObject> manifest;
+  Json manifest = Json::array();
   for (const Entry& e : entries_) {
-    manifest.push_back(JsonObject()
-                           .add("index", e.index)
-                           .add("scene", sceneName(scenes, e.scene))
-                           .add("limit", e.limit)
-                           .add("iterations", e.iterations)
-                           .addSeconds("time", e.time));
+    manifest.push_back({{"index", e.index},
+                        {"scene", sceneName(scenes, e.scene)},
+                        {"limit", e.limit},
+                        {"iterations", e.iterations},
+                        {"time", e.time}});
   }
-  writeJsonArray(staged_.inside("stills.json"), manifest);
+  writeJsonArray(staged_.inside("stills.json"), manifest, staged_.shownInside("stills.json"),
+                 {"time"});
 }
 
 ScenePagesRecorder::ScenePagesRecorder(const std::string& directory)
@@ -53,27 +55,29 @@ ScenePagesRecorder::ScenePagesRecorder(const std::string& directory)
 void ScenePagesRecorder::sceneEnds(const SceneEnd& end) {
   char number[8];
   std::snprintf(number, sizeof number, "%02d-", end.scene);
-  const std::string directory = staged_.inside(number + std::string(end.name));
-  if (::mkdir(directory.c_str(), 0777) != 0) failToWrite(directory);
+  const std::string directory = number + std::string(end.name);
+  if (::mkdir(staged_.inside(directory).c_str(), 0777) != 0) {
+    failToWrite(staged_.shownInside(directory));
+  }
   for (int k = 0; k < Display::pageCount; ++k) {
-    writePage(directory + "/page-" + std::to_string(k) + ".png", end.display.page(k));
+    writePage(staged_, directory + "/page-" + std::to_string(k) + ".png", end.display.page(k));
   }
   const ScreenState& s = end.state;
-  entries_.push_back(JsonObject()
-                         .add("scene", end.name)
-                         .addSeconds("time", end.time)
-                         .add("activePage", s.activePage)
-                         .add("visiblePage", end.display.visiblePage())
-                         .add("cursorRow", s.cursor.row)
-                         .add("cursorColumn", s.cursor.column)
-                         .add("foregroundColor", s.foregroundColor)
-                         .add("penX", int{s.penX})
-                         .add("penY", int{s.penY})
-                         .add("penColor", s.penColor));
+  entries_.push_back({{"scene", end.name},
+                      {"time", end.time},
+                      {"activePage", s.activePage},
+                      {"visiblePage", end.display.visiblePage()},
+                      {"cursorRow", s.cursor.row},
+                      {"cursorColumn", s.cursor.column},
+                      {"foregroundColor", s.foregroundColor},
+                      {"penX", int{s.penX}},
+                      {"penY", int{s.penY}},
+                      {"penColor", s.penColor}});
 }
 
 void ScenePagesRecorder::finish(std::int64_t, const std::vector<std::string>&) {
-  writeJsonArray(staged_.inside("scenes.json"), entries_);
+  writeJsonArray(staged_.inside("scenes.json"), entries_, staged_.shownInside("scenes.json"),
+                 {"time"});
 }
 
 std::vector<std::uint8_t> fontSheetPixels() {
@@ -98,8 +102,9 @@ FontSheetRecorder::FontSheetRecorder(const std::string& path)
 
 void FontSheetRecorder::finish(std::int64_t, const std::vector<std::string>&) {
   const std::vector<std::uint8_t> pixels = fontSheetPixels();
-  writeIndexedPng(staged_.path(), fontSheetSize, fontSheetSize,
-                  [&](int y) { return pixels.data() + y * fontSheetSize; });
+  writeIndexedPng(
+      staged_.path(), fontSheetSize, fontSheetSize,
+      [&](int y) { return pixels.data() + y * fontSheetSize; }, staged_.finalPath());
 }
 
 }  // namespace vemu::capture

@@ -18,7 +18,7 @@ class StillsRecorder : public Recorder {
 
   void waitStarts(const WaitStart& wait) override;
   void finish(std::int64_t time, const std::vector<std::string>& scenes) override;
-  void commit() override { staged_.commit(); }
+  StagedPath* output() override { return &staged_; }
 
  private:
   struct Entry {
@@ -41,11 +41,11 @@ class ScenePagesRecorder : public Recorder {
 
   void sceneEnds(const SceneEnd& end) override;
   void finish(std::int64_t time, const std::vector<std::string>& scenes) override;
-  void commit() override { staged_.commit(); }
+  StagedPath* output() override { return &staged_; }
 
  private:
   StagedPath staged_;
-  std::vector<JsonObject> entries_;
+  Json entries_ = Json::array();
 };
 
 // The 256 glyphs of the font as a 128 x 128 picture, 16 to a row in code order, set pixels
@@ -55,7 +55,7 @@ class FontSheetRecorder : public Recorder {
   explicit FontSheetRecorder(const std::string& path);
 
   void finish(std::int64_t time, const std::vector<std::string>& scenes) override;
-  void commit() override { staged_.commit(); }
+  StagedPath* output() override { return &staged_; }
 
  private:
   StagedPath staged_;

@@ -56,18 +56,20 @@ bool encode(std::FILE* file, int width, int height, const RowSource& row, PngFai
 
 }  // namespace
 
-void writeIndexedPng(const std::string& path, int width, int height, const RowSource& row) {
+void writeIndexedPng(const std::string& path, int width, int height, const RowSource& row,
+                     const std::string& shownAs) {
+  const std::string& shown = shownAs.empty() ? path : shownAs;
   std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) failToWrite(path);
+  if (!file) failToWrite(shown);
   PngFailure failure;
   errno = 0;
   const bool encoded = encode(file, width, height, row, failure);
   const int writeErrno = errno;
   const bool closed = std::fclose(file) == 0;
   if (!encoded) {
-    failToWrite(path, writeErrno ? std::strerror(writeErrno) : failure.message);
+    failToWrite(shown, writeErrno ? std::strerror(writeErrno) : failure.message);
   }
-  if (!closed) failToWrite(path);
+  if (!closed) failToWrite(shown);
 }
 
 }  // namespace vemu::capture

@@ -10,7 +10,8 @@ namespace vemu::capture {
 using RowSource = std::function<const std::uint8_t*(int y)>;
 
 // Writes a 4-bit indexed PNG with the standard palette, so that the pixel values are the colour
-// numbers. Throws CaptureError when the file cannot be written.
-void writeIndexedPng(const std::string& path, int width, int height, const RowSource& row);
+// numbers. Throws CaptureError naming `shownAs` (or else `path`) when the file cannot be written.
+void writeIndexedPng(const std::string& path, int width, int height, const RowSource& row,
+                     const std::string& shownAs = {});
 
 }  // namespace vemu::capture

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/capture/staged_path.h"
 #include "platform/picture/picture.h"
 #include "screen/display.h"
 #include "screen/screen.h"
@@ -30,9 +31,9 @@ struct SceneEnd {
   const ScreenState& state;
 };
 
-// One output of a capture. It sees the run through these calls, writes under a temporary name
-// and puts its output in place in commit(); destroyed uncommitted, it leaves nothing behind.
-// Every call may throw CaptureError.
+// One output of a capture. It sees the run through these calls and writes its output where its
+// StagedPath says; the capture puts all outputs in place together. Every call may throw
+// CaptureError.
 class Recorder {
  public:
   virtual ~Recorder() = default;
@@ -44,9 +45,11 @@ class Recorder {
   virtual void picture(const Picture&, std::int64_t /*time*/, bool /*changed*/) {}
   virtual void waitStarts(const WaitStart&) {}
   virtual void sceneEnds(const SceneEnd&) {}
-  // The program has ended at `time`; `scenes` names the start-up and the scenes by number.
+  // The program has ended at `time`; `scenes` names the start-up and the scenes by number. It
+  // writes the rest and closes what it wrote.
   virtual void finish(std::int64_t /*time*/, const std::vector<std::string>& /*scenes*/) {}
-  virtual void commit() = 0;
+  // Where its output goes; none for standard output.
+  virtual StagedPath* output() = 0;
 };
 
 }  // namespace vemu::capture

@@ -1,41 +1,71 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vemu::capture {
 
-// An output written under a temporary name beside its final one, so that a failed or
-// interrupted capture leaves nothing half-written under the final name. commit() renames it
-// into place; destroying it uncommitted removes it with everything written into it.
+// An output of a capture and where it goes. A regular file or a directory is written under a
+// temporary name beside its destination, so that a failed or interrupted capture leaves nothing
+// half-written there, and put in place with the others by commitAll(). A device or a FIFO is
+// written directly. A symbolic link is followed: its target is the destination, and a link to a
+// directory counts as that directory.
 //
-// A file replaces an existing file of the same name. A directory takes the place of nothing or
-// of an empty directory: a directory that holds anything is refused, never overwritten.
+// A file replaces an existing file. A directory takes the place of nothing or of an empty
+// directory: a directory that holds anything is refused, never overwritten.
 class StagedPath {
  public:
   enum class Kind { file, directory };
 
-  // Creates the temporary file or directory; throws CaptureError when the final path cannot be
-  // written.
-  StagedPath(Kind kind, std::string finalPath);
+  // Checks the destination and creates the temporary file or directory; throws CaptureError
+  // naming `path` when the destination cannot be written.
+  StagedPath(Kind kind, std::string path);
+  // Uncommitted, it removes the temporary name with everything written into it.
   ~StagedPath();
   StagedPath(const StagedPath&) = delete;
   StagedPath& operator=(const StagedPath&) = delete;
 
   // Where to write now.
   const std::string& path() const { return temporary_; }
-  const std::string& finalPath() const { return final_; }
-  // A path inside the staged directory.
+  // The path as given, for messages.
+  const std::string& finalPath() const { return given_; }
+  // A path inside the staged directory, and how a message names it.
   std::string inside(const std::string& name) const { return temporary_ + "/" + name; }
+  std::string shownInside(const std::string& name) const { return given_ + "/" + name; }
+  // A device or a FIFO: written in place, nothing to commit or remove.
+  bool direct() const { return direct_; }
 
-  void commit();
+  // Throws CaptureError when the destination can no longer take the output.
+  void check() const;
 
  private:
-  void refuseUnfitTarget() const;
+  friend void commitAll(const std::vector<StagedPath*>& outputs);
+  // Whether the destination is a device or a FIFO; throws CaptureError when it cannot take the
+  // output.
+  bool writtenInPlace() const;
+  void commit();
+  void undo();
+  void dropReplaced();
 
   Kind kind_;
-  std::string final_;
+  std::string given_;
+  std::string destination_;  // the given path with its links followed
   std::string temporary_;
+  bool direct_ = false;
   bool committed_ = false;
+  bool exchanged_ = false;  // the replaced file or directory now has the temporary name
 };
+
+// Checks every destination again, then puts every output in place. When one cannot be, those
+// already in place are put back as they were and CaptureError says why.
+void commitAll(const std::vector<StagedPath*>& outputs);
+
+// Whether two paths name the same destination: the same file where one exists, the same
+// directory and name where none does.
+bool sameDestination(const std::string& a, const std::string& b);
+
+// Closes an abandoned temporary file and removes it. Freeing the blocks of a file of gigabytes
+// takes seconds; a short-lived child process does it, so that a stopped capture ends at once.
+void discardFile(int fd, const std::string& path);
 
 }  // namespace vemu::capture

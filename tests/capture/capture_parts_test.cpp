@@ -2,11 +2,17 @@
 // frames and delays read back with giflib's decoder, the command line, JSON and staged paths.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -208,7 +214,7 @@ TEST(GifRecorderTest, MergesRepeatsStoresChangesAndCarriesTheRounding) {
     }
     // The last picture shows for under half a hundredth more: it never shows.
     gif.finish(6 * refresh + 4'000'000, {});
-    gif.commit();
+    commitAll({gif.output()});
   }
   int width = 0, height = 0;
   const auto frames = readGif(dir / "out.gif", width, height);
@@ -233,7 +239,7 @@ TEST(GifRecorderTest, SplitsShowingsLongerThanTheDelayFieldHolds) {
     Picture p;
     gif.picture(p, 0, true);
     gif.finish(1'000'000'000'000, {});  // 1000 s: 100000 hundredths
-    gif.commit();
+    commitAll({gif.output()});
   }
   int width = 0, height = 0;
   const auto frames = readGif(dir / "long.gif", width, height);
@@ -326,6 +332,15 @@ TEST(OptionsTest, RefusesWhatItCannotDo) {
       {{"--stills", "a", "--stills", "b"}, "twice"},
       {{"--aspect=no"}, "takes no value"},
       {{"--gif", "out", "--stills", "out"}, "two outputs"},
+      {{"--gif", "./out", "--raw", "out"}, "two outputs"},
+      {{"--stills", "d", "--scene-pages", "d/"}, "two outputs"},
+      {{"--time-of-day", "now", "--time-of-day", "now"}, "--time-of-day is given twice"},
+      {{"--scale", "2", "--scale=3"}, "--scale is given twice"},
+      {{"--aspect", "--aspect"}, "--aspect is given twice"},
+      {{"--help=x"}, "--help takes no value"},
+      {{"--help", "--what"}, "unknown option --what"},
+      {{"--scale", "0x2"}, "--scale"},
+      {{"--scale="}, "--scale needs a whole number from 1 to 8, not ''"},
   };
   for (const auto& c : cases) {
     const auto parsed = parseArguments(c.args);
@@ -335,23 +350,96 @@ TEST(OptionsTest, RefusesWhatItCannotDo) {
   }
   EXPECT_EQ(parseArguments({"--refresh-hz", "1000", "--raw", "-"}).action,
             ParsedArguments::Action::capture);
+  // Standard output is no file named "-".
+  EXPECT_EQ(parseArguments({"--gif", "-", "--raw", "-"}).action, ParsedArguments::Action::capture);
+  EXPECT_EQ(parseArguments({"-h", "--help"}).action, ParsedArguments::Action::help);
 }
 
 // --- JSON -------------------------------------------------------------------------------------
 
-TEST(JsonTest, WritesNumbersExactlyAndEscapesText) {
-  const auto text = JsonObject()
-                        .add("s", "a\"b\\c\n")
-                        .add("n", -3)
-                        .add("u", std::uint64_t{18446744073709551615u})
-                        .add("f", 54925.445f)
-                        .add("inf", 1e30f * 1e30f)
-                        .addSeconds("t", 69'795'409'000)
-                        .addSeconds("z", 7)
-                        .text();
-  EXPECT_EQ(text,
-            "{\"s\": \"a\\\"b\\\\c\\u000a\", \"n\": -3, \"u\": 18446744073709551615, "
-            "\"f\": 54925.445, \"inf\": null, \"t\": 69.795409000, \"z\": 0.000000007}");
+std::string readText(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(JsonTest, WritesOneEntryALineWithExactNumbersAndEscapedText) {
+  Scratch dir;
+  Json entries = Json::array();
+  entries.push_back({{"s", "a\"b\\c\n"},
+                     {"n", -3},
+                     {"u", std::uint64_t{18446744073709551615u}},
+                     {"f", 54925.445f},
+                     {"whole", 4943290.0f},
+                     {"inf", 1e30f * 1e30f},
+                     {"t", 69'795'409'000},
+                     {"z", 7}});
+  entries.push_back({{"index", 2}, {"z", -1'500'000'000}});
+  writeJsonArray(dir / "a.json", entries, "shown.json", {"t", "z"});
+  EXPECT_EQ(readText(dir / "a.json"),
+            "[\n  {\"s\": \"a\\\"b\\\\c\\n\", \"n\": -3, \"u\": 18446744073709551615, "
+            "\"f\": 54925.445, \"whole\": 4943290, \"inf\": null, \"t\": 69.795409000, "
+            "\"z\": 0.000000007},\n  {\"index\": 2, \"z\": -1.500000000}\n]\n");
+  writeJsonArray(dir / "empty.json", Json::array(), "shown.json");
+  EXPECT_EQ(readText(dir / "empty.json"), "[]\n");
+  try {
+    writeJsonArray(dir / "missing/a.json", entries, "out/a.json");
+    ADD_FAILURE() << "wrote into a missing directory";
+  } catch (const CaptureError& e) {
+    EXPECT_EQ(std::string(e.what()), "cannot write out/a.json: No such file or directory");
+  }
+}
+
+// The decimal JSON text as a whole number of nanoseconds, by its digits alone; -1 when it holds
+// more than nine decimals.
+std::int64_t exactNanoseconds(const std::string& text) {
+  const std::size_t e = text.find_first_of("eE");
+  const std::string mantissa = text.substr(0, e);
+  int exponent = e == std::string::npos ? 0 : std::stoi(text.substr(e + 1));
+  std::string digits;
+  for (const char c : mantissa) {
+    if (c == '.') {
+      exponent -= static_cast<int>(mantissa.size() - mantissa.find('.') - 1);
+    } else {
+      digits += c;
+    }
+  }
+  for (exponent += 9; exponent > 0; --exponent) digits += '0';
+  for (; exponent < 0; ++exponent) {
+    if (digits.empty() || digits.back() != '0') return -1;
+    digits.pop_back();
+  }
+  return digits.empty() ? 0 : std::stoll(digits);
+}
+
+TEST(JsonTest, TimesAreTheExactNanosecondsAndLimitsTheFloatsShortestDigits) {
+  std::mt19937_64 random(12);
+  std::vector<std::int64_t> times = {
+      0, 1, 7, 999'999'999, 1'000'000'000, 69'795'409'000, 999'999'999'999'999};
+  for (int i = 0; i < 100'000; ++i) {
+    times.push_back(static_cast<std::int64_t>(random() % 1'000'000'000'000'000));
+  }
+  for (const std::int64_t t : times) {
+    const std::string text = exactSeconds(t);
+    ASSERT_EQ(exactNanoseconds(text), t) << text;
+  }
+  // Floats through the manifest writer, one a line.
+  Scratch dir;
+  Json entries = Json::array();
+  std::vector<std::string> expected;
+  for (int i = 0; i < 50'000; ++i) {
+    const float limit = std::ldexp(static_cast<float>(random() % (1 << 24)), -int(random() % 30));
+    entries.push_back({{"f", limit}});
+    char digits[32];
+    expected.emplace_back(digits, std::to_chars(digits, digits + 32, limit).ptr);
+  }
+  writeJsonArray(dir / "f.json", entries, "f.json");
+  std::ifstream in(dir / "f.json");
+  std::string line;
+  std::getline(in, line);
+  for (const std::string& e : expected) {
+    std::getline(in, line);
+    ASSERT_EQ(line.substr(0, line.find('}')), "  {\"f\": " + e) << line;
+  }
 }
 
 // --- staged paths -----------------------------------------------------------------------------
@@ -363,7 +451,7 @@ TEST(StagedPathTest, PutsOutputsInPlaceOnlyWhenCommitted) {
     std::ofstream(file.path()) << "data";
     EXPECT_NE(file.path(), dir / "kept.gif");
     EXPECT_EQ(fs::path(file.path()).parent_path(), fs::path(dir / "kept.gif").parent_path());
-    file.commit();
+    commitAll({&file});
     StagedPath dropped(StagedPath::Kind::file, dir / "dropped.gif");
     std::ofstream(dropped.path()) << "half";
     StagedPath tree(StagedPath::Kind::directory, dir / "tree");
@@ -385,10 +473,9 @@ TEST(StagedPathTest, ReplacesFilesAndEmptyDirectoriesButNothingElse) {
   {
     StagedPath file(StagedPath::Kind::file, dir / "old.png");
     std::ofstream(file.path()) << "new";
-    file.commit();
     StagedPath empty(StagedPath::Kind::directory, dir / "empty/");
     std::ofstream(empty.inside("a")) << "a";
-    empty.commit();
+    commitAll({&file, &empty});
   }
   std::string content;
   std::ifstream(dir / "old.png") >> content;
@@ -417,6 +504,145 @@ TEST(StagedPathTest, ReplacesFilesAndEmptyDirectoriesButNothingElse) {
   auto entries = dir.entries();
   std::sort(entries.begin(), entries.end());
   EXPECT_EQ(entries, (std::vector<std::string>{"empty", "full", "old.png"}));
+}
+
+std::string contentOf(const std::string& path) {
+  std::string content;
+  std::ifstream(path) >> content;
+  return content;
+}
+
+TEST(StagedPathTest, FollowsLinksToTheirTargets) {
+  Scratch dir;
+  std::ofstream(dir / "real.gif") << "old";
+  fs::create_symlink("real.gif", dir / "link.gif");
+  fs::create_directory(dir / "real-dir");
+  fs::create_directory_symlink(dir / "real-dir", dir / "dir-link");
+  fs::create_symlink("made.png", dir / "dangling.png");
+  {
+    StagedPath file(StagedPath::Kind::file, dir / "link.gif");
+    StagedPath tree(StagedPath::Kind::directory, dir / "dir-link/");
+    StagedPath made(StagedPath::Kind::file, dir / "dangling.png");
+    EXPECT_FALSE(file.direct());
+    std::ofstream(file.path()) << "new";
+    std::ofstream(tree.inside("a")) << "a";
+    std::ofstream(made.path()) << "made";
+    commitAll({&file, &tree, &made});
+  }
+  for (const char* link : {"link.gif", "dir-link", "dangling.png"}) {
+    EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
+  }
+  EXPECT_EQ(contentOf(dir / "real.gif"), "new");
+  EXPECT_EQ(contentOf(dir / "real-dir/a"), "a");
+  EXPECT_EQ(contentOf(dir / "made.png"), "made");
+  EXPECT_EQ(dir.entries().size(), 6u);  // no temporary names
+}
+
+TEST(StagedPathTest, WritesFifosAndDevicesInPlace) {
+  Scratch dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0666), 0);
+  bool device = false;
+  if (::geteuid() == 0) {
+    device = ::mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  }
+  {
+    StagedPath fifo(StagedPath::Kind::file, dir / "fifo");
+    EXPECT_TRUE(fifo.direct());
+    EXPECT_EQ(fifo.path(), dir / "fifo");
+    if (device) {
+      StagedPath null(StagedPath::Kind::file, dir / "null");
+      EXPECT_TRUE(null.direct());
+      std::ofstream(null.path()) << "gone";
+      commitAll({&fifo, &null});
+    }
+    try {
+      StagedPath tree(StagedPath::Kind::directory, dir / "fifo");
+      ADD_FAILURE() << "a FIFO taken for a directory";
+    } catch (const CaptureError& e) {
+      EXPECT_NE(std::string(e.what()).find("not a directory"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+  if (!device) GTEST_SKIP() << "character devices need root to make them with mknod";
+  EXPECT_TRUE(fs::is_character_file(dir / "null"));
+  EXPECT_EQ(dir.entries().size(), 2u);
+}
+
+TEST(StagedPathTest, PutsBackWhatItReplacedWhenALaterOutputCannotBePutInPlace) {
+  Scratch dir;
+  std::ofstream(dir / "a.gif") << "older";
+  fs::create_directory(dir / "frames");
+  {
+    StagedPath gif(StagedPath::Kind::file, dir / "a.gif");
+    StagedPath fresh(StagedPath::Kind::file, dir / "fresh.png");
+    StagedPath frames(StagedPath::Kind::directory, dir / "frames");
+    std::ofstream(gif.path()) << "newer";
+    std::ofstream(fresh.path()) << "fresh";
+    fs::remove_all(frames.path());  // its rename fails after the two before it
+    EXPECT_THROW(commitAll({&gif, &fresh, &frames}), CaptureError);
+    EXPECT_EQ(contentOf(dir / "a.gif"), "older");
+    EXPECT_FALSE(fs::exists(dir / "fresh.png"));
+  }
+  auto entries = dir.entries();
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"a.gif", "frames"}));
+  EXPECT_EQ(contentOf(dir / "a.gif"), "older");
+}
+
+TEST(StagedPathTest, ChecksEveryDestinationAgainBeforeTheFirstRename) {
+  Scratch dir;
+  fs::create_directory(dir / "stills");
+  {
+    StagedPath gif(StagedPath::Kind::file, dir / "a.gif");
+    StagedPath stills(StagedPath::Kind::directory, dir / "stills");
+    std::ofstream(dir / "stills/intruder") << "mine";
+    try {
+      commitAll({&gif, &stills});
+      ADD_FAILURE() << "a directory that filled up was replaced";
+    } catch (const CaptureError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "cannot write " + (dir / "stills") + ": the directory exists and is not empty");
+    }
+  }
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"stills"});
+  EXPECT_EQ(contentOf(dir / "stills/intruder"), "mine");
+}
+
+TEST(StagedPathTest, RefusesPlacesThatCannotBeReplaced) {
+  Scratch dir;
+  for (const std::string& path :
+       {dir / ".", dir / "..", std::string("/"), std::string("."), std::string("..")}) {
+    try {
+      StagedPath staged(StagedPath::Kind::directory, path);
+      ADD_FAILURE() << path << " was accepted";
+    } catch (const CaptureError& e) {
+      EXPECT_NE(std::string(e.what()).find("not the root directory, . or .."), std::string::npos)
+          << e.what();
+    }
+  }
+  EXPECT_TRUE(dir.entries().empty());
+}
+
+TEST(StagedPathTest, TellsWhenTwoPathsAreOneDestination) {
+  Scratch dir;
+  std::ofstream(dir / "file") << "x";
+  fs::create_directory(dir / "d");
+  fs::create_symlink("file", dir / "link");
+  fs::create_symlink("missing", dir / "dangling");
+  const struct {
+    std::string a, b;
+    bool same;
+  } cases[] = {
+      {dir / "file", dir / "./file", true},  {dir / "file", dir / "link", true},
+      {dir / "d", dir / "d/", true},         {dir / "d/../file", dir / "file", true},
+      {dir / "new", dir / "d/../new", true}, {dir / "dangling", dir / "missing", true},
+      {dir / "file", dir / "d", false},      {dir / "new", dir / "d/new", false},
+      {dir / "new", dir / "New", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sameDestination(c.a, c.b), c.same) << c.a << " and " << c.b;
+    EXPECT_EQ(sameDestination(c.b, c.a), c.same) << c.b << " and " << c.a;
+  }
 }
 
 // --- a whole capture --------------------------------------------------------------------------

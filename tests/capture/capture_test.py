@@ -3,19 +3,22 @@
 pngcheck, ImageMagick, Python's json), its command line, its failures and interruptions.
 
 usage: capture_test.py --capture BIN --golden DIR GROUP
-GROUP: outputs | scaled | repeat | cli | stop
+GROUP: outputs | scaled | repeat | cli | stop | paths
 """
 import argparse
 import json
 import os
 import pty
 import re
+import resource
 import shutil
 import signal
+import stat
 import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import zlib
 from decimal import Decimal
@@ -406,6 +409,12 @@ BAD_ARGUMENTS = [
     (["--aspect=yes"], "takes no value"),
     (["frames"], "unexpected argument"),
     (["--png-frames", "out", "--scene-pages", "out"], "two outputs"),
+    (["--gif", "./same", "--raw", "same"], "two outputs"),
+    (["--stills", "d", "--scene-pages", "d/"], "two outputs"),
+    (["--time-of-day", "12:00:00", "--time-of-day", "13:00:00"], "twice"),
+    (["--scale", "2", "--scale", "2"], "twice"),
+    (["--aspect", "--aspect"], "twice"),
+    (["--gif="], "needs a path"),
 ]
 
 
@@ -418,7 +427,15 @@ def unwritable_cases(work):
     with open(os.path.join(full, "keep"), "w") as f:
         f.write("mine\n")
     os.mkdir(os.path.join(work, "a-directory"))
+    os.mkdir(os.path.join(work, "empty"))
+    os.symlink("full", os.path.join(work, "link-to-full"))
+    os.symlink("a-file", os.path.join(work, "link-to-file"))
     return [
+        (["--stills", os.path.join(work, "empty", ".")], "not the root directory, . or .."),
+        (["--stills", os.path.join(work, "link-to-full")], "not empty"),
+        (["--scene-pages", os.path.join(work, "link-to-file")], "not a directory"),
+        (["--gif", os.path.join(work, "a-directory", "x.gif"), "--stills",
+          os.path.join(work, "a-directory")], "not empty"),
         (["--gif", os.path.join(blocker, "x.gif")], "cannot write"),
         (["--png-frames", os.path.join(work, "missing", "frames")], "cannot write"),
         (["--stills", full], "not empty"),
@@ -510,8 +527,193 @@ def group_stop(work):
         check(os.listdir(out) == [], f"{sig.name} left {os.listdir(out)} behind")
 
 
+def file_kind(path):
+    mode = os.lstat(path).st_mode
+    for kind, test in (("link", stat.S_ISLNK), ("fifo", stat.S_ISFIFO), ("device", stat.S_ISCHR),
+                       ("directory", stat.S_ISDIR), ("file", stat.S_ISREG)):
+        if test(mode):
+            return kind
+    return "other"
+
+
+def no_temporaries(where):
+    left = [n for n in os.listdir(where) if ".tmp-" in n]
+    check(not left, f"temporary names left in {where}: {left}")
+
+
+def check_fifo(work):
+    """A FIFO is written in place: its reader gets every frame, and it stays a FIFO."""
+    fifo = os.path.join(work, "video")
+    os.mkfifo(fifo)
+    got = []
+    # A daemon: should the FIFO be replaced, its reader waits for ever.
+    reader = threading.Thread(target=lambda: got.append(len(open(fifo, "rb").read())), daemon=True)
+    reader.start()
+    r = capture(["--raw", "video", "--font-sheet", "font.png"], work, timeout=120)
+    reader.join(timeout=10)
+    check(r.returncode == 0, f"--raw to a FIFO: {r.returncode} {r.stderr.decode()}")
+    check(got and got[0] > 0 and got[0] % (320 * 200 * 3) == 0, f"the FIFO's reader got {got}")
+    check(file_kind(fifo) == "fifo", f"the FIFO is now a {file_kind(fifo)}")
+    return got[0] // (320 * 200 * 3) if got else 0
+
+
+def check_links(work):
+    """A link is followed: its target is replaced, the link stays; a link to an empty directory
+    is that directory; a link to nothing names the file to create."""
+    with open(os.path.join(work, "real.gif"), "w") as f:
+        f.write("old")
+    os.symlink("real.gif", os.path.join(work, "link.gif"))
+    os.mkdir(os.path.join(work, "real-stills"))
+    os.symlink(os.path.join(work, "real-stills"), os.path.join(work, "stills-link"))
+    os.symlink("made.png", os.path.join(work, "dangling.png"))
+    r = capture(["--gif", "link.gif", "--stills", "stills-link/", "--font-sheet", "dangling.png"],
+                work)
+    check(r.returncode == 0, f"outputs through links: {r.returncode} {r.stderr.decode()}")
+    for link in ("link.gif", "stills-link", "dangling.png"):
+        check(file_kind(os.path.join(work, link)) == "link", f"{link} is no longer a link")
+    with open(os.path.join(work, "real.gif"), "rb") as f:
+        check(f.read(6) == b"GIF89a", "the link's target is not the GIF")
+    check(os.path.isfile(os.path.join(work, "real-stills", "stills.json")),
+          "the stills are not in the linked directory")
+    made = os.path.join(work, "made.png")
+    check(os.path.isfile(made) and image_size(made) == (128, 128),
+          "the link to nothing did not become the font sheet")
+    no_temporaries(work)
+
+
+def check_devices(work):
+    """Character devices made with mknod are written in place (only root can make them)."""
+    if os.geteuid() != 0:
+        print("skipped: character devices need root to make them with mknod", flush=True)
+        return
+    for name in ("null-a", "null-b"):
+        os.mknod(os.path.join(work, name), stat.S_IFCHR | 0o666, os.makedev(1, 3))
+    r = capture(["--gif", "null-a", "--raw", "null-b"], work)
+    check(r.returncode == 0, f"outputs to devices: {r.returncode} {r.stderr.decode()}")
+    check(file_kind(os.path.join(work, "null-a")) == "device" and
+          file_kind(os.path.join(work, "null-b")) == "device", "a device was replaced")
+    r = capture(["--gif", "null-a", "--raw", "./null-a"], work)
+    check(r.returncode == 2 and b"two outputs" in r.stderr, f"one device twice: {r.stderr}")
+    no_temporaries(work)
+
+
+def as_nobody():
+    os.setgid(65534)
+    os.setuid(65534)
+
+
+def check_as_a_user(work):
+    """As a user: a device in a directory the user cannot write to is written all the same; a
+    file another user owns in a sticky directory is refused before the run."""
+    if os.geteuid() != 0:
+        print("skipped: making a device and switching to another user need root", flush=True)
+        return
+    if not all(os.stat(p).st_mode & stat.S_IXOTH for p in
+               [CAPTURE] + [d for d in parents(CAPTURE) + parents(work)]):
+        print("skipped: the user nobody cannot reach vemu-capture or the work directory", flush=True)
+        return
+    os.chmod(work, 0o755)
+    devices = os.path.join(work, "devices")
+    os.mkdir(devices)
+    os.mknod(os.path.join(devices, "null"), stat.S_IFCHR | 0o666, os.makedev(1, 3))
+    os.chmod(os.path.join(devices, "null"), 0o666)
+    os.chmod(devices, 0o555)
+    r = subprocess.run([CAPTURE, "--raw", os.path.join(devices, "null")], cwd=work,
+                       capture_output=True, preexec_fn=as_nobody)
+    check(r.returncode == 0, f"--raw to a device as a user: {r.returncode} {r.stderr.decode()}")
+    sticky = os.path.join(work, "sticky")
+    os.mkdir(sticky)
+    os.chmod(sticky, 0o1777)
+    theirs = os.path.join(sticky, "theirs.gif")
+    with open(theirs, "w") as f:
+        f.write("root's\n")
+    os.chmod(theirs, 0o666)
+    start = time.monotonic()
+    r = subprocess.run([CAPTURE, "--gif", theirs], cwd=work, capture_output=True,
+                       preexec_fn=as_nobody)
+    check(r.returncode == 2 and b"belongs to another user" in r.stderr,
+          f"another user's file in a sticky directory: {r.returncode} {r.stderr.decode()}")
+    check(time.monotonic() - start < 0.5, "the sticky directory was found only after the run")
+    check(open(theirs).read() == "root's\n" and sorted(os.listdir(sticky)) == ["theirs.gif"],
+          "the sticky directory changed")
+    os.chmod(devices, 0o755)
+
+
+def parents(path):
+    out, path = [], os.path.dirname(os.path.abspath(path))
+    while path != "/":
+        out.append(path)
+        path = os.path.dirname(path)
+    return out
+
+
+def check_all_or_nothing(work):
+    """An output directory that fills up during the run fails the capture and puts none of its
+    outputs in place: the older GIF stays."""
+    out = os.path.join(work, "together")
+    os.mkdir(out)
+    os.mkdir(os.path.join(out, "s"))
+    with open(os.path.join(out, "x.gif"), "w") as f:
+        f.write("older\n")
+    p = subprocess.Popen([CAPTURE, "--poll-ns", "20", "--gif", "x.gif", "--stills", "s"], cwd=out,
+                         stderr=subprocess.PIPE)
+    # Once the stills are staged beside their directory, the run is under way.
+    deadline = time.monotonic() + 60
+    while p.poll() is None and time.monotonic() < deadline and \
+            not any(n.startswith(".s.tmp-") for n in os.listdir(out)):
+        time.sleep(0.01)
+    check(p.poll() is None, "the slow run ended before its directory filled up")
+    with open(os.path.join(out, "s", "intruder"), "w") as f:
+        f.write("mine\n")
+    try:
+        _, err = p.communicate(timeout=300)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        _, err = p.communicate()
+    check(p.returncode == 1 and b"cannot write s: the directory exists and is not empty" in err,
+          f"a directory that filled up: {p.returncode} {err}")
+    check(open(os.path.join(out, "x.gif")).read() == "older\n", "the older GIF was replaced")
+    check(sorted(os.listdir(out)) == ["s", "x.gif"] and os.listdir(os.path.join(out, "s")) ==
+          ["intruder"], f"the failed capture left {sorted(os.listdir(out))}")
+
+
+def check_final_names(work):
+    """A failure inside an output directory names the file under its final path."""
+    out = os.path.join(work, "small")
+    os.mkdir(out)
+
+    def small_files():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (40000, 40000))
+
+    r = subprocess.run([CAPTURE, "--png-frames", "fr"], cwd=out, capture_output=True,
+                       preexec_fn=small_files)
+    err = r.stderr.decode()
+    check(r.returncode == 1 and "cannot write fr/" in err and "File too large" in err and
+          ".tmp-" not in err, f"a frame that cannot be written: {r.returncode} {err}")
+    check(os.listdir(out) == [], f"the failed capture left {os.listdir(out)}")
+
+
+def group_paths(work):
+    frames = check_fifo(work)
+    check(frames == int(Decimal(load_end(work)) * 60) + 1, f"{frames} frames through the FIFO")
+    check_links(work)
+    check_devices(work)
+    check_as_a_user(work)
+    check_all_or_nothing(work)
+    check_final_names(work)
+
+
+def load_end(work):
+    """The intro's end in seconds, from a scene-pages capture."""
+    capture_ok(["--scene-pages", "end-pages"], work)
+    end = load(os.path.join(work, "end-pages", "scenes.json"))[-1]["time"]
+    shutil.rmtree(os.path.join(work, "end-pages"))
+    return str(end)
+
+
 GROUPS = {"outputs": group_outputs, "scaled": group_scaled, "repeat": group_repeat,
-          "cli": group_cli, "stop": group_stop}
+          "cli": group_cli, "stop": group_stop, "paths": group_paths}
 
 
 def main():
