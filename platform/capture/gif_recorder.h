@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/picture/geometry.h"
 #include "platform/capture/recorder.h"
 #include "platform/capture/staged_path.h"
+#include "platform/picture/geometry.h"
 
 struct GifFileType;
 

@@ -21,8 +21,8 @@
 #include "platform/capture/gif_recorder.h"
 #include "platform/capture/json.h"
 #include "platform/capture/options.h"
-#include "platform/picture/picture.h"
 #include "platform/capture/staged_path.h"
+#include "platform/picture/picture.h"
 
 namespace vemu::capture {
 namespace {
