@@ -24,46 +24,36 @@
 #include "platform/live/live_host.h"
 #include "platform/live/live_runner.h"
 #include "platform/live/sdl_window.h"
+#include "platform/period/scene_clock.h"
 #include "platform/virtual/virtual_host.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The scenes' ends as the benchmark compares them: name and seconds since the start.
 struct SceneTime {
   std::string name;
-  double end;  // seconds since the start
+  double end;
 };
 
-// Records when each scene ends, on any host.
-template <typename Base>
-class SceneClock : public Base, public vemu::Observer {
+std::vector<SceneTime> sceneTimes(const vemu::SceneClock& clock) {
+  std::vector<SceneTime> times;
+  for (int i = 0; i < clock.size(); ++i) times.push_back({clock.name(i), clock.seconds(i)});
+  return times;
+}
+
+// The scene ends on the real clock, and the calibration's count: the notice's wait is the
+// first, and lasts five times that count.
+class WallClockObserver : public vemu::SceneClock {
  public:
-  using Base::Base;
-  void sceneEnds(std::string_view scene) override { record(scene); }
-  std::vector<SceneTime> scenes;
-
- protected:
-  virtual double seconds() = 0;
-
- private:
-  void record(std::string_view scene) { scenes.push_back({std::string(scene), seconds()}); }
-};
-
-class NominalHost : public SceneClock<vemu::VirtualHost> {
-  double seconds() override { return double(now()) * 1e-9; }
-};
-
-class WallHost : public SceneClock<vemu::LiveHost> {
-  double seconds() override { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
- public:
-  using SceneClock::SceneClock;
-  // The notice's wait is the first, and lasts five times the calibration's count.
+  WallClockObserver()
+      : SceneClock([start = Clock::now()] {
+          return std::chrono::duration<double>(Clock::now() - start).count();
+        }) {}
   void waitStarts(float limit, std::uint64_t) override {
     if (loopsPerSecond == 0) loopsPerSecond = limit / 5;
   }
-  Clock::time_point start = Clock::now();  // period time starts with the host
   float loopsPerSecond = 0;
 };
 
@@ -73,10 +63,11 @@ struct Nominal {
 };
 
 Nominal nominalRun() {
-  NominalHost host;
-  vemu::Intro intro(host, &host);
+  vemu::VirtualHost host;
+  vemu::SceneClock clock([&host] { return double(host.now()) * 1e-9; });
+  vemu::Intro intro(host, &clock);
   intro.run();
-  return {host.scenes, intro.loopsPerSecondValue()};
+  return {sceneTimes(clock), intro.loopsPerSecondValue()};
 }
 
 // The window, as the program opens it before the intro starts; none without a display.
@@ -155,32 +146,34 @@ int main(int argc, char** argv) {
   vemu::LiveHostOptions options;
   options.timeOfDay = vemu::nominalTimeOfDay;
   const double processorBefore = processorSeconds();
-  WallHost host(options);
-  vemu::LiveRunner intro(host, &host);
+  WallClockObserver observer;  // made with the host: period time starts then too
+  vemu::LiveHost host(options);
+  vemu::LiveRunner intro(host, &observer);
   const vemu::Outcome outcome = present(window.get(), intro);
   intro.stop(outcome.status);
-  const double wallSeconds = std::chrono::duration<double>(Clock::now() - host.start).count();
+  const std::vector<SceneTime> wall = sceneTimes(observer);
+  const double wallSeconds = wall.empty() ? 0 : wall.back().end;
   const double busy = processorSeconds() - processorBefore;  // intro and presenter
 
   std::printf("load: %d spinning processes on %u cores\n", loadThreads,
               std::thread::hardware_concurrency());
   std::printf("%-26s %10s %10s %8s\n", "scene", "nominal s", "wall s", "ratio");
   double lowest = 2, highest = 0;
-  for (std::size_t i = 0; i < nominal.scenes.size() && i < host.scenes.size(); ++i) {
+  for (std::size_t i = 0; i < nominal.scenes.size() && i < wall.size(); ++i) {
     const double n = nominal.scenes[i].end - (i ? nominal.scenes[i - 1].end : 0);
-    const double w = host.scenes[i].end - (i ? host.scenes[i - 1].end : 0);
+    const double w = wall[i].end - (i ? wall[i - 1].end : 0);
     const double ratio = w / n;
     lowest = std::min(lowest, ratio);
     highest = std::max(highest, ratio);
     std::printf("%-26s %10.3f %10.3f %8.5f\n", nominal.scenes[i].name.c_str(), n, w, ratio);
   }
-  const double n = nominal.scenes.back().end, w = host.scenes.back().end;
+  const double n = nominal.scenes.back().end, w = wallSeconds;
   std::printf("%-26s %10.3f %10.3f %8.5f\n", "whole intro", n, w, w / n);
   std::printf("scenes %.5f-%.5f (goal 0.998-1.002), whole %.5f (goal 0.999-1.001)\n", lowest,
               highest, w / n);
   std::printf("processor time %.3f s over %.3f s: %.2f %% of one core (goal under 5 %%)\n", busy,
               wallSeconds, 100 * busy / wallSeconds);
-  std::printf("loopsPerSecond %.0f, on the virtual host %.0f\n", double(host.loopsPerSecond),
+  std::printf("loopsPerSecond %.0f, on the virtual host %.0f\n", double(observer.loopsPerSecond),
               double(nominal.loopsPerSecond));
   const double behind = double(host.steps().fallenBehind()) * 1e-9;
   if (behind > 0) std::printf("FELL BEHIND nominal time by %.3f s\n", behind);

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "driver/intro.h"
+#include "platform/period/scene_clock.h"
 #include "platform/virtual/virtual_host.h"
-#include "platform/web/scene_log.h"
 #include "screen/font.h"
 
 namespace {
@@ -28,20 +28,12 @@ int printText(std::string_view text) {
 }
 
 // Prints the virtual time at each scene's end.
-class SceneClock : public vemu::VirtualHost, public vemu::Observer {
- public:
-  void sceneEnds(std::string_view scene) override { print(scene); }
-
- private:
-  void print(std::string_view scene) const {
-    std::printf("%.*s %.6f\n", static_cast<int>(scene.size()), scene.data(), now() * 1e-9);
-  }
-};
-
 int printSceneEnds() {
-  SceneClock host;
-  const vemu::Outcome outcome = vemu::Intro(host, &host).run();
+  vemu::VirtualHost host;
+  vemu::SceneClock clock([&host] { return double(host.now()) * 1e-9; });
+  const vemu::Outcome outcome = vemu::Intro(host, &clock).run();
   if (outcome.status != 0) std::fprintf(stderr, "the intro failed: %s\n", outcome.message.c_str());
+  for (int i = 0; i < clock.size(); ++i) std::printf("%s %.6f\n", clock.name(i), clock.seconds(i));
   return outcome.status;
 }
 
