@@ -161,5 +161,11 @@ int main(int argc, char** argv) {
     std::cerr << "vemu: cannot open a window: " << e.what() << '\n';
     return 1;
   }
-  return play(*window);
+  try {
+    return play(*window);
+  } catch (const vemu::WindowLost& e) {
+    // The intro has stopped by now: leaving play() ended its thread.
+    std::cerr << "vemu: " << e.what() << '\n';
+    return 1;
+  }
 }

@@ -34,6 +34,12 @@ Size defaultWindowSize(Size desktop);
 // of the window is the black border.
 Rect pictureRect(Size output);
 
+// The size the picture is scaled to before it goes to the window: its own, but never more than
+// the picture would be on the whole screen, as no more of it shows at once. A window larger
+// than the screen enlarges that once more as it draws, so that the presenter's memory and time
+// stay those of a screenful however large the window is.
+Size scaledPictureSize(Rect picture, Size screen);
+
 // The whole multiples of 320 x 200 the picture is first enlarged to with sharp pixels, before a
 // smooth scale to the picture's own size: the smallest that are at least as large as the
 // picture, within the renderer's largest texture.
