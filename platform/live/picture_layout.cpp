@@ -40,7 +40,8 @@ Size scaledPictureSize(Rect picture, Size screen) {
   if (picture.width <= full.width && picture.height <= full.height) {
     return Size{std::max(picture.width, 0), std::max(picture.height, 0)};
   }
-  return Size{full.width, full.height};
+  return Size{Display::width * ceilDiv(full.width, Display::width),
+              Display::height * ceilDiv(full.height, Display::height)};
 }
 
 Size prescaleFactors(Rect picture, Size maxTexture) {
