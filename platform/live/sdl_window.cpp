@@ -192,7 +192,7 @@ SdlWindow::SdlWindow() {
   x11_.watch(window_.get());
   // Shown only now, with the renderer it keeps: it is the one window the program ever makes.
   SDL_ShowWindow(window_.get());
-  throwIfLost();
+  if (const auto why = x11_.lost()) throw WindowError(*why);
 }
 
 SdlWindow::~SdlWindow() = default;
