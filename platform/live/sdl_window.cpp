@@ -74,19 +74,17 @@ SDL_FRect toSdl(RectF r) {
 
 // The area every display covers together, in output pixels: as much of a window as can show.
 Size screensSize(SDL_Window* window, SDL_Renderer* renderer) {
-  int right = 0;
-  int bottom = 0;
-  int left = 0;
-  int top = 0;
+  SDL_Rect all{};
   for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
     SDL_Rect bounds;
     if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
-    left = i == 0 ? bounds.x : std::min(left, bounds.x);
-    top = i == 0 ? bounds.y : std::min(top, bounds.y);
-    right = std::max(right, bounds.x + bounds.w);
-    bottom = std::max(bottom, bounds.y + bounds.h);
+    if (SDL_RectEmpty(&all)) {
+      all = bounds;
+    } else {
+      SDL_UnionRect(&all, &bounds, &all);
+    }
   }
-  if (right <= left || bottom <= top) return usualLargestScreen;
+  if (SDL_RectEmpty(&all)) return usualLargestScreen;
   // Displays are measured in the window's units, which a high-density display packs with
   // more than one output pixel each.
   Size units;
@@ -94,8 +92,7 @@ Size screensSize(SDL_Window* window, SDL_Renderer* renderer) {
   SDL_GetWindowSize(window, &units.width, &units.height);
   SDL_GetRendererOutputSize(renderer, &pixels.width, &pixels.height);
   const double density = units.width > 0 ? std::max(1.0, double(pixels.width) / units.width) : 1;
-  return Size{static_cast<int>((right - left) * density),
-              static_cast<int>((bottom - top) * density)};
+  return Size{static_cast<int>(all.w * density), static_cast<int>(all.h * density)};
 }
 
 // Whether SDL's first choice of renderer draws with OpenGL. Such a renderer wants a window
