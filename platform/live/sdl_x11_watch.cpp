@@ -24,7 +24,7 @@ struct FirstError {
 FirstError firstError;
 XErrorHandler previousHandler = nullptr;
 
-std::string describe(Display* display, const XErrorEvent& error) {
+std::string describe(::Display* display, const XErrorEvent& error) {
   char text[256] = "";
   XGetErrorText(display, error.error_code, text, sizeof text);
   return "X error " + std::string(text) + " in request " + std::to_string(error.request_code) +
@@ -32,9 +32,10 @@ std::string describe(Display* display, const XErrorEvent& error) {
 }
 
 // Keeps the first error and lets the program go on: the presenter stops at its next look.
-int keepError(Display* display, XErrorEvent* error) {
-  if (!firstError.happened)
+int keepError(::Display* display, XErrorEvent* error) {
+  if (!firstError.happened) {
     firstError = FirstError{true, error->resourceid, describe(display, *error)};
+  }
   return 0;
 }
 #endif
