@@ -8,6 +8,7 @@
 #include "app/stop_signals.h"
 #include "platform/live/live_runner.h"
 #include "screen/display.h"
+#include "screen/errors.h"
 
 namespace vemu {
 
@@ -43,9 +44,8 @@ int lingerOnTextScreen(SdlWindow& window, int status) {
   return stop && *stop != 0 ? *stop : status;
 }
 
-}  // namespace
-
-int playInWindow(SdlWindow& window, const LiveHostOptions& options) {
+// Until the intro ends or is stopped; a window lost meanwhile ends it too, leaving this.
+int playUntilEnd(SdlWindow& window, const LiveHostOptions& options) {
   LiveHost host(options);
   LiveRunner intro(host);
   auto frame = std::make_unique<Display::Frame>();
@@ -60,6 +60,18 @@ int playInWindow(SdlWindow& window, const LiveHostOptions& options) {
     }
     intro.display().snapshot(*frame);
     window.present(*frame);
+  }
+}
+
+}  // namespace
+
+int playInWindow(SdlWindow& window, const LiveHostOptions& options) {
+  try {
+    return playUntilEnd(window, options);
+  } catch (const WindowLost& e) {
+    // The intro has stopped by now: leaving playUntilEnd ended its thread.
+    std::cerr << "vemu: " << e.what() << '\n';
+    return failureStatus;
   }
 }
 

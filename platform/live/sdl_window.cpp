@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -18,6 +19,8 @@ namespace {
 constexpr const char* windowTitle = "VEMU";
 constexpr Size minimumWindow{320, 240};
 constexpr Size unlimitedTexture{16384, 16384};
+// The screen to size the scaled picture for when the displays cannot be asked.
+constexpr Size usualLargestScreen{3840, 2160};
 constexpr Rgb cursorColor = standardPalette[7];
 // 0x..RRGGBB, the format of a window's pixels on the usual displays: copying a texture to the
 // window then converts nothing. The top byte is ignored.
@@ -67,6 +70,40 @@ SDL_Rect toSdl(Rect r) {
 }
 SDL_FRect toSdl(RectF r) {
   return SDL_FRect{r.x, r.y, r.width, r.height};
+}
+
+// The area every display covers together, in output pixels: as much of a window as can show.
+Size screensSize(SDL_Window* window, SDL_Renderer* renderer) {
+  SDL_Rect all{};
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
+    if (SDL_RectEmpty(&all)) {
+      all = bounds;
+    } else {
+      SDL_UnionRect(&all, &bounds, &all);
+    }
+  }
+  if (SDL_RectEmpty(&all)) return usualLargestScreen;
+  // Displays are measured in the window's units, which a high-density display packs with
+  // more than one output pixel each.
+  Size units;
+  Size pixels;
+  SDL_GetWindowSize(window, &units.width, &units.height);
+  SDL_GetRendererOutputSize(renderer, &pixels.width, &pixels.height);
+  const double density = units.width > 0 ? std::max(1.0, double(pixels.width) / units.width) : 1;
+  return Size{static_cast<int>(all.w * density), static_cast<int>(all.h * density)};
+}
+
+// Whether SDL's first choice of renderer draws with OpenGL. Such a renderer wants a window
+// made for OpenGL, and SDL makes the window again in its place if it is not.
+bool rendersWithOpenGl() {
+  if (const char* driver = std::getenv("SDL_RENDER_DRIVER")) {
+    return SDL_strcasecmp(driver, "opengl") == 0;
+  }
+  SDL_RendererInfo info;
+  return SDL_GetNumRenderDrivers() > 0 && SDL_GetRenderDriverInfo(0, &info) == 0 &&
+         std::string_view(info.name) == "opengl";
 }
 
 SDL_Renderer* createRenderer(SDL_Window* window) {
@@ -137,13 +174,7 @@ void SdlWindow::Destroy::operator()(SDL_Texture* texture) const {
 }
 
 SdlWindow::SdlWindow() {
-  const Size size = defaultWindowSize(desktopSize());
-  window_.reset(SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 size.width, size.height,
-                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
-  if (!window_) failWithSdlError();
-  SDL_SetWindowMinimumSize(window_.get(), minimumWindow.width, minimumWindow.height);
-
+  createWindow(defaultWindowSize(desktopSize()));
   renderer_.reset(createRenderer(window_.get()));
   if (!renderer_) failWithSdlError();
   if (!std::getenv("SDL_RENDER_DRIVER") && openGlDrawsInSoftware()) useSoftwareRenderer();
@@ -155,9 +186,28 @@ SdlWindow::SdlWindow() {
                                            : unlimitedTexture;
   renderTargets_ = SDL_RenderTargetSupported(renderer_.get());
   createFrameTexture();
+  x11_.watch(window_.get());
+  // Shown only now, with the renderer it keeps: it is the one window the program ever makes.
+  SDL_ShowWindow(window_.get());
+  if (const auto why = x11_.lost()) throw WindowError(*why);
 }
 
 SdlWindow::~SdlWindow() = default;
+
+void SdlWindow::createWindow(Size size) {
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+  if (rendersWithOpenGl()) {
+    window_.reset(SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   size.width, size.height, flags | SDL_WINDOW_OPENGL));
+  }
+  // Without OpenGL, SDL goes on to the renderers that need none.
+  if (!window_) {
+    window_.reset(SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   size.width, size.height, flags));
+  }
+  if (!window_) failWithSdlError();
+  SDL_SetWindowMinimumSize(window_.get(), minimumWindow.width, minimumWindow.height);
+}
 
 void SdlWindow::useSoftwareRenderer() {
   // Straight into the window's shared-memory image, not through OpenGL once more.
@@ -181,6 +231,7 @@ bool SdlWindow::handleEvents() {
   SDL_Event event;
   bool open = true;
   while (SDL_PollEvent(&event)) {
+    x11_.note(event);
     if (isCloseRequest(event)) open = false;
     if (event.type == SDL_KEYDOWN && isFullscreenToggle(event.key)) toggleFullscreen();
     if (event.type == SDL_WINDOWEVENT) noteWindowEvent(event.window);
@@ -191,7 +242,12 @@ bool SdlWindow::handleEvents() {
       shown_.forget();
     }
   }
+  throwIfLost();
   return open;
+}
+
+void SdlWindow::throwIfLost() const {
+  if (const auto why = x11_.lost()) throw WindowLost(*why);
 }
 
 void SdlWindow::noteWindowEvent(const SDL_WindowEvent& event) {
@@ -226,6 +282,10 @@ Rect SdlWindow::currentPicture() const {
   return pictureRect(output);
 }
 
+Size SdlWindow::scaledPicture(Rect picture) const {
+  return scaledPictureSize(picture, screensSize(window_.get(), renderer_.get()));
+}
+
 void SdlWindow::present(const Display::Frame& frame) {
   const Rect picture = currentPicture();
   const bool cursorOn = textCursorShows(Clock::now() - opened_);
@@ -239,6 +299,7 @@ void SdlWindow::present(const Display::Frame& frame) {
     drawTextScreen(picture, cursorOn);
   }
   SDL_RenderPresent(renderer_.get());
+  throwIfLost();
   if (const auto deadline = pacer_.frameShown(Clock::now())) {
     std::this_thread::sleep_until(*deadline);
   }
@@ -265,11 +326,12 @@ void SdlWindow::drawPicture(const Display::Frame& frame, Rect picture) {
 
 void SdlWindow::drawScaledOnCpu(const Display::Frame& frame, Rect picture) {
   clearBorder(picture);
-  SDL_Texture* texture = pictureSizedTexture(picture);
+  const Size scaled = scaledPicture(picture);
+  SDL_Texture* texture = scaledSizedTexture(scaled);
   void* pixels = nullptr;
   int pitch = 0;
   if (!texture || SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
-  scaler_.resize(Size{picture.width, picture.height});
+  scaler_.resize(scaled);
   scaler_.scale(frame, static_cast<std::uint32_t*>(pixels),
                 static_cast<std::size_t>(pitch) / sizeof(std::uint32_t));
   SDL_UnlockTexture(texture);
@@ -294,18 +356,22 @@ void SdlWindow::clearBorder(Rect picture) {
   SDL_RenderFillRects(renderer_.get(), border, 4);
 }
 
-// A streaming texture as large as the picture, remade when the window's size changes.
-SDL_Texture* SdlWindow::pictureSizedTexture(Rect picture) {
+// A streaming texture of the scaled picture's size, remade when that changes. Where the picture
+// is larger still, its pixels are repeated to fill it, which keeps them sharp.
+SDL_Texture* SdlWindow::scaledSizedTexture(Size scaled) {
   Size size;
   if (scaledTexture_) {
     SDL_QueryTexture(scaledTexture_.get(), nullptr, nullptr, &size.width, &size.height);
   }
-  if (scaledTexture_ && size == Size{picture.width, picture.height}) return scaledTexture_.get();
+  if (scaledTexture_ && size == scaled) return scaledTexture_.get();
   scaledTexture_.reset();
-  if (picture.width <= 0 || picture.height <= 0) return nullptr;
-  scaledTexture_.reset(SDL_CreateTexture(
-      renderer_.get(), pictureFormat, SDL_TEXTUREACCESS_STREAMING, picture.width, picture.height));
-  if (scaledTexture_) SDL_SetTextureBlendMode(scaledTexture_.get(), SDL_BLENDMODE_NONE);
+  if (scaled.width <= 0 || scaled.height <= 0) return nullptr;
+  scaledTexture_.reset(SDL_CreateTexture(renderer_.get(), pictureFormat,
+                                         SDL_TEXTUREACCESS_STREAMING, scaled.width, scaled.height));
+  if (scaledTexture_) {
+    SDL_SetTextureScaleMode(scaledTexture_.get(), SDL_ScaleModeNearest);
+    SDL_SetTextureBlendMode(scaledTexture_.get(), SDL_BLENDMODE_NONE);
+  }
   return scaledTexture_.get();
 }
 
@@ -320,19 +386,25 @@ void SdlWindow::uploadFrame(const Display::Frame& frame) {
 
 // The render target the picture is first enlarged into, remade when the window's size calls
 // for other factors; none where the renderer has no render targets, and the picture is then
-// scaled straight to its size, sharp but with uneven pixels.
+// scaled straight to its size, sharp but with uneven pixels. The target shrinks smoothly to
+// the picture; where the picture is larger than the target, its pixels are repeated instead,
+// which keeps them sharp.
 SDL_Texture* SdlWindow::scaledTarget(Rect picture) {
   if (!renderTargets_) return nullptr;
-  const Size factors = prescaleFactors(picture, maxTexture_);
-  if (scaledTexture_ && factors == scaledFactors_) return scaledTexture_.get();
-  scaledTexture_.reset(SDL_CreateTexture(renderer_.get(), pictureFormat, SDL_TEXTUREACCESS_TARGET,
-                                         Display::width * factors.width,
-                                         Display::height * factors.height));
-  scaledFactors_ = factors;
-  if (scaledTexture_) {
-    SDL_SetTextureScaleMode(scaledTexture_.get(), SDL_ScaleModeLinear);
+  const Size scaled = scaledPicture(picture);
+  const Size factors = prescaleFactors(Rect{0, 0, scaled.width, scaled.height}, maxTexture_);
+  if (!scaledTexture_ || factors != scaledFactors_) {
+    scaledTexture_.reset(SDL_CreateTexture(renderer_.get(), pictureFormat, SDL_TEXTUREACCESS_TARGET,
+                                           Display::width * factors.width,
+                                           Display::height * factors.height));
+    scaledFactors_ = factors;
+    if (!scaledTexture_) return nullptr;
     SDL_SetTextureBlendMode(scaledTexture_.get(), SDL_BLENDMODE_NONE);
   }
+  const bool shrinks = Display::width * factors.width >= picture.width &&
+                       Display::height * factors.height >= picture.height;
+  SDL_SetTextureScaleMode(scaledTexture_.get(),
+                          shrinks ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
   return scaledTexture_.get();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/live/sdl_frame.h"
 #include "platform/live/sdl_pacer.h"
 #include "platform/live/sdl_scaler.h"
+#include "platform/live/sdl_x11_watch.h"
 #include "platform/picture/layout.h"
 #include "screen/display.h"
 
@@ -19,6 +20,12 @@ namespace vemu {
 
 // The window cannot be opened; what() tells why.
 class WindowError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The window went away while the program ran, or its display failed; what() tells how.
+class WindowLost : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -36,10 +43,11 @@ class SdlWindow {
   SdlWindow& operator=(const SdlWindow&) = delete;
 
   // Handles the pending window events; false once the user has asked to close the window.
+  // Throws WindowLost when the window is gone.
   bool handleEvents();
 
   // Shows the frame, the graphics picture or the text screen with its cursor, and waits for
-  // the next refresh.
+  // the next refresh. Throws WindowLost when the window is gone.
   void present(const Display::Frame& frame);
 
   bool pacedByVsync() const { return pacer_.pacedByVsync(); }
@@ -62,26 +70,30 @@ class SdlWindow {
   template <typename T>
   using Owned = std::unique_ptr<T, Destroy>;
 
+  void createWindow(Size size);
   void useSoftwareRenderer();
   void createFrameTexture();
   void toggleFullscreen();
   Rect currentPicture() const;
+  Size scaledPicture(Rect picture) const;
+  void throwIfLost() const;
   void drawPicture(const Display::Frame& frame, Rect picture);
   void drawTextScreen(Rect picture, bool cursorOn);
   void drawScaledOnCpu(const Display::Frame& frame, Rect picture);
   void clearBorder(Rect picture);
-  SDL_Texture* pictureSizedTexture(Rect picture);
+  SDL_Texture* scaledSizedTexture(Size scaled);
   void uploadFrame(const Display::Frame& frame);
   SDL_Texture* scaledTarget(Rect picture);
   void noteWindowEvent(const SDL_WindowEvent& event);
   Clock::duration refreshPeriod() const;
 
+  X11Watch x11_;  // first: SDL's last requests come as it closes the display
   Video video_;
   Owned<SDL_Window> window_;
   Owned<SDL_Renderer> renderer_;
   Owned<SDL_Texture> frameTexture_;  // the 320 x 200 picture as it is, streamed each refresh
   // The picture enlarged by whole multiples, sharp; or, scaled on the processor, the whole
-  // picture at its size.
+  // picture at its size; neither beyond what the screen shows.
   Owned<SDL_Texture> scaledTexture_;
   Size scaledFactors_;
   Size maxTexture_;

@@ -13,6 +13,7 @@ import argparse
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -69,6 +70,8 @@ def main():
     parser.add_argument("--player", required=True)
     parser.add_argument("--capture", required=True)
     args = parser.parse_args()
+    # A SIGTERM (from a test runner giving up, say) ends the script through its `finally`s.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
     missing = [tool for tool in ("Xvfb", "xwd", "xwininfo", "convert")
                if shutil.which(tool) is None]
     if missing:
@@ -86,26 +89,28 @@ def main():
                      f"{name}: {moment} s is well inside a still of {frame['duration']:.2f} s")
             expected.append((name, moment, frame, frame_pixels(folder, frame)))
 
-        with wt.VirtualScreen() as screen:
-            run = wt.Run(args.player, screen.env())
-            try:
-                window = wt.wait_for_window(screen, run.process)
-                if not wt.check(window is not None, "the window appears"):
-                    return 1
-                start = intro_start(screen, window, run, graphics["start"])
-                if not wt.check(start is not None, "the graphics mode appears"):
-                    return 1
-                for name, moment, frame, pixels in expected:
-                    run.sleep_until(start + moment)
-                    if not wt.check(run.process.poll() is None, f"{name}: still playing"):
-                        break
-                    shown = wt.logical_pixels(wt.capture(screen, window))
-                    count, detail = wt.describe_differences(shown, pixels)
-                    wt.check(count == 0, f"{name} at {moment} s shows {frame['file']}"
-                             + (f"; {count} pixels differ:\n{detail}" if count else ""))
-            finally:
-                run.process.terminate()
-                run.wait(timeout=10)
+        screen = wt.VirtualScreen()
+        try:
+            screen.start()
+            run = screen.run(args.player)
+            if not wt.check(wt.wait_for_window(screen, run.process) is not None,
+                            "the window appears"):
+                return 1
+            window = wt.current_window(screen, run, "the window")
+            start = intro_start(screen, window, run, graphics["start"])
+            if not wt.check(start is not None, "the graphics mode appears"):
+                return 1
+            for name, moment, frame, pixels in expected:
+                run.sleep_until(start + moment)
+                window = wt.current_window(screen, run, name)
+                if window is None:
+                    break
+                shown = wt.logical_pixels(wt.capture(screen, window))
+                count, detail = wt.describe_differences(shown, pixels)
+                wt.check(count == 0, f"{name} at {moment} s shows {frame['file']}"
+                         + (f"; {count} pixels differ:\n{detail}" if count else ""))
+        finally:
+            screen.stop()
     if wt.failures:
         print(f"{len(wt.failures)} checks failed")
         return 1

@@ -64,6 +64,52 @@ TEST(WindowLayout, PrescaleIsTheSmallestWholeMultipleCoveringThePicture) {
   }
 }
 
+TEST(WindowLayout, ScaledPictureIsAtMostAWholeMultipleCoveringTheWholeScreen) {
+  struct Case {
+    Rect picture;
+    Size screen, scaled;
+  };
+  const Case cases[] = {
+      {{0, 0, 960, 720}, {1280, 1024}, {960, 720}},
+      {{0, 0, 1280, 960}, {1280, 1024}, {1280, 960}},
+      {{0, 0, 32767, 24575}, {1280, 1024}, {1280, 1000}},  // a window of 32767 x 32767
+      {{0, 0, 2560, 1920}, {3840, 2160}, {2560, 1920}},
+      {{0, 0, 4000, 3000}, {3840, 2160}, {2880, 2200}},
+      {{0, 0, 1440, 1080}, {1920, 1080}, {1440, 1080}},  // fullscreen
+      {{0, 0, 1441, 1081}, {1920, 1080}, {1600, 1200}},
+      {{0, 0, 0, 0}, {1280, 1024}, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(scaledPictureSize(c.picture, c.screen), c.scaled)
+        << c.picture.width << " x " << c.picture.height << " on " << c.screen.width << " x "
+        << c.screen.height;
+  }
+}
+
+// Whatever the window's size, the intermediate picture and the texture it is enlarged into stay
+// within a screenful and one more whole multiple of 320 x 200.
+TEST(WindowLayout, TheIntermediatePictureStaysWithinTheScreenAtAnyWindowSize) {
+  const Size screen{1920, 1080};
+  const Size screenPicture{1440, 1080};
+  for (int width = 320; width <= 32767; width = width * 5 / 4 + 7) {
+    for (const int height : {240, 1080, 4096, 32767}) {
+      const Rect picture = pictureRect(Size{width, height});
+      const Size scaled = scaledPictureSize(picture, screen);
+      const Size factors = prescaleFactors(Rect{0, 0, scaled.width, scaled.height}, {16384, 16384});
+      EXPECT_LT(scaled.width, screenPicture.width + Display::width) << width << " x " << height;
+      EXPECT_LT(scaled.height, screenPicture.height + Display::height) << width << " x " << height;
+      EXPECT_LT(Display::width * (factors.width - 1), screenPicture.width) << width;
+      EXPECT_LT(Display::height * (factors.height - 1), screenPicture.height) << height;
+      if (picture.width <= screenPicture.width) {
+        EXPECT_EQ(scaled, (Size{picture.width, picture.height})) << "a picture the screen shows";
+      } else {
+        EXPECT_EQ(scaled, (Size{Display::width * factors.width, Display::height * factors.height}))
+            << "sharp, to be enlarged by repeating its pixels";
+      }
+    }
+  }
+}
+
 TEST(TextScreen, CursorIsAnUnderlineInTheFirstCell) {
   const RectF r = textCursorRect(Rect{100, 0, 800, 600});
   EXPECT_FLOAT_EQ(r.x, 100);

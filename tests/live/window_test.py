@@ -39,6 +39,25 @@ def check(condition, what):
 
 # --- the X server and the window -------------------------------------------------------------
 
+PR_SET_PDEATHSIG = 1
+libc = ctypes.CDLL(None, use_errno=True)
+
+
+def end_with_this_test():
+    """For a child process: the kernel sends it SIGTERM should this script die before it has
+    stopped the child, even of a signal that no `finally` sees."""
+    libc.prctl(PR_SET_PDEATHSIG, signal.SIGTERM, 0, 0, 0)
+
+
+def stop_process(process, timeout=10):
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
 
 class VirtualScreen:
     """An Xvfb of 1280 x 1024 on a display number of its own, answering before it is used.
@@ -46,30 +65,64 @@ class VirtualScreen:
     The number is drawn at random from a high range rather than taken as the first free one:
     another X server on this machine (one whose lock file this one cannot see) can hold the
     low numbers' sockets, and a program would then fail to connect or reach the wrong server.
+
+    Use it as
+        screen = VirtualScreen()
+        try:
+            screen.start()
+            ...
+        finally:
+            screen.stop()
+    so that the server and the programs run on it end however the test does.
     """
 
     ATTEMPTS = 8
 
-    def __enter__(self):
+    def __init__(self):
+        self.process = None
+        self.runs = []
+
+    def start(self):
         for _ in range(self.ATTEMPTS):
             if self._start(random.randrange(100, 30000)):
                 return self
         raise RuntimeError("Xvfb did not start")
 
+    def stop(self):
+        """Ends the programs run on this screen, then the server; harmless when done already."""
+        for run in self.runs:
+            stop_process(run.process)
+        self.runs = []
+        if self.process is not None:
+            stop_process(self.process)
+            self.process = None
+
+    def run(self, vemu, *args):
+        run = Run(vemu, self.env(), *args)
+        self.runs.append(run)
+        return run
+
     def _start(self, number):
         read_end, write_end = os.pipe()
         self.log = tempfile.TemporaryFile()
-        self.process = subprocess.Popen(
-            ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0",
-             "1280x1024x24", "-nolisten", "tcp"],
-            pass_fds=[write_end], stdout=self.log, stderr=self.log)
-        os.close(write_end)
-        with os.fdopen(read_end) as numbers:
-            written = numbers.readline().strip()
-        self.display = ":" + written
-        if written == str(number) and self._answers():
-            return True
-        self.__exit__()
+        try:
+            self.process = subprocess.Popen(
+                ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0",
+                 "1280x1024x24", "-nolisten", "tcp"],
+                pass_fds=[write_end], stdout=self.log, stderr=self.log,
+                preexec_fn=end_with_this_test)
+        finally:
+            os.close(write_end)
+        try:
+            with os.fdopen(read_end) as numbers:
+                written = numbers.readline().strip()
+            self.display = ":" + written
+            if written == str(number) and self._answers():
+                return True
+        except BaseException:
+            self.stop()
+            raise
+        self.stop()
         return False
 
     def _answers(self, timeout=5):
@@ -81,10 +134,6 @@ class VirtualScreen:
                 return "Width: 1280" in root.stdout and "Height: 1024" in root.stdout
             time.sleep(0.05)
         return False
-
-    def __exit__(self, *_):
-        self.process.terminate()
-        self.process.wait()
 
     def env(self):
         env = program_env(dict(os.environ, DISPLAY=self.display))
@@ -114,10 +163,14 @@ def x_tool(screen, *args):
 
 
 def find_window(screen, title="VEMU"):
+    """The id of the shown window with this title, or None."""
     listing = x_tool(screen, "xwininfo", "-root", "-children").stdout
     for line in listing.splitlines():
         if f'"{title}"' in line:
-            return line.split()[0]
+            window = line.split()[0]
+            state = x_tool(screen, "xwininfo", "-id", window).stdout
+            if "Map State: IsViewable" in state:
+                return window
     return None
 
 
@@ -129,6 +182,17 @@ def wait_for_window(screen, process, timeout=10):
             return window
         time.sleep(0.02)
     return None
+
+
+def current_window(screen, run, what):
+    """The program's window found anew, right before acting on it, once the program is seen
+    to be still running; None (a failed check) otherwise."""
+    if not check(run.process.poll() is None,
+                 f"{what}: the program is still running (status {run.process.poll()})"):
+        return None
+    window = find_window(screen)
+    check(window is not None, f"{what}: the window is there")
+    return window
 
 
 class Picture:
@@ -175,6 +239,57 @@ def capture(screen, window):
     return read_ppm(ppm)
 
 
+class XClient:
+    """A connection of this script's own to the X server, for what no X tool does.
+
+    Xlib's default answer to an X error (a window that has gone, say) is to exit the process:
+    this script's `finally` would not run and its X server would be left behind. Errors are
+    kept instead, and a request that failed says so."""
+
+    class ErrorEvent(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("display", ctypes.c_void_p),
+                    ("resourceid", ctypes.c_ulong), ("serial", ctypes.c_ulong),
+                    ("error_code", ctypes.c_ubyte), ("request_code", ctypes.c_ubyte),
+                    ("minor_code", ctypes.c_ubyte)]
+
+    ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.POINTER(ErrorEvent))
+    errors = []
+
+    @staticmethod
+    @ERROR_HANDLER
+    def _keep_error(_display, event):
+        XClient.errors.append(event.contents.error_code)
+        return 0
+
+    def __init__(self, screen):
+        x11 = self.x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XSetErrorHandler.argtypes = [self.ERROR_HANDLER]
+        x11.XSetErrorHandler.restype = ctypes.c_void_p
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                   ctypes.c_void_p]
+        x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x11.XSetErrorHandler(self._keep_error)
+        self.display = x11.XOpenDisplay(screen.display.encode())
+        if not self.display:
+            raise RuntimeError(f"cannot connect to {screen.display}")
+
+    def request(self, send):
+        """Sends what `send` asks for and waits for the server's answer: whether it succeeded."""
+        XClient.errors = []
+        try:
+            send(self.x11, self.display)
+            self.x11.XSync(self.display, False)
+        finally:
+            self.x11.XCloseDisplay(self.display)
+        return not XClient.errors
+
+
 def close_window(screen, window):
     """Asks the window to close as a window manager does: WM_DELETE_WINDOW."""
 
@@ -185,27 +300,23 @@ def close_window(screen, window):
                     ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
                     ("pad", ctypes.c_long * 24)]
 
-    x11 = ctypes.CDLL("libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XInternAtom.restype = ctypes.c_ulong
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                               ctypes.c_void_p]
-    x11.XFlush.argtypes = [ctypes.c_void_p]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    def send(x11, display):
+        message = ClientMessage()
+        message.type = 33  # ClientMessage
+        message.window = int(window, 16)
+        message.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", False)
+        message.format = 32
+        message.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", False)
+        message.data[1] = 0  # CurrentTime
+        x11.XSendEvent(display, message.window, False, 0, ctypes.byref(message))
 
-    display = x11.XOpenDisplay(screen.display.encode())
-    message = ClientMessage()
-    message.type = 33  # ClientMessage
-    message.window = int(window, 16)
-    message.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", False)
-    message.format = 32
-    message.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", False)
-    message.data[1] = 0  # CurrentTime
-    x11.XSendEvent(display, message.window, False, 0, ctypes.byref(message))
-    x11.XFlush(display)
-    x11.XCloseDisplay(display)
+    return XClient(screen).request(send)
+
+
+def destroy_window(screen, window):
+    """Destroys the window from another client, as a misbehaving program or a tool may."""
+    return XClient(screen).request(lambda x11, display: x11.XDestroyWindow(display,
+                                                                           int(window, 16)))
 
 
 # --- what the picture should be --------------------------------------------------------------
@@ -289,7 +400,7 @@ class Run:
         self.stdout = tempfile.TemporaryFile()
         self.stderr = tempfile.TemporaryFile()
         self.process = subprocess.Popen([vemu, *args], env=env, stdout=self.stdout,
-                                        stderr=self.stderr)
+                                        stderr=self.stderr, preexec_fn=end_with_this_test)
 
     def elapsed(self):
         return time.monotonic() - self.started
@@ -350,84 +461,120 @@ def run_cli(args):
 
 def run_picture(args):
     """The text screen while the program calibrates, then the notice, at two window sizes."""
-    with VirtualScreen() as screen:
-        run = Run(args.vemu, screen.env())
-        window = wait_for_window(screen, run.process)
-        if not check(window is not None, "the window titled VEMU appears"):
-            run.wait(0)
-            return
-        appeared = run.elapsed()
+    screen = VirtualScreen()
+    try:
+        screen.start()
+        check_picture(args, screen)
+    finally:
+        screen.stop()
 
-        # The calibration takes a second from the start: the text screen, its cursor blinking.
-        states = []
-        while run.elapsed() < appeared + 0.8:
-            states.append(text_screen_state(capture(screen, window)))
-        bad = [s for s in states if s not in ("on", "off")]
-        check(not bad, f"text screen: black but for the cursor ({len(states)} captures)"
-              + (f"; {bad[0]}" if bad else ""))
-        check("on" in states and "off" in states, f"text screen: the cursor blinks {states}")
 
-        # The graphics mode comes after the calibration, which starts once the loop's speed has
-        # settled (up to two seconds); the notice then stays up for five.
-        graphics_at = None
-        while graphics_at is None and run.elapsed() < appeared + 6:
-            if text_screen_state(capture(screen, window)) not in ("on", "off"):
-                graphics_at = run.elapsed()
-        if not check(graphics_at is not None, "the graphics mode comes within 6 s"):
-            run.process.terminate()
-            run.wait(timeout=10)
-            return
-        run.sleep_until(graphics_at + 0.5)
-        picture = capture(screen, window)
-        check((picture.width, picture.height) == DEFAULT_WINDOW,
-              f"the window's default size is {picture.width} x {picture.height}")
-        check_notice(picture, args.render_text, f"{graphics_at - appeared + 0.5:.1f} s after the window appeared")
+def check_picture(args, screen):
+    run = screen.run(args.vemu)
+    window = wait_for_window(screen, run.process)
+    if not check(window is not None, "the window titled VEMU appears"):
+        return
+    appeared = run.elapsed()
 
-        x_tool(screen, "xdotool", "windowsize", window, "1000", "600")
-        time.sleep(0.4)
-        picture = capture(screen, window)
-        if check((picture.width, picture.height) == (1000, 600), "the window resized to 1000x600"):
-            check_notice(picture, args.render_text, "at 1000 x 600")
-            check_border_black(picture, "at 1000 x 600")
-        run.process.terminate()
-        run.wait(timeout=10)
+    # The calibration takes a second from the start: the text screen, its cursor blinking.
+    states = []
+    while run.elapsed() < appeared + 0.8:
+        states.append(text_screen_state(capture(screen, window)))
+    bad = [s for s in states if s not in ("on", "off")]
+    check(not bad, f"text screen: black but for the cursor ({len(states)} captures)"
+          + (f"; {bad[0]}" if bad else ""))
+    check("on" in states and "off" in states, f"text screen: the cursor blinks {states}")
+
+    # The graphics mode comes after the calibration, which starts once the loop's speed has
+    # settled (up to two seconds); the notice then stays up for five.
+    graphics_at = None
+    while graphics_at is None and run.elapsed() < appeared + 6:
+        if text_screen_state(capture(screen, window)) not in ("on", "off"):
+            graphics_at = run.elapsed()
+    if not check(graphics_at is not None, "the graphics mode comes within 6 s"):
+        return
+    run.sleep_until(graphics_at + 0.5)
+    window = current_window(screen, run, "the notice")
+    if window is None:
+        return
+    picture = capture(screen, window)
+    check((picture.width, picture.height) == DEFAULT_WINDOW,
+          f"the window's default size is {picture.width} x {picture.height}")
+    check_notice(picture, args.render_text,
+                 f"{graphics_at - appeared + 0.5:.1f} s after the window appeared")
+
+    window = current_window(screen, run, "resizing")
+    if window is None:
+        return
+    x_tool(screen, "xdotool", "windowsize", window, "1000", "600")
+    time.sleep(0.4)
+    picture = capture(screen, window)
+    if check((picture.width, picture.height) == (1000, 600), "the window resized to 1000x600"):
+        check_notice(picture, args.render_text, "at 1000 x 600")
+        check_border_black(picture, "at 1000 x 600")
+
+
+def send_signal(number):
+    def stop(run, screen, window):
+        run.process.send_signal(number)
+        return True
+    return stop
 
 
 def run_stops(args):
-    """Stopping the program while it plays: signals and the window's close."""
+    """Stopping the program while it plays: signals, the window's close, and the window
+    destroyed by another program."""
+    lost = "vemu: the window was closed by another program\n"
     cases = [
-        ("SIGTERM", lambda run, screen, window: run.process.send_signal(signal.SIGTERM), 143),
-        ("SIGINT", lambda run, screen, window: run.process.send_signal(signal.SIGINT), 130),
-        ("window closed", lambda run, screen, window: close_window(screen, window), 0),
+        # name, how to stop it, exit status, stderr
+        ("SIGTERM", send_signal(signal.SIGTERM), 143, ""),
+        ("SIGINT", send_signal(signal.SIGINT), 130, ""),
+        ("window closed", lambda run, screen, window: close_window(screen, window), 0, ""),
+        ("window destroyed", lambda run, screen, window: destroy_window(screen, window), 1, lost),
     ]
-    for name, stop, status in cases:
-        with VirtualScreen() as screen:
-            run = Run(args.vemu, screen.env())
-            window = wait_for_window(screen, run.process)
-            if not check(window is not None, f"{name}: the window appears"):
-                run.wait(0)
-                continue
-            run.sleep_until(2.0)
-            asked = run.elapsed()
-            stop(run, screen, window)
-            got = run.wait(timeout=10)
-            out, err = run.output()
-            check(got == status, f"{name}: exit status {got}, expected {status}")
-            check(got is not None and run.elapsed() - asked < 5,
-                  f"{name}: stopped at once ({run.elapsed() - asked:.2f} s)")
-            check(out == "" and err == "", f"{name}: nothing printed {out!r} {err!r}")
+    for name, stop, status, stderr in cases:
+        screen = VirtualScreen()
+        try:
+            screen.start()
+            check_stop(args, screen, name, stop, status, stderr)
+        finally:
+            screen.stop()
+
+
+def check_stop(args, screen, name, stop, status, stderr):
+    run = screen.run(args.vemu)
+    if not check(wait_for_window(screen, run.process) is not None, f"{name}: the window appears"):
+        return
+    run.sleep_until(2.0)
+    window = current_window(screen, run, name)
+    if window is None:
+        return
+    asked = run.elapsed()
+    if not check(stop(run, screen, window), f"{name}: asked the program to stop"):
+        return
+    got = run.wait(timeout=10)
+    out, err = run.output()
+    check(got == status, f"{name}: exit status {got}, expected {status}")
+    check(got is not None and run.elapsed() - asked < 5,
+          f"{name}: stopped at once ({run.elapsed() - asked:.2f} s)")
+    check(out == "" and err == stderr, f"{name}: stdout {out!r}, stderr {err!r}, expected "
+          f"{stderr!r}")
 
 
 def run_full(args):
     """The whole intro to its end: status 0, nothing printed, the window gone."""
-    with VirtualScreen() as screen:
-        run = Run(args.vemu, screen.env())
+    screen = VirtualScreen()
+    try:
+        screen.start()
+        run = screen.run(args.vemu)
         check(wait_for_window(screen, run.process) is not None, "the window appears")
         got = run.wait(timeout=args.end_timeout)
         out, err = run.output()
         check(got == 0, f"the intro ends with status {got} after {run.elapsed():.1f} s")
         check(out == "" and err == "", f"nothing printed {out!r} {err!r}")
         check(find_window(screen) is None, "the window has closed")
+    finally:
+        screen.stop()
 
 
 GROUPS = {"cli": run_cli, "picture": run_picture, "stops": run_stops, "full-run": run_full}
@@ -450,6 +597,8 @@ def main():
     if missing:
         print("skipped: missing " + ", ".join(missing))
         return SKIPPED
+    # A SIGTERM (from a test runner giving up, say) ends the script through its `finally`s.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
     GROUPS[args.group](args)
     if failures:
         print(f"{len(failures)} checks failed")

@@ -1,0 +1,94 @@
+#include "platform/live/sdl_x11_watch.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(VEMU_WATCH_X11)
+#define VEMU_X11 1
+#include <X11/Xlib.h>
+#endif
+
+namespace vemu {
+
+namespace {
+constexpr const char* closedByAnotherProgram = "the window was closed by another program";
+
+#ifdef VEMU_X11
+// The first X error since the watch began. Xlib calls its handler on the thread that made the
+// failing request, and only the presenter's thread speaks to the X server.
+struct FirstError {
+  bool happened = false;
+  unsigned long resource = 0;
+  std::string text;
+};
+FirstError firstError;
+XErrorHandler previousHandler = nullptr;
+
+std::string describe(::Display* display, const XErrorEvent& error) {
+  char text[256] = "";
+  XGetErrorText(display, error.error_code, text, sizeof text);
+  return "X error " + std::string(text) + " in request " + std::to_string(error.request_code) +
+         "." + std::to_string(error.minor_code);
+}
+
+// Keeps the first error and lets the program go on: the presenter stops at its next look.
+int keepError(::Display* display, XErrorEvent* error) {
+  if (!firstError.happened) {
+    firstError = FirstError{true, error->resourceid, describe(display, *error)};
+  }
+  return 0;
+}
+#endif
+}  // namespace
+
+X11Watch::X11Watch() {
+#ifdef VEMU_X11
+  firstError = FirstError{};
+  previousHandler = XSetErrorHandler(keepError);
+#endif
+}
+
+X11Watch::~X11Watch() {
+#ifdef VEMU_X11
+  XSetErrorHandler(previousHandler);
+#endif
+}
+
+void X11Watch::watch(SDL_Window* window) {
+#ifdef VEMU_X11
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  window_ = info.info.x11.window;
+  // X's DestroyNotify reaches the program only as a window-system event.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+#else
+  (void)window;
+#endif
+}
+
+void X11Watch::note(const SDL_Event& event) {
+#ifdef VEMU_X11
+  if (event.type != SDL_SYSWMEVENT || !window_) return;
+  const SDL_SysWMmsg* message = event.syswm.msg;
+  if (message->subsystem != SDL_SYSWM_X11) return;
+  const XEvent& x = message->msg.x11.event;
+  if (x.type == DestroyNotify && x.xdestroywindow.window == window_) destroyed_ = true;
+#else
+  (void)event;
+#endif
+}
+
+std::optional<std::string> X11Watch::lost() const {
+  if (destroyed_) return closedByAnotherProgram;
+#ifdef VEMU_X11
+  if (firstError.happened) {
+    // A request on a window that is gone fails for want of it: another client destroyed it.
+    if (window_ && firstError.resource == window_) return closedByAnotherProgram;
+    return firstError.text;
+  }
+#endif
+  return std::nullopt;
+}
+
+}  // namespace vemu
