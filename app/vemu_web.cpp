@@ -106,9 +106,9 @@ EMSCRIPTEN_KEEPALIVE int vemu_paused() {
   return play && play->clock.paused();
 }
 
-// How far the intro has come, in seconds of period time.
-EMSCRIPTEN_KEEPALIVE double vemu_period_seconds() {
-  return play ? static_cast<double>(play->host.periodNow()) * 1e-9 : 0;
+// How far the intro has come in period time, in nanoseconds (a double holds them exactly).
+EMSCRIPTEN_KEEPALIVE double vemu_period_nanoseconds() {
+  return play ? static_cast<double>(play->host.periodNow()) : 0;
 }
 
 // What the monitor shows now, this many milliseconds after the page first showed it (for the

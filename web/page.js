@@ -56,6 +56,9 @@
 
   // The canvas's size when the picture was last drawn, to draw only on a change.
   let shownKey = "";
+  // Whether the picture last taken from the module was taken in a pause: it is the last one
+  // until the pause ends.
+  let takenPaused = false;
 
   function fitCanvasToElement() {
     const ratio = window.devicePixelRatio || 1;
@@ -97,8 +100,13 @@
 
   function present(module, openedAt, now) {
     fitCanvasToElement();
-    const pixels = module._vemu_frame(now - openedAt);
     const key = `${canvas.width}x${canvas.height}`;
+    // A paused picture stands still, the text screen's cursor with it, and costs nothing to
+    // keep; only a new size of the canvas draws it again.
+    const paused = module._vemu_paused() === 1;
+    if (key === shownKey && paused && takenPaused) return;
+    const pixels = module._vemu_frame(now - openedAt);
+    takenPaused = paused;
     if (key === shownKey && !module._vemu_frame_changed()) return;
     const place = layout(module);
     context.fillStyle = "#000";
@@ -245,7 +253,7 @@
   const page = {
     readState,
     scenes: [], // the benchmark mode's log: { name, seconds since the start, duration }
-    periodSeconds: () => 0, // how far the intro has come in period time
+    periodNanoseconds: () => 0, // how far the intro has come in period time
     longestFrameGap: 0, // the benchmark mode's longest time between animation frames, in ms
   };
   window.vemuPage = page;
@@ -280,6 +288,8 @@
     if (!play || play.over || paused === (module._vemu_paused() === 1)) return;
     module._vemu_set_paused(paused ? 1 : 0);
     if (!paused) play.hiddenPause = false;
+    // Paused, one more frame shows where the intro stands still.
+    requestFrame();
     showStatus(paused ? "paused" : "playing", paused ? "Paused (Space or P resumes)." : "Playing.");
   }
 
@@ -311,20 +321,32 @@
   }
 
   // From the module's start on, every animation frame presents; the text screen's cursor
-  // blinks from then on, as the window's does from its opening.
+  // blinks from then on, as the window's does from its opening. A pause asks for no frames,
+  // which leaves the processor idle, but for one when the canvas changes size.
+  let requestFrame = () => {};
+
   function presentEveryFrame(module) {
     const openedAt = performance.now();
     let last = null;
+    let requested = false;
     function frame(now) {
+      requested = false;
+      const paused = module._vemu_paused() === 1;
       if (bench && last !== null && play && !play.over && !document.hidden) {
         page.longestFrameGap = Math.max(page.longestFrameGap, now - last);
       }
-      last = now;
+      last = paused ? null : now;
       present(module, openedAt, now);
       if (play) noteProgress(module);
-      requestAnimationFrame(frame);
+      if (!paused) requestFrame();
     }
-    requestAnimationFrame(frame);
+    requestFrame = () => {
+      if (requested) return;
+      requested = true;
+      requestAnimationFrame(frame);
+    };
+    window.addEventListener("resize", () => requestFrame());
+    requestFrame();
   }
 
   function toggleFullscreen() {
@@ -345,7 +367,7 @@
     window.Module = {
       onRuntimeInitialized() {
         const module = window.Module;
-        page.periodSeconds = () => module._vemu_period_seconds();
+        page.periodNanoseconds = () => module._vemu_period_nanoseconds();
         againButton.onclick = () => startPlay(module);
         screenshotButton.onclick = () =>
           saveScreenshot(module).catch((error) => showStatus("error", `No screenshot: ${error.message}`));
