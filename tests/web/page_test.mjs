@@ -282,11 +282,11 @@ async function checkStandstill(check, page, what, resume) {
   const canvasAfter = logicalPixels(await readCanvas(page));
   check(JSON.stringify(canvasBefore) === JSON.stringify(canvasAfter), `${what}: the picture stands still`);
   const standstill = from;
-  await resume();
   const resumedAt = Date.now();
+  await resume();
   await page.waitForTimeout(500);
   const resumed = await periodTime(page);
-  // No further than the real time since the resume, and a slice.
+  // No further than the real time since the resume began, and a slice.
   const since = (Date.now() - resumedAt) * 1e6 + 2e6;
   check(resumed > to + 0.2e9 && resumed - to <= since, `${what}: resumed, it goes on from there (${resumed} ns, ${((resumed - to) / 1e6).toFixed(1)} ms on within ${(since / 1e6).toFixed(1)} ms)`);
   return standstill;
