@@ -255,6 +255,7 @@
     scenes: [], // the benchmark mode's log: { name, seconds since the start, duration }
     periodNanoseconds: () => 0, // how far the intro has come in period time
     longestFrameGap: 0, // the benchmark mode's longest time between animation frames, in ms
+    playingAt: null, // when the first play began, in ms since the page's navigation began
   };
   window.vemuPage = page;
 
@@ -269,6 +270,7 @@
     againButton.hidden = true;
     delete statusLine.dataset.status;
     showStatus("playing", "Playing.");
+    page.playingAt ??= performance.now();
     // Returns at the intro's first sleep; the intro goes on between animation frames.
     module._vemu_start(bench ? 1 : 0);
   }

@@ -286,9 +286,11 @@ async function checkStandstill(check, page, what, resume) {
   await resume();
   await page.waitForTimeout(500);
   const resumed = await periodTime(page);
-  // No further than the real time since the resume began, and a slice.
-  const since = (Date.now() - resumedAt) * 1e6 + 2e6;
-  check(resumed > to + 0.2e9 && resumed - to <= since, `${what}: resumed, it goes on from there (${resumed} ns, ${((resumed - to) / 1e6).toFixed(1)} ms on within ${(since / 1e6).toFixed(1)} ms)`);
+  // On at the real clock's pace from where it stood, not catching up the second it stood still:
+  // the real time since the resume began, and a quarter of a second for how far ahead of the
+  // real clock period time may be after a screen operation.
+  const since = (Date.now() - resumedAt) * 1e6;
+  check(resumed > to + 0.2e9 && resumed - to <= since + 0.25e9, `${what}: resumed, it goes on from there (${resumed} ns, ${((resumed - to) / 1e6).toFixed(1)} ms on within ${(since / 1e6).toFixed(1)} ms)`);
   return standstill;
 }
 

@@ -1,6 +1,7 @@
 // How long each scene takes in the browser against its nominal length (the same intro on the
-// virtual host), how long the page's thread went without an animation frame, what the page's
-// thread spends while the intro plays and while it pauses, and how large the bundle is.
+// virtual host), how soon the page plays, how long the page's thread went without an animation
+// frame, what the page's thread spends while the intro plays and while it pauses, and how large
+// the bundle is.
 //   node scene_bench.mjs [--site DIR] [--reference PATH] [--runs N] [--size 1000x700] [--load N]
 //                        [--server plain|isolated] [--cpu-seconds S]
 // The page runs with ?bench=1, which logs each scene's end; the ratio is wall time / nominal.
@@ -56,6 +57,7 @@ async function playOnce(browser, url) {
     return await page.evaluate(() => ({
       scenes: window.vemuPage.scenes,
       longestFrameGap: window.vemuPage.longestFrameGap,
+      playingAt: window.vemuPage.playingAt,
     }));
   } finally {
     await page.close();
@@ -114,12 +116,14 @@ const load = Array.from({ length: Number(opts.load) }, () =>
 const server = await startServer(opts.site, opts.server);
 const measured = []; // per run: name -> seconds
 const gaps = [];
+const starts = [];
 let share = null;
 try {
   for (let run = 0; run < runs; ++run) {
     const browser = await launchChromium();
     try {
-      const { scenes, longestFrameGap } = await playOnce(browser, server.url);
+      const { scenes, longestFrameGap, playingAt } = await playOnce(browser, server.url);
+      starts.push(playingAt);
       measured.push(new Map(scenes.map((s) => [s.name, s.duration])));
       gaps.push(longestFrameGap);
     } finally {
@@ -162,6 +166,7 @@ const totalRow = ["whole intro".padEnd(26), whole.toFixed(3).padStart(10)];
 totals.forEach((t) => totalRow.push(t.toFixed(3).padStart(10), (t / whole).toFixed(4).padStart(7)));
 console.log(totalRow.join(" "));
 console.log(`${outside} of ${nominal.size * runs} scene times outside ${TARGET[0]}-${TARGET[1]}`);
+console.log(`playing after: ${starts.map((t) => `${t.toFixed(0)} ms`).join(", ")} from the navigation's start`);
 console.log(`longest time without an animation frame: ${gaps.map((g) => `${g.toFixed(1)} ms`).join(", ")}`);
 if (share) {
   const percent = (x) => `${(x * 100).toFixed(2)} % of a core`;
