@@ -98,12 +98,12 @@ EMSCRIPTEN_KEEPALIVE void vemu_start(int fixedTimeOfDay) {
 }
 
 // Pauses or resumes the intro: period time stands still from the intro's next check against
-// the clock (within a slice) and goes on from exactly there.
+// the clock (within a slice) and goes on from exactly there. An intro that has ended stays so.
 EMSCRIPTEN_KEEPALIVE void vemu_set_paused(int paused) {
-  if (play) play->clock.setPaused(paused != 0);
+  if (playing) play->clock.setPaused(paused != 0);
 }
 EMSCRIPTEN_KEEPALIVE int vemu_paused() {
-  return play && play->clock.paused();
+  return playing && play->clock.paused();
 }
 
 // How far the intro has come in period time, in nanoseconds (a double holds them exactly).

@@ -289,6 +289,8 @@
   function setPaused(module, paused) {
     if (!play || play.over || paused === (module._vemu_paused() === 1)) return;
     module._vemu_set_paused(paused ? 1 : 0);
+    // An intro that has just ended, before this page has noticed, pauses no more.
+    if ((module._vemu_paused() === 1) !== paused) return;
     if (!paused) play.hiddenPause = false;
     // Paused, one more frame shows where the intro stands still.
     requestFrame();
