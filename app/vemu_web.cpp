@@ -1,43 +1,80 @@
-// vemu in a browser: the functions the page calls. The page starts the intro, which plays on a
-// worker of its own, and at each animation frame asks for the picture and the intro's state;
-// it draws the picture itself, with the window's geometry that vemu_layout hands it.
+// vemu in a browser: the functions the page calls. The intro plays on the page's own thread;
+// whenever it is ahead of the page's clock it sleeps, which yields to the browser (Asyncify), and
+// meanwhile the page asks at each animation frame for the picture and the intro's state, and
+// pauses and resumes it. The page draws the picture itself, with the window's geometry that
+// vemu_layout hands it.
 #include <emscripten/emscripten.h>
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "platform/live/live_runner.h"
+#include "driver/intro.h"
 #include "platform/picture/layout.h"
+#include "platform/web/browser_clock.h"
+#include "platform/web/pausable_clock.h"
 #include "platform/web/rgba_frame.h"
 #include "platform/web/web_host.h"
+#include "screen/errors.h"
+#include "screen/palette.h"
 
 namespace {
 
-// One play of the intro: its host, whose period time starts when it is made, and the intro on a
-// thread of its own (a worker).
+// One play of the intro: its clock, its host, whose period time starts when it is made, the
+// intro, and how it ended once it has.
 struct Play {
-  explicit Play(const vemu::LiveHostOptions& options) : host(options) {}
+  explicit Play(const vemu::LiveHostOptions& options) : host(clock, options), intro(host, &host) {}
+  vemu::BrowserClock browser;
+  vemu::PausableClock clock{browser};
   vemu::WebHost host;
-  vemu::LiveRunner runner{host, &host};
+  vemu::Intro intro;
+  std::optional<vemu::Outcome> outcome;
 };
 
 std::unique_ptr<Play> play;
+// Whether the intro of `play` is under way, asleep between two of its slices perhaps: its stack
+// holds on to the play until it returns.
+bool playing = false;
+// A start asked for and not yet begun: whether at the fixed time of day.
+std::optional<bool> startAsked;
 vemu::RgbaFrame frame;
 
 // Where the picture goes on a canvas, as floats: the picture's x, y, width and height, and the
 // whole-number pre-scale factors in x and y.
 std::array<float, 6> layout{};
 
+vemu::Outcome playToEnd(vemu::Intro& intro) {
+  try {
+    return intro.run();
+  } catch (const std::exception& e) {
+    return vemu::Outcome{vemu::failureStatus, e.what()};
+  }
+}
+
+// Plays the intro each time one has been asked for; returns only at the end of the last.
+void playWhileAsked() {
+  while (startAsked) {
+    vemu::LiveHostOptions options;
+    if (*startAsked) options.timeOfDay = vemu::nominalTimeOfDay;
+    startAsked.reset();
+    play.reset();
+    frame.clear();
+    play = std::make_unique<Play>(options);
+    playing = true;
+    play->outcome = playToEnd(play->intro);
+    playing = false;
+  }
+}
+
 const vemu::SceneLog* sceneLog() {
   return play ? &play->host.scenes() : nullptr;
 }
 
-// How the intro ended, once it has.
 std::optional<vemu::Outcome> outcome() {
-  return play ? play->runner.outcome() : std::nullopt;
+  return play ? play->outcome : std::nullopt;
 }
 
 bool inScenes(int i) {
@@ -50,24 +87,51 @@ extern "C" {
 
 // Plays the intro from the start, ending a play still going on. With `fixedTimeOfDay` the
 // random numbers are seeded as on the virtual host, whose scene times the benchmark compares.
+// Returns at the intro's first sleep (the page goes on) or, when a play is under way, at once:
+// that play ends, and the new one begins where it returns.
 EMSCRIPTEN_KEEPALIVE void vemu_start(int fixedTimeOfDay) {
-  play.reset();
-  frame.clear();
-  vemu::LiveHostOptions options;
-  if (fixedTimeOfDay) options.timeOfDay = vemu::nominalTimeOfDay;
-  play = std::make_unique<Play>(options);
+  startAsked = fixedTimeOfDay != 0;
+  if (playing) {
+    play->host.requestStop(1);
+    return;
+  }
+  playWhileAsked();
+}
+
+// Pauses or resumes the intro: period time stands still from the intro's next check against
+// the clock (within a slice) and goes on from exactly there. An intro that has ended stays so.
+EMSCRIPTEN_KEEPALIVE void vemu_set_paused(int paused) {
+  if (playing) play->clock.setPaused(paused != 0);
+}
+EMSCRIPTEN_KEEPALIVE int vemu_paused() {
+  return playing && play->clock.paused();
+}
+
+// How far the intro has come in period time, in nanoseconds (a double holds them exactly).
+EMSCRIPTEN_KEEPALIVE double vemu_period_nanoseconds() {
+  return play ? static_cast<double>(play->host.periodNow()) : 0;
 }
 
 // What the monitor shows now, this many milliseconds after the page first showed it (for the
 // text screen's cursor): 320 x 200 RGBA pixels.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* vemu_frame(double milliseconds) {
-  if (play) frame.update(play->runner.display(), static_cast<std::int64_t>(milliseconds * 1e6));
+  if (play) frame.update(play->intro.display(), static_cast<std::int64_t>(milliseconds * 1e6));
   return frame.pixels();
 }
 
 // Whether the last vemu_frame changed anything since the one before.
 EMSCRIPTEN_KEEPALIVE int vemu_frame_changed() {
   return frame.changed();
+}
+
+// The last vemu_frame's picture in colour numbers, 320 x 200 bytes, and the standard palette
+// they index: 16 times red, green and blue.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* vemu_picture() {
+  return frame.picture().pixels.data();
+}
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* vemu_palette() {
+  static_assert(sizeof(vemu::Rgb) == 3);
+  return &vemu::standardPalette[0].r;
 }
 
 // The intro's end: whether it has come, the exit status, and a fatal error's message (empty

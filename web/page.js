@@ -1,8 +1,11 @@
 "use strict";
-// The page around the intro. The intro plays on a worker of its own (vemu.js starts it there);
-// this main thread only presents: at each animation frame it takes the picture the monitor
-// shows and draws it as the desktop window does, 4:3, sharp and letterboxed, and it says when
-// the intro has ended. ?bench=1 also logs when each scene ends.
+// The page around the intro. The intro plays on this page's own thread, in short slices of
+// period time; between them it sleeps, which yields to the browser (vemu.js is built with
+// Asyncify). Meanwhile, at each animation frame, the page takes the picture the monitor shows
+// and draws it as the desktop window does, 4:3, sharp and letterboxed, and it says when the
+// intro has ended. Space or P pauses, F toggles fullscreen, the screenshot button saves the
+// picture as a PNG, and a hidden tab pauses until it shows again. ?bench=1 also logs when each
+// scene ends.
 
 (() => {
   const WIDTH = 320;
@@ -14,25 +17,14 @@
   const statusLine = document.getElementById("status");
   const againButton = document.getElementById("again");
   const fullscreenButton = document.getElementById("fullscreen");
+  const screenshotButton = document.getElementById("screenshot");
   const bench = ["1", "true", "yes"].includes(new URLSearchParams(location.search).get("bench"));
 
-  // Why this browser cannot play the intro, or nothing when it can. The intro's thread shares
-  // the module's memory, which browsers give only to cross-origin isolated pages.
+  // Why this browser cannot play the intro, or nothing when it can. The page needs no shared
+  // memory and no special headers: any static server will do.
   function whyUnplayable() {
     if (typeof WebAssembly !== "object") {
       return "This browser cannot run WebAssembly, which the intro is built as.";
-    }
-    if (!window.crossOriginIsolated) {
-      return (
-        "This page is not cross-origin isolated, so the browser gives it no shared memory " +
-        "and the intro cannot run on a thread of its own.\n" +
-        "The server must send every file of this folder with the headers " +
-        "Cross-Origin-Opener-Policy: same-origin and " +
-        "Cross-Origin-Embedder-Policy: require-corp (tools/serve-web.py does)."
-      );
-    }
-    if (typeof SharedArrayBuffer !== "function") {
-      return "This browser has no SharedArrayBuffer, which the intro's thread needs.";
     }
     return null;
   }
@@ -64,6 +56,9 @@
 
   // The canvas's size when the picture was last drawn, to draw only on a change.
   let shownKey = "";
+  // Whether the picture last taken from the module was taken in a pause: it is the last one
+  // until the pause ends.
+  let takenPaused = false;
 
   function fitCanvasToElement() {
     const ratio = window.devicePixelRatio || 1;
@@ -105,8 +100,13 @@
 
   function present(module, openedAt, now) {
     fitCanvasToElement();
-    const pixels = module._vemu_frame(now - openedAt);
     const key = `${canvas.width}x${canvas.height}`;
+    // A paused picture stands still, the text screen's cursor with it, and costs nothing to
+    // keep; only a new size of the canvas draws it again.
+    const paused = module._vemu_paused() === 1;
+    if (key === shownKey && paused && takenPaused) return;
+    const pixels = module._vemu_frame(now - openedAt);
+    takenPaused = paused;
     if (key === shownKey && !module._vemu_frame_changed()) return;
     const place = layout(module);
     context.fillStyle = "#000";
@@ -162,26 +162,117 @@
     }
   }
 
+  // --- screenshots -------------------------------------------------------------------------------
+
+  // The picture the monitor shows as the desktop's screenshots have it: a PNG of 1600 x 1200,
+  // each of the 320 x 200 pixels an exact block of 5 x 6 (4:3, no smoothing), indexed with the
+  // 16 colours at 4 bits a pixel. The browser compresses (CompressionStream's "deflate" is the
+  // zlib stream PNG wants); the chunks' checksums are worked out here.
+  const SHOT_X = 5;
+  const SHOT_Y = 6;
+
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+
+  function crc32(bytes) {
+    let c = 0xffffffff;
+    for (const b of bytes) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  }
+
+  function pngChunk(type, data) {
+    const chunk = new Uint8Array(12 + data.length);
+    const view = new DataView(chunk.buffer);
+    view.setUint32(0, data.length);
+    for (let i = 0; i < 4; ++i) chunk[4 + i] = type.charCodeAt(i);
+    chunk.set(data, 8);
+    view.setUint32(8 + data.length, crc32(chunk.subarray(4, 8 + data.length)));
+    return chunk;
+  }
+
+  // Scan lines of the enlarged picture: a filter byte (none) and two pixels a byte.
+  function enlargedRows(indices) {
+    const width = WIDTH * SHOT_X;
+    const stride = 1 + width / 2;
+    const rows = new Uint8Array(stride * HEIGHT * SHOT_Y);
+    const line = new Uint8Array(stride);
+    for (let y = 0; y < HEIGHT; ++y) {
+      for (let x = 0; x < width; x += 2) {
+        const left = indices[y * WIDTH + Math.floor(x / SHOT_X)] & 15;
+        const right = indices[y * WIDTH + Math.floor((x + 1) / SHOT_X)] & 15;
+        line[1 + x / 2] = (left << 4) | right;
+      }
+      for (let r = 0; r < SHOT_Y; ++r) rows.set(line, (y * SHOT_Y + r) * stride);
+    }
+    return rows;
+  }
+
+  async function encodePng(indices, palette) {
+    const header = new Uint8Array(13);
+    const view = new DataView(header.buffer);
+    view.setUint32(0, WIDTH * SHOT_X);
+    view.setUint32(4, HEIGHT * SHOT_Y);
+    header.set([4, 3, 0, 0, 0], 8); // 4 bits, palette, deflate, no filter, no interlace
+    const stream = new Blob([enlargedRows(indices)]).stream().pipeThrough(new CompressionStream("deflate"));
+    const compressed = new Uint8Array(await new Response(stream).arrayBuffer());
+    const signature = new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]);
+    const parts = [
+      signature,
+      pngChunk("IHDR", header),
+      pngChunk("PLTE", palette),
+      pngChunk("IDAT", compressed),
+      pngChunk("IEND", new Uint8Array(0)),
+    ];
+    return new Blob(parts, { type: "image/png" });
+  }
+
+  let shotsSaved = 0;
+
+  // Downloads what the monitor shows now as vemu-0001.png, vemu-0002.png and so on (the
+  // browser renames one that its downloads folder already has).
+  async function saveScreenshot(module) {
+    const at = module._vemu_picture();
+    const indices = module.HEAPU8.slice(at, at + WIDTH * HEIGHT);
+    const colours = module._vemu_palette();
+    const palette = module.HEAPU8.slice(colours, colours + 16 * 3);
+    const png = await encodePng(indices, palette);
+    const name = `vemu-${String(++shotsSaved).padStart(4, "0")}.png`;
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(png);
+    link.download = name;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10_000);
+    return name;
+  }
+
   // --- playing -----------------------------------------------------------------------------------
 
   const page = {
     readState,
     scenes: [], // the benchmark mode's log: { name, seconds since the start, duration }
+    periodNanoseconds: () => 0, // how far the intro has come in period time
+    longestFrameGap: 0, // the benchmark mode's longest time between animation frames, in ms
+    playingAt: null, // when the first play began, in ms since the page's navigation began
   };
   window.vemuPage = page;
 
-  // The current play, or null before the first: { over }.
+  // The current play, or null before the first: { over, hiddenPause }.
   let play = null;
 
   function startPlay(module) {
-    module._vemu_start(bench ? 1 : 0);
-    play = { over: false };
+    play = { over: false, hiddenPause: false };
     page.scenes = [];
     shownKey = "";
     message.hidden = true;
     againButton.hidden = true;
     delete statusLine.dataset.status;
     showStatus("playing", "Playing.");
+    page.playingAt ??= performance.now();
+    // Returns at the intro's first sleep; the intro goes on between animation frames.
+    module._vemu_start(bench ? 1 : 0);
   }
 
   function noteProgress(module) {
@@ -194,16 +285,72 @@
     showEnd(state);
   }
 
+  // Pauses or resumes a play under way; period time stands still meanwhile.
+  function setPaused(module, paused) {
+    if (!play || play.over || paused === (module._vemu_paused() === 1)) return;
+    module._vemu_set_paused(paused ? 1 : 0);
+    // An intro that has just ended, before this page has noticed, pauses no more.
+    if ((module._vemu_paused() === 1) !== paused) return;
+    if (!paused) play.hiddenPause = false;
+    // Paused, one more frame shows where the intro stands still.
+    requestFrame();
+    showStatus(paused ? "paused" : "playing", paused ? "Paused (Space or P resumes)." : "Playing.");
+  }
+
+  // A hidden tab pauses, and its showing again resumes where it was, unless the pause was
+  // asked for before it hid.
+  function noteVisibility(module) {
+    if (!play || play.over) return;
+    if (document.hidden) {
+      if (module._vemu_paused() === 1) return;
+      setPaused(module, true);
+      play.hiddenPause = true;
+    } else if (play.hiddenPause) {
+      setPaused(module, false);
+    }
+  }
+
+  function onKey(module, event) {
+    if (event.ctrlKey || event.altKey || event.metaKey) return;
+    const key = event.key.toLowerCase();
+    if (key === " " || key === "p") {
+      if (!event.repeat) setPaused(module, module._vemu_paused() !== 1);
+    } else if (key === "f") {
+      if (!event.repeat) toggleFullscreen();
+    } else {
+      return;
+    }
+    // Neither scrolling nor pressing a focused button.
+    event.preventDefault();
+  }
+
   // From the module's start on, every animation frame presents; the text screen's cursor
-  // blinks from then on, as the window's does from its opening.
+  // blinks from then on, as the window's does from its opening. A pause asks for no frames,
+  // which leaves the processor idle, but for one when the canvas changes size.
+  let requestFrame = () => {};
+
   function presentEveryFrame(module) {
     const openedAt = performance.now();
+    let last = null;
+    let requested = false;
     function frame(now) {
+      requested = false;
+      const paused = module._vemu_paused() === 1;
+      if (bench && last !== null && play && !play.over && !document.hidden) {
+        page.longestFrameGap = Math.max(page.longestFrameGap, now - last);
+      }
+      last = paused ? null : now;
       present(module, openedAt, now);
       if (play) noteProgress(module);
-      requestAnimationFrame(frame);
+      if (!paused) requestFrame();
     }
-    requestAnimationFrame(frame);
+    requestFrame = () => {
+      if (requested) return;
+      requested = true;
+      requestAnimationFrame(frame);
+    };
+    window.addEventListener("resize", () => requestFrame());
+    requestFrame();
   }
 
   function toggleFullscreen() {
@@ -224,9 +371,19 @@
     window.Module = {
       onRuntimeInitialized() {
         const module = window.Module;
+        page.periodNanoseconds = () => module._vemu_period_nanoseconds();
         againButton.onclick = () => startPlay(module);
+        screenshotButton.onclick = () =>
+          saveScreenshot(module).catch((error) => showStatus("error", `No screenshot: ${error.message}`));
+        screenshotButton.disabled = false;
+        document.addEventListener("keydown", (event) => onKey(module, event));
+        document.addEventListener("keyup", (event) => {
+          if (event.key === " ") event.preventDefault();
+        });
+        document.addEventListener("visibilitychange", () => noteVisibility(module));
         presentEveryFrame(module);
         startPlay(module);
+        noteVisibility(module);
       },
       onAbort(what) {
         showProblem(`The intro's module failed: ${what}`);
@@ -244,6 +401,7 @@
   fullscreenButton.addEventListener("click", toggleFullscreen);
   document.addEventListener("fullscreenchange", noteFullscreen);
   fullscreenButton.disabled = !document.fullscreenEnabled;
+  screenshotButton.disabled = true;
 
   const problem = whyUnplayable();
   if (problem) {

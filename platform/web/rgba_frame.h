@@ -26,6 +26,8 @@ class RgbaFrame {
   // Whether the last update changed the picture: the canvas need not be drawn again if not.
   bool changed() const { return changed_; }
   const std::uint8_t* pixels() const { return rgba_.get(); }
+  // The same picture in colour numbers, for screenshots.
+  const Picture& picture() const { return *picture_; }
 
  private:
   void convert();

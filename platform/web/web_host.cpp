@@ -2,9 +2,18 @@
 
 namespace vemu {
 
+namespace {
+LiveHostOptions on(WallClock& clock, LiveHostOptions options) {
+  options.clock = &clock;
+  return options;
+}
+}  // namespace
+
+WebHost::WebHost(WallClock& clock, LiveHostOptions options)
+    : LiveHost(on(clock, options)), clock_(clock), start_(clock.now()) {}
+
 void WebHost::noteEnd(std::string_view stage) {
-  const std::chrono::duration<double> since = std::chrono::steady_clock::now() - start_;
-  scenes_.record(stage, since.count());
+  scenes_.record(stage, static_cast<double>(clock_.now() - start_) * 1e-9);
 }
 
 }  // namespace vemu

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <chrono>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/live/live_host.h"
@@ -9,14 +9,12 @@
 
 namespace vemu {
 
-// The live host as it plays in a page: the desktop's period time, clock and time of day, which
-// run unchanged on a browser's worker, and a log of when each scene ended, for the page's
-// benchmark mode.
+// The live host as it plays in a page: the desktop's period time and time of day, kept in step
+// with the page's clock, and a log of when each scene ended, for the page's benchmark mode.
 class WebHost : public LiveHost, public Observer {
  public:
-  // The log's times count from now, as period time does.
-  explicit WebHost(const LiveHostOptions& options = {})
-      : LiveHost(options), start_(std::chrono::steady_clock::now()) {}
+  // Period time and the log's times count from now on `clock`, which must outlive the host.
+  WebHost(WallClock& clock, LiveHostOptions options = {});
 
   void sceneEnds(std::string_view scene) override { noteEnd(scene); }
 
@@ -26,7 +24,8 @@ class WebHost : public LiveHost, public Observer {
   const SceneLog& scenes() const { return scenes_; }
 
  private:
-  std::chrono::steady_clock::time_point start_;
+  WallClock& clock_;
+  std::int64_t start_;
   SceneLog scenes_;
 };
 

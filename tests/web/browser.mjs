@@ -40,21 +40,28 @@ export async function whatIsMissing(site) {
   return null;
 }
 
-// tools/serve-web.py on a port the system picks; resolves to { url, stop() }.
-export function startServer(site) {
-  const server = spawn("python3", [path.join(sourceRoot, "tools", "serve-web.py"), "0", site], {
-    stdio: ["ignore", "pipe", "inherit"],
-  });
+// The servers the page is tested from: a plain static server that sends no header of its own
+// (Python's), and tools/serve-web.py sending the cross-origin isolation headers.
+export const SERVERS = {
+  plain: (site) => ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", site],
+  isolated: (site) => [path.join(sourceRoot, "tools", "serve-web.py"), "--isolated", "0", site],
+};
+
+// One of SERVERS on a port the system picks; resolves to { url, stop() }.
+export function startServer(site, kind = "plain") {
+  // Python's own server logs every request on stderr.
+  const errors = kind === "plain" ? "ignore" : "inherit";
+  const server = spawn("python3", SERVERS[kind](site), { stdio: ["ignore", "pipe", errors] });
   return new Promise((resolve, reject) => {
     let output = "";
     server.on("error", reject);
-    server.on("exit", (code) => reject(new Error(`serve-web.py exited with ${code}`)));
+    server.on("exit", (code) => reject(new Error(`the ${kind} server exited with ${code}`)));
     server.stdout.on("data", (chunk) => {
       output += chunk;
-      const line = output.match(/^(http:\/\/127\.0\.0\.1:\d+\/)\n/);
-      if (line) {
+      const address = output.match(/http:\/\/127\.0\.0\.1:(\d+)\//);
+      if (address) {
         server.removeAllListeners("exit");
-        resolve({ url: line[1], stop: () => server.kill() });
+        resolve({ url: `http://127.0.0.1:${address[1]}/`, kind, stop: () => server.kill() });
       }
     });
   });

@@ -1,14 +1,20 @@
-// The browser version in headless Chromium, end to end: the page served by tools/serve-web.py,
-// the text screen while the intro calibrates, the equipment notice read back from the canvas
-// against the real font, the end with status 0, and the messages for a page that is not
-// cross-origin isolated and for a fatal error.
+// The browser version in headless Chromium, end to end, served twice at the same time: by a
+// plain static server that sends no special headers (Python's http.server) and by
+// tools/serve-web.py --isolated, which makes the page cross-origin isolated. Each time: the text
+// screen while the intro calibrates, the equipment notice read back from the canvas against the
+// real font, pausing and resuming from the keyboard and by hiding the tab with period time
+// standing still, the screenshot the page downloads against the virtual host's picture of the
+// same period time, the end with status 0, playing again, fullscreen, and a fatal error's
+// message.
 //
 //   node page_test.mjs --site DIR --reference PATH
 //
 // Exits 0 when every check passes, 1 on a failure and 77 (skipped) when the web build,
 // Chromium or playwright-core is missing.
 import { execFileSync } from "node:child_process";
+import { readFileSync } from "node:fs";
 import path from "node:path";
+import { inflateSync } from "node:zlib";
 
 import {
   launchChromium,
@@ -29,6 +35,12 @@ const WHITE = [255, 255, 255]; // colour 15
 const LIGHT_GREY = [170, 170, 170]; // colour 7, the text cursor
 // Smooth scaling may shade a sampled pixel centre slightly.
 const TOLERANCE = 24;
+// The 16 colours, as the screenshot's palette must have them.
+const PALETTE = [
+  [0, 0, 0], [0, 0, 170], [0, 170, 0], [0, 170, 170], [170, 0, 0], [170, 0, 170], [170, 85, 0],
+  [170, 170, 170], [85, 85, 85], [85, 85, 255], [85, 255, 85], [85, 255, 255], [255, 85, 85],
+  [255, 85, 255], [255, 255, 85], [255, 255, 255],
+];
 
 const opts = options({
   site: path.join(sourceRoot, "build", "web", "site"),
@@ -37,11 +49,14 @@ const opts = options({
 
 let passed = 0;
 let failed = 0;
-function check(condition, what) {
-  console.log(`${condition ? "ok  " : "FAIL"} ${what}`);
-  if (condition) ++passed;
-  else ++failed;
-  return condition;
+// The checks of the page from one server, their lines marked with its kind.
+function checker(kind) {
+  return (condition, what) => {
+    console.log(`${condition ? "ok  " : "FAIL"} [${kind}] ${what}`);
+    if (condition) ++passed;
+    else ++failed;
+    return condition;
+  };
 }
 
 // --- the canvas as a picture ---------------------------------------------------------------------
@@ -101,7 +116,7 @@ function expectedNotice() {
   return rows.map((row) => [...row].map((bit) => (bit === "#" ? WHITE : BLACK)));
 }
 
-function checkNotice(picture, where) {
+function checkNotice(check, picture, where) {
   const pixels = logicalPixels(picture);
   const expected = expectedNotice();
   const wrong = [];
@@ -124,7 +139,7 @@ function checkNotice(picture, where) {
   check(stray.length === 0, `${where}: the rest of the picture is black` + (stray.length ? `; not at ${stray.slice(0, 5).join("; ")}` : ""));
 }
 
-function checkBorderBlack(picture, where) {
+function checkBorderBlack(check, picture, where) {
   const r = pictureRect(picture.width, picture.height);
   const stray = [];
   for (let y = 0; y < picture.height; y += 3) {
@@ -153,6 +168,97 @@ function textScreenState(picture) {
   return near(picture.at(r.x + Math.floor(r.w / 160), Math.floor(r.y + 12 * line)), LIGHT_GREY) ? "on" : "off";
 }
 
+// --- the screenshot ------------------------------------------------------------------------------
+
+// A PNG's header, palette and pixels (8 bits or fewer, palette, no interlace, filter none as the
+// page writes it), the chunks' checksums checked.
+function readPng(bytes) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (data) => {
+    let c = 0xffffffff;
+    for (const b of data) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const png = { chunks: [], crcOk: true, idat: [] };
+  for (let at = 8; at < bytes.length; ) {
+    const length = bytes.readUInt32BE(at);
+    const type = bytes.toString("latin1", at + 4, at + 8);
+    const data = bytes.subarray(at + 8, at + 8 + length);
+    if (crc(bytes.subarray(at + 4, at + 8 + length)) !== bytes.readUInt32BE(at + 8 + length)) png.crcOk = false;
+    png.chunks.push(type);
+    if (type === "IHDR") {
+      Object.assign(png, {
+        width: data.readUInt32BE(0),
+        height: data.readUInt32BE(4),
+        depth: data[8],
+        colorType: data[9],
+        interlace: data[12],
+      });
+    } else if (type === "PLTE") {
+      png.palette = Array.from({ length: length / 3 }, (_, i) => [...data.subarray(i * 3, i * 3 + 3)]);
+    } else if (type === "IDAT") {
+      png.idat.push(data);
+    }
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(png.idat));
+  const stride = 1 + Math.ceil((png.width * png.depth) / 8);
+  const perByte = 8 / png.depth;
+  png.filtersNone = true;
+  png.at = (x, y) => {
+    const byte = raw[y * stride + 1 + Math.floor(x / perByte)];
+    const shift = 8 - png.depth * ((x % perByte) + 1);
+    return (byte >> shift) & ((1 << png.depth) - 1);
+  };
+  for (let y = 0; y < png.height; ++y) if (raw[y * stride] !== 0) png.filtersNone = false;
+  png.rawLength = raw.length;
+  png.stride = stride;
+  return png;
+}
+
+// The virtual host's picture once the intro has reached `nanoseconds` of period time.
+function referencePicture(nanoseconds) {
+  const rows = execFileSync(opts.reference, ["picture", String(nanoseconds)], { encoding: "utf8" }).trim().split("\n");
+  return rows.map((row) => [...row].map((digit) => parseInt(digit, 16)));
+}
+
+// Compares the downloaded screenshot with the picture of the period time the intro stands still
+// at, and with the canvas.
+function checkScreenshot(check, file, standstill, canvasPixels) {
+  const png = readPng(readFileSync(file));
+  check(png.crcOk && png.chunks.join(" ") === "IHDR PLTE IDAT IEND", `the screenshot is a PNG (${png.chunks.join(" ")})`);
+  check(png.width === 1600 && png.height === 1200 && png.depth === 4 && png.colorType === 3 && png.interlace === 0,
+    `1600 x 1200, indexed at 4 bits (${png.width} x ${png.height}, depth ${png.depth}, type ${png.colorType})`);
+  check(png.rawLength === png.height * png.stride && png.filtersNone, "every scan line there, unfiltered");
+  check(JSON.stringify(png.palette) === JSON.stringify(PALETTE), "its palette is the 16 colours");
+  const expected = referencePicture(standstill);
+  const uneven = [];
+  const differ = [];
+  const unlikeCanvas = [];
+  for (let y = 0; y < HEIGHT; ++y) {
+    for (let x = 0; x < WIDTH; ++x) {
+      const index = png.at(x * 5, y * 6);
+      for (let dy = 0; dy < 6; ++dy) {
+        for (let dx = 0; dx < 5; ++dx) {
+          if (png.at(x * 5 + dx, y * 6 + dy) !== index) uneven.push(`(${x}, ${y})`);
+        }
+      }
+      if (index !== expected[y][x]) differ.push(`(${x}, ${y}) ${index}, expected ${expected[y][x]}`);
+      if (!near(canvasPixels[y][x], PALETTE[index])) unlikeCanvas.push(`(${x}, ${y})`);
+    }
+  }
+  check(uneven.length === 0, `each picture pixel is an exact 5 x 6 block${uneven.length ? `; not at ${uneven.slice(0, 5).join(" ")}` : ""}`);
+  const colours = new Set(expected.flat());
+  check(differ.length === 0 && colours.size > 1,
+    `its pixels are the virtual host's at ${standstill} ns of period time (${colours.size} colours)` +
+      (differ.length ? `; ${differ.length} differ: ${differ.slice(0, 5).join("; ")}` : ""));
+  check(unlikeCanvas.length === 0, `and what the canvas shows${unlikeCanvas.length ? `; not at ${unlikeCanvas.slice(0, 5).join(" ")}` : ""}`);
+}
+
 // --- the cases ---------------------------------------------------------------------------------
 
 async function statusOf(page) {
@@ -162,14 +268,70 @@ async function statusOf(page) {
   });
 }
 
-async function playToEnd(browser, url) {
+const periodTime = (page) => page.evaluate(() => window.vemuPage.periodNanoseconds());
+
+// Whether period time stands still for a second (and the canvas with it), and goes on after
+// `resume`.
+async function checkStandstill(check, page, what, resume) {
+  await page.waitForTimeout(200); // the intro's slice ends and the frame after it shows
+  const from = await periodTime(page);
+  const canvasBefore = logicalPixels(await readCanvas(page));
+  await page.waitForTimeout(1000);
+  const to = await periodTime(page);
+  check(from === to && from > 0, `${what}: period time stands still (${from} ns, a second later ${to} ns)`);
+  const canvasAfter = logicalPixels(await readCanvas(page));
+  check(JSON.stringify(canvasBefore) === JSON.stringify(canvasAfter), `${what}: the picture stands still`);
+  const standstill = from;
+  const resumedAt = Date.now();
+  await resume();
+  await page.waitForTimeout(500);
+  const resumed = await periodTime(page);
+  // On at the real clock's pace from where it stood, not catching up the second it stood still:
+  // the real time since the resume began, and a quarter of a second for how far ahead of the
+  // real clock period time may be after a screen operation.
+  const since = (Date.now() - resumedAt) * 1e6;
+  check(resumed > to + 0.2e9 && resumed - to <= since + 0.25e9, `${what}: resumed, it goes on from there (${resumed} ns, ${((resumed - to) / 1e6).toFixed(1)} ms on within ${(since / 1e6).toFixed(1)} ms)`);
+  return standstill;
+}
+
+// The page on a hidden tab, as far as the page can tell: a page of a headless browser never
+// hides, so its visibility is stood in for.
+async function setHidden(page, hidden) {
+  await page.evaluate((h) => {
+    Object.defineProperty(document, "hidden", { configurable: true, get: () => h });
+    Object.defineProperty(document, "visibilityState", { configurable: true, get: () => (h ? "hidden" : "visible") });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, hidden);
+}
+
+async function pauseAndScreenshot(check, page) {
+  await page.keyboard.press("Space");
+  check((await statusOf(page)).state === "paused", `Space pauses: "${(await statusOf(page)).text}"`);
+  const standstill = await checkStandstill(check, page, "Space", async () => {
+    const [download] = await Promise.all([page.waitForEvent("download"), page.click("#screenshot")]);
+    check(download.suggestedFilename() === "vemu-0001.png", `the screenshot button downloads ${download.suggestedFilename()}`);
+    checkScreenshot(check, await download.path(), await periodTime(page), logicalPixels(await readCanvas(page)));
+    await page.keyboard.press("p");
+    check((await statusOf(page)).state === "playing", "P resumes");
+  });
+  check(standstill > 0, "the pause stood still somewhere");
+
+  await setHidden(page, true);
+  check((await statusOf(page)).state === "paused", "a hidden tab pauses");
+  await checkStandstill(check, page, "hidden tab", async () => {
+    await setHidden(page, false);
+    check((await statusOf(page)).state === "playing", "showing the tab again resumes");
+  });
+}
+
+async function playToEnd(check, browser, url) {
   const page = await browser.newPage({ viewport: VIEWPORT });
   const errors = [];
   page.on("pageerror", (e) => errors.push(e.message));
   const loaded = Date.now();
   const seconds = () => (Date.now() - loaded) / 1000;
-  await page.goto(url);
-  check(await page.evaluate(() => window.crossOriginIsolated), "the served page is cross-origin isolated");
+  // At the fixed time of day, so that the virtual host's pictures are the page's.
+  await page.goto(`${url}?bench=1`);
 
   // The text screen until the graphics mode comes on: black, the cursor blinking.
   const states = [];
@@ -192,10 +354,14 @@ async function playToEnd(browser, url) {
     await page.waitForTimeout(Math.max(0, (graphicsAt + after - seconds()) * 1000));
     const picture = await readCanvas(page);
     const where = `${seconds().toFixed(1)} s after loading`;
-    checkNotice(picture, where);
-    checkBorderBlack(picture, where);
+    checkNotice(check, picture, where);
+    checkBorderBlack(check, picture, where);
   }
   check((await statusOf(page)).state === "playing", "the page says it is playing");
+
+  // Into the opening titles, where the picture changes all the time.
+  await page.waitForTimeout(Math.max(0, (graphicsAt + 8 - seconds()) * 1000));
+  await pauseAndScreenshot(check, page);
 
   await page.waitForSelector("#status[data-state=ended], #status[data-state=error]", { timeout: END_TIMEOUT_MS });
   const end = await statusOf(page);
@@ -217,34 +383,25 @@ async function playToEnd(browser, url) {
   }
   if (check(notice, "play again: the graphics mode comes on again")) {
     await page.waitForTimeout(1000);
-    checkNotice(await readCanvas(page), "play again");
+    checkNotice(check, await readCanvas(page), "play again");
   }
   await page.close();
 }
 
-async function withoutIsolation(browser, url) {
+// Whether the page is cross-origin isolated is all that the server changes.
+async function isolation(check, browser, url, kind) {
   const page = await browser.newPage({ viewport: VIEWPORT });
-  // The same server, its isolation headers dropped on the way, as a server without them would.
-  await page.route("**/*", async (route) => {
-    const response = await route.fetch();
-    const headers = { ...response.headers() };
-    delete headers["cross-origin-opener-policy"];
-    delete headers["cross-origin-embedder-policy"];
-    await route.fulfill({ response, headers });
-  });
   await page.goto(url);
-  await page.waitForSelector("#message:not([hidden])", { timeout: 10_000 }).catch(() => null);
-  const text = (await page.textContent("#message")) || "";
-  check(!(await page.evaluate(() => window.crossOriginIsolated)), "without the headers the page is not isolated");
-  check(await page.isVisible("#message"), "without isolation: a message instead of a blank canvas");
-  check(/cross-origin isolated/.test(text) && /Cross-Origin-Opener-Policy: same-origin/.test(text) && /Cross-Origin-Embedder-Policy: require-corp/.test(text), `the message names the headers: "${text.slice(0, 80)}…"`);
-  check((await statusOf(page)).state === "error", "the status line says the intro cannot play");
+  const isolated = await page.evaluate(() => window.crossOriginIsolated);
+  check(isolated === (kind === "isolated"), `the page is ${isolated ? "" : "not "}cross-origin isolated`);
+  await page.waitForSelector("#status[data-state=playing]", { timeout: 10_000 });
+  check(await page.isHidden("#message"), "and it plays, with no message");
   await page.close();
 }
 
 // A fatal error cannot be provoked in the real intro, so the module's answer about the end is
 // stood in for; what is checked is how the page presents it.
-async function fatalError(browser, url) {
+async function fatalError(check, browser, url) {
   const page = await browser.newPage({ viewport: VIEWPORT });
   await page.goto(url);
   await page.waitForSelector("#status[data-state=playing]", { timeout: 10_000 });
@@ -260,17 +417,41 @@ async function fatalError(browser, url) {
   await page.close();
 }
 
-async function fullscreen(browser, url) {
+async function fullscreen(check, browser, url) {
   const page = await browser.newPage({ viewport: VIEWPORT });
   await page.goto(url);
+  await page.waitForSelector("#status[data-state=playing]", { timeout: 10_000 });
+  const fullscreenElement = () =>
+    page.evaluate(() => document.fullscreenElement?.id ?? null);
+  const becomes = (want) =>
+    page.waitForFunction((w) => (document.fullscreenElement?.id ?? null) === w, want, { timeout: 3_000 }).catch(() => null);
   check(await page.isEnabled("#fullscreen"), "a fullscreen button beside the picture");
   await page.click("#fullscreen");
-  const element = await page
-    .waitForFunction(() => document.fullscreenElement?.id, null, { timeout: 3_000 })
-    .then((h) => h.jsonValue())
-    .catch(() => null);
-  check(element === "screen", `the button puts the picture fullscreen (${element})`);
+  await becomes("screen");
+  check((await fullscreenElement()) === "screen", `the button puts the picture fullscreen (${await fullscreenElement()})`);
+  await page.keyboard.press("f");
+  await becomes(null);
+  check((await fullscreenElement()) === null, "F leaves fullscreen");
+  await page.keyboard.press("f");
+  await becomes("screen");
+  check((await fullscreenElement()) === "screen", "and F enters it again");
   await page.close();
+}
+
+// Every case on the page from one kind of server, in a browser of its own.
+async function fromServer(kind) {
+  const check = checker(kind);
+  const server = await startServer(opts.site, kind);
+  const browser = await launchChromium();
+  try {
+    for (const run of [isolation, fatalError, fullscreen, playToEnd]) {
+      console.log(`== [${kind}] ${run.name}`);
+      await run(check, browser, server.url, kind).catch((e) => check(false, `${run.name}: ${e.message.split("\n")[0]}`));
+    }
+  } finally {
+    await browser.close();
+    server.stop();
+  }
 }
 
 const missing = await whatIsMissing(opts.site);
@@ -278,16 +459,6 @@ if (missing) {
   console.log(`skipped: ${missing}`);
   process.exit(SKIPPED);
 }
-const server = await startServer(opts.site);
-const browser = await launchChromium();
-try {
-  for (const run of [withoutIsolation, fatalError, fullscreen, playToEnd]) {
-    console.log(`== ${run.name}`);
-    await run(browser, server.url).catch((e) => check(false, `${run.name}: ${e.message.split("\n")[0]}`));
-  }
-} finally {
-  await browser.close();
-  server.stop();
-}
+await Promise.all(["plain", "isolated"].map(fromServer));
 console.log(`${passed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);

@@ -3,6 +3,9 @@
 //                         (foreground) and '.' (background), eight columns per character
 //   reference scenes      the nominal length of each scene: the intro on the virtual host,
 //                         one line "NAME SECONDS" at each scene's end, seconds since the start
+//   reference picture NS  what the monitor shows once the intro on the virtual host has reached
+//                         NS nanoseconds of period time: 200 rows of 320 hex digits, the colour
+//                         numbers
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -10,6 +13,7 @@
 
 #include "driver/intro.h"
 #include "platform/period/scene_clock.h"
+#include "platform/picture/picture.h"
 #include "platform/virtual/virtual_host.h"
 #include "screen/font.h"
 
@@ -37,12 +41,61 @@ int printSceneEnds() {
   return outcome.status;
 }
 
+// Takes the picture right after the poll or the operation that brings period time to `at`, as a
+// live host stands still there when paused.
+class PictureAt : public vemu::VirtualHost, public vemu::Observer {
+ public:
+  explicit PictureAt(std::int64_t at) : at_(at) {}
+  void watch(const vemu::Display& display) override { display_ = &display; }
+  void poll() override {
+    VirtualHost::poll();
+    takeOnceReached();
+  }
+  void spend(std::int64_t nanoseconds) override {
+    VirtualHost::spend(nanoseconds);
+    takeOnceReached();
+  }
+  bool taken() const { return taken_; }
+  const vemu::Picture& picture() const { return picture_; }
+
+ private:
+  void takeOnceReached() {
+    if (taken_ || now() < at_ || !display_) return;
+    vemu::Display::Frame frame;
+    display_->snapshot(frame);
+    vemu::showFrame(frame, 0, picture_);
+    taken_ = true;
+  }
+
+  std::int64_t at_;
+  const vemu::Display* display_ = nullptr;
+  bool taken_ = false;
+  vemu::Picture picture_;
+};
+
+int printPictureAt(std::int64_t at) {
+  PictureAt host(at);
+  vemu::Intro(host, &host).run();
+  if (!host.taken()) {
+    std::fputs("the intro ended before that time\n", stderr);
+    return 1;
+  }
+  for (int y = 0; y < vemu::Picture::height; ++y) {
+    std::string line;
+    for (int x = 0; x < vemu::Picture::width; ++x)
+      line += "0123456789abcdef"[host.picture().row(y)[x] & 15];
+    std::puts(line.c_str());
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string_view command = argc > 1 ? argv[1] : "";
   if (argc == 3 && command == "text") return printText(argv[2]);
   if (argc == 2 && command == "scenes") return printSceneEnds();
-  std::fputs("usage: reference text TEXT | reference scenes\n", stderr);
+  if (argc == 3 && command == "picture") return printPictureAt(std::stoll(argv[2]));
+  std::fputs("usage: reference text TEXT | reference scenes | reference picture NS\n", stderr);
   return 2;
 }

@@ -1,8 +1,14 @@
 // How long each scene takes in the browser against its nominal length (the same intro on the
-// virtual host), and how large the bundle is.
+// virtual host), how soon the page plays, how long the page's thread went without an animation
+// frame, what the page's thread spends while the intro plays and while it pauses, and how large
+// the bundle is.
 //   node scene_bench.mjs [--site DIR] [--reference PATH] [--runs N] [--size 1000x700] [--load N]
+//                        [--server plain|isolated] [--cpu-seconds S]
 // The page runs with ?bench=1, which logs each scene's end; the ratio is wall time / nominal.
-// --load N keeps N other processes spinning on the processor meanwhile.
+// --load N keeps N other processes spinning on the processor meanwhile. --server plain (the
+// default) serves the folder with Python's http.server, which sends no special headers;
+// isolated with tools/serve-web.py --isolated. The processor's share is Chromium's own
+// TaskDuration (the renderer's main thread) over S seconds of playing, then of a pause.
 import { execFileSync, spawn } from "node:child_process";
 import { readdirSync, statSync } from "node:fs";
 import path from "node:path";
@@ -23,6 +29,8 @@ const opts = options({
   runs: "1",
   size: "1000x700",
   load: "0",
+  server: "plain",
+  "cpu-seconds": "10",
 });
 const [viewportWidth, viewportHeight] = opts.size.split("x").map(Number);
 
@@ -46,7 +54,38 @@ async function playOnce(browser, url) {
     await page.waitForSelector("#status[data-state=ended], #status[data-state=error]", {
       timeout: 180_000,
     });
-    return await page.evaluate(() => window.vemuPage.scenes);
+    return await page.evaluate(() => ({
+      scenes: window.vemuPage.scenes,
+      longestFrameGap: window.vemuPage.longestFrameGap,
+      playingAt: window.vemuPage.playingAt,
+    }));
+  } finally {
+    await page.close();
+  }
+}
+
+// The share of one core that the page's main thread spends, over `seconds` of playing and then
+// of a pause begun after them.
+async function processorShare(browser, url, seconds) {
+  const page = await browser.newPage({ viewport: { width: viewportWidth, height: viewportHeight } });
+  try {
+    const session = await page.context().newCDPSession(page);
+    await session.send("Performance.enable");
+    const taskSeconds = async () =>
+      (await session.send("Performance.getMetrics")).metrics.find((m) => m.name === "TaskDuration").value;
+    const over = async () => {
+      const [task, wall] = [await taskSeconds(), Date.now()];
+      await page.waitForTimeout(seconds * 1000);
+      return (await taskSeconds() - task) / ((Date.now() - wall) / 1000);
+    };
+    await page.goto(`${url}?bench=1`);
+    await page.waitForSelector("#status[data-state=playing]");
+    await page.waitForTimeout(7000); // past the calibration and into the scenes
+    const playing = await over();
+    await page.keyboard.press("p");
+    await page.waitForSelector("#status[data-state=paused]");
+    const paused = await over();
+    return { playing, paused };
   } finally {
     await page.close();
   }
@@ -74,24 +113,37 @@ const load = Array.from({ length: Number(opts.load) }, () =>
   spawn(process.execPath, ["-e", "for (;;) {}"], { stdio: "ignore" }),
 );
 // Each run in a browser of its own, as a first visit: nothing compiled or cached yet.
-const server = await startServer(opts.site);
+const server = await startServer(opts.site, opts.server);
 const measured = []; // per run: name -> seconds
+const gaps = [];
+const starts = [];
+let share = null;
 try {
   for (let run = 0; run < runs; ++run) {
     const browser = await launchChromium();
     try {
-      const scenes = await playOnce(browser, server.url);
+      const { scenes, longestFrameGap, playingAt } = await playOnce(browser, server.url);
+      starts.push(playingAt);
       measured.push(new Map(scenes.map((s) => [s.name, s.duration])));
+      gaps.push(longestFrameGap);
     } finally {
       await browser.close();
     }
     console.log(`run ${run + 1} done`);
   }
+  if (Number(opts["cpu-seconds"]) > 0) {
+    const browser = await launchChromium();
+    try {
+      share = await processorShare(browser, server.url, Number(opts["cpu-seconds"]));
+    } finally {
+      await browser.close();
+    }
+  }
 } finally {
   server.stop();
   for (const child of load) child.kill("SIGKILL");
 }
-console.log(`load: ${load.length} spinning processes`);
+console.log(`server: ${opts.server}; load: ${load.length} spinning processes`);
 
 const header = ["scene".padEnd(26), "nominal s".padStart(10)];
 for (let run = 0; run < runs; ++run) header.push(`run ${run + 1} s`.padStart(10), "ratio".padStart(7));
@@ -114,5 +166,11 @@ const totalRow = ["whole intro".padEnd(26), whole.toFixed(3).padStart(10)];
 totals.forEach((t) => totalRow.push(t.toFixed(3).padStart(10), (t / whole).toFixed(4).padStart(7)));
 console.log(totalRow.join(" "));
 console.log(`${outside} of ${nominal.size * runs} scene times outside ${TARGET[0]}-${TARGET[1]}`);
+console.log(`playing after: ${starts.map((t) => `${t.toFixed(0)} ms`).join(", ")} from the navigation's start`);
+console.log(`longest time without an animation frame: ${gaps.map((g) => `${g.toFixed(1)} ms`).join(", ")}`);
+if (share) {
+  const percent = (x) => `${(x * 100).toFixed(2)} % of a core`;
+  console.log(`page's main thread: ${percent(share.playing)} playing, ${percent(share.paused)} paused`);
+}
 console.log("bundle:");
 printBundle();

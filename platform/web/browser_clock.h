@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/web/pausable_clock.h"
+
+namespace vemu {
+
+// The page's clock, performance.now(), on the page's own thread. A sleep yields to the browser
+// (Asyncify unwinds the intro's stack and a timer rewinds it), so the page draws, takes its
+// events and leaves the processor idle meanwhile; a wake-up or an interruption from the page
+// ends it at once.
+class BrowserClock : public InterruptibleClock {
+ public:
+  std::int64_t now() override;
+  void sleepUntil(std::int64_t deadline) override;
+  void wake() override;
+  void interrupt() override;
+
+ private:
+  bool woken_ = false;
+};
+
+}  // namespace vemu
