@@ -13,23 +13,32 @@
 #include <string>
 
 #include "driver/intro.h"
+#include "platform/live/live_host.h"
+#include "platform/period/scene_clock.h"
 #include "platform/picture/layout.h"
 #include "platform/web/browser_clock.h"
 #include "platform/web/pausable_clock.h"
 #include "platform/web/rgba_frame.h"
-#include "platform/web/web_host.h"
 #include "screen/errors.h"
 #include "screen/palette.h"
 
 namespace {
 
-// One play of the intro: its clock, its host, whose period time starts when it is made, the
-// intro, and how it ended once it has.
+vemu::LiveHostOptions on(vemu::WallClock& clock, vemu::LiveHostOptions options) {
+  options.clock = &clock;
+  return options;
+}
+
+// One play of the intro: its clock, the scenes' ends on it (for the benchmark mode), its host,
+// whose period time starts when it is made, the intro, and how it ended once it has.
 struct Play {
-  explicit Play(const vemu::LiveHostOptions& options) : host(clock, options), intro(host, &host) {}
+  explicit Play(const vemu::LiveHostOptions& options)
+      : host(on(clock, options)), intro(host, &scenes) {}
   vemu::BrowserClock browser;
   vemu::PausableClock clock{browser};
-  vemu::WebHost host;
+  vemu::SceneClock scenes{
+      [this, start = clock.now()] { return double(clock.now() - start) * 1e-9; }};
+  vemu::LiveHost host;
   vemu::Intro intro;
   std::optional<vemu::Outcome> outcome;
 };
@@ -69,8 +78,8 @@ void playWhileAsked() {
   }
 }
 
-const vemu::SceneLog* sceneLog() {
-  return play ? &play->host.scenes() : nullptr;
+const vemu::SceneClock* sceneLog() {
+  return play ? &play->scenes : nullptr;
 }
 
 std::optional<vemu::Outcome> outcome() {

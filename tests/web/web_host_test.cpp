@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/live/live_host.h"
 #include "platform/web/pausable_clock.h"
 #include "platform/web/rgba_frame.h"
-#include "platform/web/scene_log.h"
-#include "platform/web/web_host.h"
 #include "screen/palette.h"
 
 namespace vemu {
@@ -98,27 +97,6 @@ TEST(RgbaFrame, SaysWhenThePictureChanged) {
   EXPECT_EQ(pixelAt(frame, 0, 0), opaque(0)) << "the text screen";
 }
 
-TEST(SceneLog, KeepsTheEndsInOrderUpToItsCapacity) {
-  SceneLog log;
-  EXPECT_EQ(log.size(), 0);
-  for (int i = 0; i < SceneLog::capacity + 3; ++i)
-    log.record("scene-" + std::to_string(i), i * 1.5);
-  ASSERT_EQ(log.size(), SceneLog::capacity);
-  for (int i = 0; i < SceneLog::capacity; ++i) {
-    EXPECT_STREQ(log.name(i), ("scene-" + std::to_string(i)).c_str());
-    EXPECT_DOUBLE_EQ(log.seconds(i), i * 1.5);
-  }
-}
-
-TEST(SceneLog, CutsLongNamesAndEndsThemWithNul) {
-  SceneLog log;
-  const std::string longName(100, 'x');
-  log.record(longName, 2);
-  log.record("credits-and-closing-line", 3);
-  EXPECT_EQ(std::string(log.name(0)), std::string(31, 'x'));
-  EXPECT_STREQ(log.name(1), "credits-and-closing-line");
-}
-
 // The page's clock as the tests drive it: a sleep with a deadline ends right at it; a sleep
 // without one (a pause) ends when `whilePaused`, standing in for the page, resumes.
 class FakePageClock : public InterruptibleClock {
@@ -195,7 +173,9 @@ struct PausedRun {
 PausedRun runWithPause(std::int64_t pauseAt, std::int64_t pause) {
   FakePageClock page;
   PausableClock clock(page);
-  WebHost host(clock);
+  LiveHostOptions options;
+  options.clock = &clock;
+  LiveHost host(options);
   const std::int64_t start = page.now();
   bool paused = false;
   PausedRun run;
