@@ -48,11 +48,13 @@ class Session {
       if (comparing_) before_ = screen_.display().page(screen_.state().activePage);
       step(in);
     }
+    // A page that was never active must still be blank; the others may only hold colours.
     for (int p = 0; p < Display::pageCount; ++p) {
       const Display::Page& page = screen_.display().page(p);
-      if (!holdsOnlyColors(page)) fail("a pixel holds no colour");
-      if (!touched_[static_cast<std::size_t>(p)] && !isBlank(page)) {
-        fail("a page that was never active changed");
+      if (!touched_[static_cast<std::size_t>(p)]) {
+        if (!isBlank(page)) fail("a page that was never active changed");
+      } else if (!holdsOnlyColors(page)) {
+        fail("a pixel holds no colour");
       }
     }
   }
