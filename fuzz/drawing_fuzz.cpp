@@ -127,10 +127,10 @@ class Session {
   }
 
   // Mostly radii up to 511.5 in halves (ties included), where the outline crosses the screen;
-  // now and then any number. The walk takes a step per pixel of radius, on the screen or off
-  // it: radii in the thousands would take most of the fuzzing time and add nothing new.
+  // one in 16 any number. The walk takes a step per pixel of radius, on the screen or off it:
+  // radii in the thousands would take most of the fuzzing time and add nothing new.
   static float radiusFrom(Input& in) {
-    if (in.byte() % 4 == 0) return in.number();
+    if (in.byte() % 16 == 0) return in.number();
     return static_cast<float>(in.u16() % 1024) / 2.f;
   }
 
