@@ -74,10 +74,13 @@ case $1 in
     TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" ctest --preset tsan
     if [[ -f fuzz/CMakeLists.txt ]]; then
       echo "== fuzz"; build fuzz
+      # 40 s of every target, from its seeds and what earlier runs kept. Inputs of up to 1 KB
+      # (dozens of operations) keep each one cheap.
       for f in build/fuzz/fuzz/*_fuzz; do
         name=$(basename "$f" _fuzz)
         mkdir -p "build/fuzz/corpus-$name"
-        "$f" -max_total_time=60 -print_final_stats=1 "build/fuzz/corpus-$name" "fuzz/corpus/$name"
+        "$f" -max_total_time=40 -max_len=1024 -print_final_stats=1 \
+          "build/fuzz/corpus-$name" "fuzz/corpus/$name"
       done
     fi
     echo "All tests passed."

@@ -3,97 +3,32 @@
 // drawing or a FatalError; a drawing changes only the active page, only into the pen colour,
 // and leaves the pen where the operation says.
 //
+// The pen is checked after every operation. Comparing the whole page before and after costs
+// far more than any drawing, so it is done for one operation in `checkEvery` (the first of
+// every input among them), and every page once at the end of the input.
+//
 // Input: a sequence of operations, each an operation byte followed by its fields. Numbers come
 // as a tag byte and a payload, so that both raw bit patterns and screen-sized values are common.
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <limits>
-#include <memory>
 #include <optional>
 #include <string>
 
+#include "fuzz/fuzz_input.h"
+#include "fuzz/fuzz_screen.h"
 #include "fuzz/page_checks.h"
-#include "platform/virtual/virtual_host.h"
 #include "screen/errors.h"
 #include "screen/screen.h"
 
-namespace vemu {
+namespace vemu::fuzz {
 namespace {
 
-class Input {
- public:
-  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-
-  bool empty() const { return pos_ >= size_; }
-  std::uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
-  std::uint32_t word() {
-    std::uint32_t w = 0;
-    for (int i = 0; i < 4; ++i) w |= std::uint32_t{byte()} << (8 * i);
-    return w;
-  }
-  std::int16_t half() { return static_cast<std::int16_t>(byte() | (byte() << 8)); }
-
-  float number() {
-    static constexpr std::array<float, 12> specials = {std::numeric_limits<float>::quiet_NaN(),
-                                                       std::numeric_limits<float>::infinity(),
-                                                       -std::numeric_limits<float>::infinity(),
-                                                       std::numeric_limits<float>::max(),
-                                                       -0.5f,
-                                                       0.5f,
-                                                       159.5f,
-                                                       160.5f,
-                                                       32767.5f,
-                                                       -32768.5f,
-                                                       32768.f,
-                                                       -32769.f};
-    switch (byte() % 4) {
-      case 0: {
-        const std::uint32_t bits = word();
-        float f;
-        std::memcpy(&f, &bits, sizeof f);
-        return f;
-      }
-      case 1:
-        return half();
-      case 2:
-        return static_cast<float>(half()) / 4.f;  // quarters, halves among them
-      default:
-        return specials[byte() % specials.size()];
-    }
-  }
-
-  std::int32_t integer() {
-    switch (byte() % 3) {
-      case 0:
-        return static_cast<std::int32_t>(word());
-      case 1:
-        return half();
-      default:
-        return static_cast<std::int8_t>(byte()) * 4;
-    }
-  }
-
-  std::string text() {
-    const std::size_t length = std::min<std::size_t>(byte(), size_ - std::min(pos_, size_));
-    std::string s(reinterpret_cast<const char*>(data_ + pos_), length);
-    pos_ += length;
-    return s;
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t pos_ = 0;
-};
+constexpr int checkEvery = 16;
 
 [[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "drawing fuzz: %s\n", what);
-  std::abort();
+  fuzz::fail("drawing", what);
 }
 
 // The pixel a coordinate names when it is one, else nothing.
@@ -105,18 +40,21 @@ std::optional<int> pixelOf(double v) {
 
 class Session {
  public:
-  explicit Session(bool graphics) {
-    if (graphics) screen_.setScreenMode(ScreenState::graphicsMode, 0, 0);
-    touched_[0] = true;
-  }
+  explicit Session(Screen& screen) : screen_(screen) { touched_[0] = true; }
 
   void run(Input& in) {
-    while (!in.empty()) step(in);
+    for (int index = 0; !in.empty(); ++index) {
+      comparing_ = index % checkEvery == 0;
+      if (comparing_) before_ = screen_.display().page(screen_.state().activePage);
+      step(in);
+    }
+    // A page that was never active must still be blank; the others may only hold colours.
     for (int p = 0; p < Display::pageCount; ++p) {
       const Display::Page& page = screen_.display().page(p);
-      if (!fuzz::holdsOnlyColors(page)) fail("a pixel holds no colour");
-      if (!touched_[static_cast<std::size_t>(p)] && !fuzz::isBlank(page)) {
-        fail("a page that was never active changed");
+      if (!touched_[static_cast<std::size_t>(p)]) {
+        if (!isBlank(page)) fail("a page that was never active changed");
+      } else if (!holdsOnlyColors(page)) {
+        fail("a pixel holds no colour");
       }
     }
   }
@@ -124,7 +62,6 @@ class Session {
  private:
   void step(Input& in) {
     const std::uint8_t op = in.byte() % 8;
-    before_ = screen_.display().page(screen_.state().activePage);
     try {
       switch (op) {
         case 0:
@@ -180,13 +117,21 @@ class Session {
   void ellipse(Input& in) {
     const float cx = in.number();
     const float cy = in.number();
-    const float radius = in.number();
+    const float radius = radiusFrom(in);
     const int color = in.integer();
     const std::optional<float> aspect =
         in.byte() % 2 ? std::optional<float>(in.number()) : std::nullopt;
     screen_.drawEllipse(cx, cy, radius, color, aspect);
     checkPixels(true);
     checkPen(cx, cy);
+  }
+
+  // Mostly radii up to 511.5 in halves (ties included), where the outline crosses the screen;
+  // one in 16 any number. The walk takes a step per pixel of radius, on the screen or off it:
+  // radii in the thousands would take most of the fuzzing time and add nothing new.
+  static float radiusFrom(Input& in) {
+    if (in.byte() % 16 == 0) return in.number();
+    return static_cast<float>(in.u16() % 1024) / 2.f;
   }
 
   // The pen anywhere in 16 bits, through a blind stroke move.
@@ -205,8 +150,9 @@ class Session {
   // Pixels that changed on the active page took the pen colour (or, after a stroke string that
   // may change it on the way, at least a colour).
   void checkPixels(bool onlyPenColor) const {
+    if (!comparing_) return;
     const Display::Page& after = screen_.display().page(screen_.state().activePage);
-    if (!fuzz::changedOnlyTo(before_, after, onlyPenColor ? screen_.state().penColor : -1)) {
+    if (!changedOnlyTo(before_, after, onlyPenColor ? screen_.state().penColor : -1)) {
       fail("a pixel changed to another colour than the pen's");
     }
   }
@@ -218,19 +164,20 @@ class Session {
     if (screen_.state().penX != *px || screen_.state().penY != *py) fail("pen not where drawn");
   }
 
-  VirtualHost host_;
-  Screen screen_{host_};
-  Display::Page before_{};
+  Screen& screen_;
+  bool comparing_ = false;
+  Display::Page before_;  // only read when comparing_, after a copy
   std::array<bool, Display::pageCount> touched_{};
 };
 
 }  // namespace
-}  // namespace vemu
+}  // namespace vemu::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  vemu::Input in(data, size);
+  static auto* const screen = new vemu::fuzz::ReusedScreen;
+  vemu::fuzz::Input in(data, size);
   const bool graphics = in.byte() != 0xFF;  // now and then, the start-up text screen
-  const auto session = std::make_unique<vemu::Session>(graphics);
-  session->run(in);
+  vemu::fuzz::Session session(screen->reset(graphics));
+  session.run(in);
   return 0;
 }

@@ -36,9 +36,11 @@ bool parseNumber(std::string_view text, Number& value, Number low, Number high) 
   return true;
 }
 
-// Two decimal digits at text[at], at most `high`.
+// Two decimal digits at text[at], at most `high`. Digits only: from_chars alone takes "-0".
 bool twoDigits(std::string_view text, std::size_t at, int high, int& value) {
   if (at + 2 > text.size()) return false;
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  if (!isDigit(text[at]) || !isDigit(text[at + 1])) return false;
   return parseNumber(text.substr(at, 2), value, 0, high);
 }
 

@@ -268,6 +268,9 @@ TEST(OptionsTest, ReadsTimesOfDay) {
       {"1:00:00.00", false, {}},
       {"12-00-00.00", false, {}},
       {"12:00:00.-1", false, {}},
+      {"12:00:00.-0", false, {}},
+      {"-0:00:00", false, {}},
+      {"12:-0:00.00", false, {}},
       {"", false, {}},
       {"now", false, {}},
   };
