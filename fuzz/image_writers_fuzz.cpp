@@ -28,15 +28,12 @@
 #include "platform/capture/capture_error.h"
 #include "platform/capture/frame_recorders.h"
 #include "platform/capture/gif_recorder.h"
-#include "platform/capture/picture.h"
 #include "platform/capture/png_image.h"
+#include "platform/picture/geometry.h"
 #include "screen/palette.h"
 
 namespace vemu::fuzz {
 namespace {
-
-using capture::Geometry;
-using capture::Picture;
 
 constexpr int maxPictures = 8;
 
@@ -243,7 +240,7 @@ void checkGif(Input& in, const std::vector<Shown>& shown, int hz, int scale, boo
       }
     }
     gif.finish(end, {});
-    gif.commit();
+    capture::commitAll({gif.output()});
   }
 
   std::vector<Frame> expected;

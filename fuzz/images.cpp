@@ -5,8 +5,6 @@
 
 namespace vemu::fuzz {
 
-using capture::Picture;
-
 namespace {
 
 // Output row y shows this picture row.

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/capture/picture.h"
+#include "platform/picture/geometry.h"
 
 namespace vemu::fuzz {
 
@@ -18,10 +18,10 @@ struct Image {
 
 // The picture with every pixel repeated `scale` times across and down and, with `aspect`, every
 // five picture rows shown as six, the middle one twice.
-Image expanded(const capture::Picture& picture, int scale, bool aspect);
+Image expanded(const Picture& picture, int scale, bool aspect);
 
 // width x height pixels tiled from the picture, starting from picture row `firstRow`.
-Image tiled(const capture::Picture& picture, int width, int height, int firstRow);
+Image tiled(const Picture& picture, int width, int height, int firstRow);
 
 // Copies width x height colour numbers, row after row, into the image at (left, top), which
 // the caller has checked to lie inside it.
