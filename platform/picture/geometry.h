@@ -7,8 +7,9 @@
 namespace vemu {
 
 // How pictures become output images with sharp pixels: every pixel repeated `scale` times
-// across and down, and with `aspect` the 200 rows stretched to the 240 of a 4:3 picture by
-// showing the middle row of every five twice (rows 2, 7, 12 and so on).
+// across and down, and with `aspect` the 200 rows stretched to the 240 of a 4:3 picture, each
+// output row showing the picture row under its centre. At scale 1 that shows the middle row of
+// every five twice (rows 2, 7, 12 and so on); at scale 5 every row six times.
 class Geometry {
  public:
   explicit Geometry(int scale = 1, bool aspect = false);

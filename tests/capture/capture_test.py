@@ -339,12 +339,12 @@ def group_scaled(work):
     check_gif(os.path.join(work, "big.gif"), frames, paths, end, (640, 480), work)
     plain = load(os.path.join(work, "plain", "frames.json"))
     check(plain == frames, "scaling changed the frames' timing")
-    # Every pixel twice across and down; of every five rows the middle one twice more.
+    # Every pixel twice across; 480 rows, each showing the picture row under its centre.
     for n in (len(paths) // 4, len(paths) // 2, len(paths) - 1):
         small = rgb_pixels(os.path.join(work, "plain", frames[n]["file"]))
         large = rgb_pixels(paths[n])
         for y in range(480):
-            source = ((y // 2) * 2 + 1) * 5 // 12
+            source = (2 * y + 1) * 200 // (2 * 480)
             row = small[source * 960:(source + 1) * 960]
             doubled = b"".join(row[i:i + 3] * 2 for i in range(0, 960, 3))
             if not check(large[y * 1920:(y + 1) * 1920] == doubled,
