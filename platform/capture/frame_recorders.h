@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/capture/json.h"
-#include "platform/picture/geometry.h"
 #include "platform/capture/recorder.h"
 #include "platform/capture/staged_path.h"
+#include "platform/picture/geometry.h"
 
 namespace vemu::capture {
 
@@ -38,7 +38,6 @@ class PngFrameRecorder : public Recorder {
 
   StagedPath staged_;
   Geometry geometry_;
-  std::vector<std::uint8_t> row_;
   std::vector<Entry> entries_;
 };
 

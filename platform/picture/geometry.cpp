@@ -42,4 +42,15 @@ void Geometry::expandRow(const Picture& picture, int y, int x, int count, std::u
   }
 }
 
+ScaledRows::ScaledRows(const Picture& picture, const Geometry& geometry)
+    : picture_(picture), geometry_(geometry), row_(static_cast<std::size_t>(geometry.width())) {}
+
+const std::uint8_t* ScaledRows::operator()(int y) {
+  if (geometry_.sourceRow(y) != expanded_) {
+    geometry_.expandRow(picture_, y, 0, geometry_.width(), row_.data());
+    expanded_ = geometry_.sourceRow(y);
+  }
+  return row_.data();
+}
+
 }  // namespace vemu

@@ -30,4 +30,19 @@ class Geometry {
   std::vector<int> firstOutputRow_;  // per picture row, and one past the last
 };
 
+// The output rows of one picture through a geometry, top to bottom, for an image writer: each
+// picture row is expanded once however many output rows show it. The row handed out stays valid
+// until the next call.
+class ScaledRows {
+ public:
+  ScaledRows(const Picture& picture, const Geometry& geometry);
+  const std::uint8_t* operator()(int y);
+
+ private:
+  const Picture& picture_;
+  const Geometry& geometry_;
+  std::vector<std::uint8_t> row_;
+  int expanded_ = -1;  // the picture row in row_
+};
+
 }  // namespace vemu
