@@ -59,15 +59,23 @@ bool encode(std::FILE* file, int width, int height, const RowSource& row, PngFai
 void writeIndexedPng(const std::string& path, int width, int height, const RowSource& row) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) failToWrite(path);
+  try {
+    writeIndexedPng(file, path, width, height, row);
+  } catch (...) {
+    std::fclose(file);
+    throw;
+  }
+  if (std::fclose(file) != 0) failToWrite(path);
+}
+
+void writeIndexedPng(std::FILE* file, const std::string& name, int width, int height,
+                     const RowSource& row) {
   PngFailure failure;
   errno = 0;
   const bool encoded = encode(file, width, height, row, failure);
   const int writeErrno = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!encoded) {
-    failToWrite(path, writeErrno ? std::strerror(writeErrno) : failure.message);
-  }
-  if (!closed) failToWrite(path);
+  if (!encoded) failToWrite(name, writeErrno ? std::strerror(writeErrno) : failure.message);
+  if (std::fflush(file) != 0) failToWrite(name);
 }
 
 }  // namespace vemu::capture

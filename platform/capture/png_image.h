@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -12,5 +13,8 @@ using RowSource = std::function<const std::uint8_t*(int y)>;
 // Writes a 4-bit indexed PNG with the standard palette, so that the pixel values are the colour
 // numbers. Throws CaptureError when the file cannot be written.
 void writeIndexedPng(const std::string& path, int width, int height, const RowSource& row);
+// The same into `file`, open for writing, which the caller closes; `name` is for the message.
+void writeIndexedPng(std::FILE* file, const std::string& name, int width, int height,
+                     const RowSource& row);
 
 }  // namespace vemu::capture
