@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-dev
-          libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev
+          libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev libcli11-dev
           xvfb x11-apps x11-utils xdotool imagemagick python3 gifsicle pngcheck libgif-dev)
 
 # The browser version: Emscripten builds it, Chromium and playwright-core (npm) test it.

@@ -23,7 +23,12 @@ std::string screenshotName(int number) {
 }
 
 [[noreturn]] void failToSave(const std::string& directory, const std::string& reason) {
-  throw ScreenshotError("cannot save a screenshot in " + directory + ": " + reason);
+  const std::string where = directory == "." ? "the current directory" : directory;
+  throw ScreenshotError("cannot save a screenshot in " + where + ": " + reason);
+}
+
+std::string pathOf(const std::string& directory, const std::string& name) {
+  return directory == "." ? name : directory + '/' + name;
 }
 
 // Creates the first free name's file, never opening one that exists (O_EXCL): checking first
@@ -32,7 +37,7 @@ int createFirstFree(const std::string& directory, std::string& name) {
   for (int number = 1; number <= lastNumber; ++number) {
     name = screenshotName(number);
     const int fd =
-        ::open((directory + '/' + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        ::open(pathOf(directory, name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) return fd;
     if (errno != EEXIST) failToSave(directory, std::strerror(errno));
   }
@@ -48,7 +53,7 @@ Geometry screenshotGeometry() {
 std::string saveScreenshot(const Picture& picture, const std::string& directory) {
   std::string name;
   const int fd = createFirstFree(directory, name);
-  const std::string path = directory + '/' + name;
+  const std::string path = pathOf(directory, name);
   std::FILE* file = ::fdopen(fd, "wb");
   if (!file) {
     const int error = errno;
@@ -65,7 +70,9 @@ std::string saveScreenshot(const Picture& picture, const std::string& directory)
   } catch (const capture::CaptureError& error) {
     failure = error.what();
   }
-  if (std::fclose(file) != 0 && failure.empty()) failure = std::strerror(errno);
+  if (std::fclose(file) != 0 && failure.empty()) {
+    failure = "cannot write " + path + ": " + std::strerror(errno);
+  }
   if (failure.empty()) return name;
   ::unlink(path.c_str());
   throw ScreenshotError(failure);

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Plays the intro in a window with the virtual host's time of day and checks that, at moments
-across the whole run, the window shows exactly the frame vemu-capture records for that moment.
+across the whole run, the window shows exactly the frame vemu-capture records for that moment,
+and that a screenshot (F12) then is that frame in blocks of 5 x 6.
 
     moments_test.py --player PATH --capture PATH
 
@@ -69,7 +70,7 @@ def main():
     parser.add_argument("--player", required=True)
     parser.add_argument("--capture", required=True)
     args = parser.parse_args()
-    missing = [tool for tool in ("Xvfb", "xwd", "xwininfo", "convert")
+    missing = [tool for tool in ("Xvfb", "xwd", "xwininfo", "convert", "xdotool")
                if shutil.which(tool) is None]
     if missing:
         print("skipped: missing " + ", ".join(missing))
@@ -87,25 +88,37 @@ def main():
             expected.append((name, moment, frame, frame_pixels(folder, frame)))
 
         with wt.VirtualScreen() as screen:
-            run = wt.Run(args.player, screen.env())
+            run = wt.Run(args.player, screen.env(), cwd=folder)
+            screenshots = []
             try:
                 window = wt.wait_for_window(screen, run.process)
                 if not wt.check(window is not None, "the window appears"):
                     return 1
+                wt.x_tool(screen, "xdotool", "windowfocus", "--sync", window)
                 start = intro_start(screen, window, run, graphics["start"])
                 if not wt.check(start is not None, "the graphics mode appears"):
                     return 1
-                for name, moment, frame, pixels in expected:
+                for number, (name, moment, frame, pixels) in enumerate(expected, 1):
                     run.sleep_until(start + moment)
                     if not wt.check(run.process.poll() is None, f"{name}: still playing"):
                         break
+                    # The key first: the window is read back well within the still either way.
+                    wt.x_tool(screen, "xdotool", "key", "F12")
                     shown = wt.logical_pixels(wt.capture(screen, window))
                     count, detail = wt.describe_differences(shown, pixels)
                     wt.check(count == 0, f"{name} at {moment} s shows {frame['file']}"
                              + (f"; {count} pixels differ:\n{detail}" if count else ""))
+                    screenshot = f"vemu-{number:04d}.png"
+                    title = f"VEMU \u2013 saved {screenshot}"
+                    if wt.check(wt.wait_for_title(screen, window, title) is not None,
+                                f"{name}: F12 saves {screenshot}"):
+                        screenshots.append((name, frame, pixels, screenshot))
             finally:
                 run.process.terminate()
                 run.wait(timeout=10)
+            for name, frame, pixels, screenshot in screenshots:
+                wt.check_screenshot(os.path.join(folder, screenshot), pixels,
+                                    f"{name}: {screenshot} is {frame['file']}")
     if wt.failures:
         print(f"{len(wt.failures)} checks failed")
         return 1
