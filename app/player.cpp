@@ -1,5 +1,7 @@
 #include "app/player.h"
 
+#include <langinfo.h>
+
 #include <chrono>
 #include <clocale>
 #include <iostream>
@@ -32,9 +34,7 @@ constexpr const char* dash = " \u2013 ";
 // X takes a window's title in the encoding of the locale's characters, and the title is UTF-8
 // (its dash): in the C locale the title would not change. Called before any other thread runs.
 void useUtf8Characters() {
-  if (std::string_view(std::setlocale(LC_CTYPE, "")).find("UTF-8") != std::string_view::npos) {
-    return;
-  }
+  if (std::setlocale(LC_CTYPE, "") && std::string_view(nl_langinfo(CODESET)) == "UTF-8") return;
   std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 

@@ -644,7 +644,7 @@ def keys_pause_step_save_escape(args, screen, folder):
 
 
 def keys_quit(args, screen, name, key, options):
-    """Q (or Esc) ends the run at once with status 0; --fullscreen asks for fullscreen first."""
+    """Q ends a paused run at once with status 0; --fullscreen asks for fullscreen first."""
     requests = FullscreenRequests(screen)
     run = Run(args.vemu, screen.env(), *options)
     try:
@@ -655,6 +655,8 @@ def keys_quit(args, screen, name, key, options):
         check(asked_fullscreen == ("--fullscreen" in options),
               f"{name}: the window {'asks' if asked_fullscreen else 'does not ask'} for fullscreen")
         run.sleep_until(1.5)
+        press(screen, window, "p")
+        check(wait_for_title(screen, window, PAUSED) is not None, f"{name}: P pauses")
         asked = run.elapsed()
         press(screen, window, key)
         got = run.wait(timeout=10)
@@ -673,7 +675,8 @@ def run_keys(args):
     with VirtualScreen() as screen:
         with tempfile.TemporaryDirectory() as parent:
             keys_pause_step_save_escape(args, screen, os.path.join(parent, "shots"))
-    for name, key, options in (("Q", "q", []), ("Q, started with --fullscreen", "q", ["--fullscreen"])):
+    for name, key, options in (("Q while paused", "q", []),
+                               ("Q while paused, started with --fullscreen", "q", ["--fullscreen"])):
         with VirtualScreen() as screen:
             keys_quit(args, screen, name, key, options)
 
