@@ -620,7 +620,8 @@ def keys_pause_step_save_escape(args, screen, folder):
             paused = resumed_at - paused_at
             expected = NOTICE_SHOWS + paused - STEPS / 60
             lasted = ended - shown
-            check(expected - 0.8 < lasted < expected + 1.2,
+            # Reading the window back takes a tenth of a second or so each time.
+            check(expected - 0.6 < lasted < expected + 0.6,
                   f"the notice showed for {lasted:.2f} s: {NOTICE_SHOWS} s, paused {paused:.2f} s, "
                   f"less {STEPS} steps of 1/60 s, makes {expected:.2f} s")
         asked = run.elapsed()
