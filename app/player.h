@@ -6,8 +6,11 @@
 namespace vemu {
 
 // Plays the intro in `window`: the intro on a thread of its own, this thread presenting the
-// display at every refresh until the intro ends, the window is closed or a stop signal arrives
-// (see stop_signals.h). Returns the exit status; a fatal error's message goes to stderr.
+// display at every refresh until the intro ends, the user quits (the window closed, Esc or Q)
+// or a stop signal arrives (see stop_signals.h). Space or P pauses and resumes, "." steps a
+// refresh while paused, F12 saves a screenshot in the current directory (see screenshot.h);
+// the title tells of the pause and the screenshot. Returns the exit status; a fatal error's
+// message goes to stderr.
 int playInWindow(SdlWindow& window, const LiveHostOptions& options = {});
 
 }  // namespace vemu

@@ -1,7 +1,10 @@
 // vemu: plays the intro in a window (see app/player.h).
+#include <CLI/CLI.hpp>
 #include <iostream>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/player.h"
 #include "app/stop_signals.h"
@@ -12,36 +15,81 @@
 namespace {
 
 constexpr const char* usage =
-    "usage: vemu [--help | --version]\n"
-    "Plays the intro in a window; Alt+Enter or F11 toggles fullscreen.\n";
+    "usage: vemu [--fullscreen | --help | --version]\n"
+    "Plays the intro in a window.\n"
+    "\n"
+    "  --fullscreen    start in fullscreen\n"
+    "  --help          this text\n"
+    "  --version       the program's version\n"
+    "\n"
+    "Keys:\n"
+    "  Space, P        pause and resume\n"
+    "  . (full stop)   while paused, one display refresh (1/60 s) on\n"
+    "  F12             save a screenshot, vemu-NNNN.png in the current directory\n"
+    "  Alt+Enter, F11  fullscreen on and off\n"
+    "  Esc, Q          quit\n";
 
-// The status for the command line, or nothing when the intro is to play.
-std::optional<int> handleArguments(int argc, char** argv) {
-  if (argc == 1) return std::nullopt;
-  const std::string_view arg = argv[1];
-  if (argc == 2 && arg == "--help") {
-    std::cout << usage;
-    return 0;
-  }
-  if (argc == 2 && arg == "--version") {
-    std::cout << "vemu " << VEMU_VERSION << '\n';
-    return 0;
-  }
-  if (argc > 2 && (arg == "--help" || arg == "--version")) {
-    std::cerr << "vemu: " << arg << " takes no arguments, not " << argv[2] << '\n';
-  } else if (arg.starts_with('-')) {
-    std::cerr << "vemu: unknown option " << arg << '\n';
-  } else {
-    std::cerr << "vemu: unexpected argument " << arg << '\n';
-  }
-  std::cerr << usage;
+struct Command {
+  bool help = false;
+  bool version = false;
+  bool fullscreen = false;
+};
+
+int fail(const std::string& what) {
+  std::cerr << "vemu: " << what << '\n' << usage;
   return 2;
+}
+
+// What --help or --version was given with, which they take none of.
+std::string besides(std::string_view flag, int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i] != flag) return argv[i];
+  }
+  return {};
+}
+
+// Reads the command line into `command`; the status to exit with when it is wrong.
+std::optional<int> parseCommand(int argc, char** argv, Command& command) {
+  CLI::App app("Plays the intro in a window.", "vemu");
+  app.set_help_flag();  // the usage above instead of the generated one
+  app.allow_extras();   // told apart below as unknown options and unexpected arguments
+  for (auto [name, flag] :
+       {std::pair{"--help", &command.help}, std::pair{"--version", &command.version},
+        std::pair{"--fullscreen", &command.fullscreen}}) {
+    app.add_flag(name, *flag)->disable_flag_override();  // no --fullscreen=no
+  }
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return fail(e.what());
+  }
+  if (command.help || command.version) {
+    const std::string_view flag = command.help ? "--help" : "--version";
+    if (const std::string other = besides(flag, argc, argv); !other.empty()) {
+      return fail(std::string(flag) + " takes no arguments, not " + other);
+    }
+    return std::nullopt;
+  }
+  if (const auto extras = app.remaining(); !extras.empty()) {
+    const std::string& first = extras.front();
+    return fail((first.starts_with('-') ? "unknown option " : "unexpected argument ") + first);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const auto status = handleArguments(argc, argv)) return *status;
+  Command command;
+  if (const auto status = parseCommand(argc, argv, command)) return *status;
+  if (command.help) {
+    std::cout << usage;
+    return 0;
+  }
+  if (command.version) {
+    std::cout << "vemu " << VEMU_VERSION << '\n';
+    return 0;
+  }
   vemu::catchStopSignals();
   std::optional<vemu::SdlWindow> window;
   try {
@@ -50,5 +98,6 @@ int main(int argc, char** argv) {
     std::cerr << "vemu: cannot open a window: " << e.what() << '\n';
     return vemu::failureStatus;
   }
+  if (command.fullscreen) window->setFullscreen(true);
   return vemu::playInWindow(*window);
 }

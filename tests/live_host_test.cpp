@@ -302,6 +302,37 @@ TEST(LiveHostTest, StepRunsOneRefreshOfPeriodTime) {
   EXPECT_FALSE(host.standstill().has_value());
 }
 
+// A step asked while another runs (the key pressed again within a refresh) adds a refresh to
+// where the running one ends, instead of starting over from where the intro is.
+TEST(LiveHostTest, StepsAskedWhileOneRunsAddUp) {
+  constexpr std::int64_t refresh = 1'000'000'000 / 60;
+  constexpr std::int64_t longStep = 2'000 * ms;  // past the calibration, into the notice's wait
+  FakeClock clock;
+  test::RecordingLiveHost host(liveOptions(&clock));
+  Intro intro(host, &host);
+  std::int64_t askedAt = -1;
+  host.onOperation = [&](const Operation&) {
+    // The first drawing after the calibration, well inside the long step.
+    if (askedAt >= 0 || host.periodNow() < 500 * ms) return;
+    askedAt = host.periodNow();
+    host.step(refresh);
+  };
+  host.setPaused(true);
+  std::thread runner([&] { intro.run(); });
+  const auto first = standingStill(host, 1);
+  ASSERT_TRUE(first.has_value());
+  host.step(longStep);
+  const auto second = standingStill(host, 2);
+  ASSERT_TRUE(second.has_value());
+  EXPECT_GT(askedAt, first->periodTime);
+  EXPECT_LT(askedAt, first->periodTime + longStep);
+  // The notice's wait is polling there: period time stops within a poll of the steps' end.
+  EXPECT_GE(second->periodTime - first->periodTime, longStep + refresh);
+  EXPECT_LT(second->periodTime - first->periodTime, longStep + refresh + periodPollNanoseconds);
+  host.requestStop(0);
+  runner.join();
+}
+
 TEST(LiveHostTest, PresenterSeesTheNoticeWhileTheIntroRuns) {
   FakeClock clock;
   test::RecordingLiveHost host(liveOptions(&clock));

@@ -31,7 +31,9 @@ std::vector<std::unique_ptr<Recorder>> stageOutputs(const CaptureOptions& o,
   }
   if (!o.raw.empty())
     recorders.push_back(std::make_unique<RawRecorder>(o.raw, geometry, stopSignal));
-  if (!o.stills.empty()) recorders.push_back(std::make_unique<StillsRecorder>(o.stills));
+  if (!o.stills.empty()) {
+    recorders.push_back(std::make_unique<StillsRecorder>(o.stills, geometry));
+  }
   if (!o.scenePages.empty()) {
     recorders.push_back(std::make_unique<ScenePagesRecorder>(o.scenePages));
   }

@@ -19,24 +19,15 @@ constexpr std::size_t rawBlock = 256 << 10;
 }  // namespace
 
 PngFrameRecorder::PngFrameRecorder(const std::string& directory, Geometry geometry)
-    : staged_(StagedPath::Kind::directory, directory),
-      geometry_(std::move(geometry)),
-      row_(static_cast<std::size_t>(geometry_.width())) {}
+    : staged_(StagedPath::Kind::directory, directory), geometry_(std::move(geometry)) {}
 
 void PngFrameRecorder::picture(const Picture& picture, std::int64_t time, bool changed) {
   if (!changed && !entries_.empty()) return;
   char name[32];
   std::snprintf(name, sizeof name, "frame-%05zu.png", entries_.size() + 1);
-  int expanded = -1;  // scaled rows repeat: expand each picture row once
+  ScaledRows rows(picture, geometry_);
   writeIndexedPng(
-      staged_.inside(name), geometry_.width(), geometry_.height(),
-      [&](int y) {
-        if (geometry_.sourceRow(y) != expanded) {
-          geometry_.expandRow(picture, y, 0, geometry_.width(), row_.data());
-          expanded = geometry_.sourceRow(y);
-        }
-        return row_.data();
-      },
+      staged_.inside(name), geometry_.width(), geometry_.height(), [&](int y) { return rows(y); },
       staged_.shownInside(name));
   entries_.push_back({name, time});
 }

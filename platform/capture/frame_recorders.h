@@ -38,7 +38,6 @@ class PngFrameRecorder : public Recorder {
 
   StagedPath staged_;
   Geometry geometry_;
-  std::vector<std::uint8_t> row_;
   std::vector<Entry> entries_;
 };
 

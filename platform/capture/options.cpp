@@ -254,9 +254,10 @@ How:
                         the local clock (default 12:00:00.00, so that captures repeat exactly)
   --poll-ns N           virtual nanoseconds one event poll takes (default 1000)
   --refresh-hz N        display refreshes a second (default 60; at most 100 with --gif)
-  --scale N             repeat every pixel N times across and down in frames, GIF and raw
-                        (1 to 8, default 1)
-  --aspect              4:3 frames: 240 rows instead of 200, the middle row of every five twice
+  --scale N             repeat every pixel N times across and down in frames, stills, GIF and
+                        raw (1 to 8, default 1)
+  --aspect              4:3: 240 rows instead of 200 (times N); with --scale 5 every pixel an
+                        exact block of 5 x 6, as vemu's screenshots
   -h, --help            this text
 
 Frames, GIF and raw show the colours as the window does; stills, scene pages and the font sheet

@@ -26,13 +26,18 @@ std::string sceneName(const std::vector<std::string>& scenes, int scene) {
 
 }  // namespace
 
-StillsRecorder::StillsRecorder(const std::string& directory)
-    : staged_(StagedPath::Kind::directory, directory) {}
+StillsRecorder::StillsRecorder(const std::string& directory, Geometry geometry)
+    : staged_(StagedPath::Kind::directory, directory), geometry_(std::move(geometry)) {}
 
 void StillsRecorder::waitStarts(const WaitStart& wait) {
   char name[32];
   std::snprintf(name, sizeof name, "wait-%05d.png", wait.index);
-  writePage(staged_, name, wait.display.page(wait.display.visiblePage()));
+  Picture page;
+  page.pixels = wait.display.page(wait.display.visiblePage());
+  ScaledRows rows(page, geometry_);
+  writeIndexedPng(
+      staged_.inside(name), geometry_.width(), geometry_.height(), [&](int y) { return rows(y); },
+      staged_.shownInside(name));
   entries_.push_back({wait.index, wait.scene, wait.limit, wait.iterations, wait.time});
 }
 

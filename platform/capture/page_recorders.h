@@ -7,14 +7,15 @@
 #include "platform/capture/json.h"
 #include "platform/capture/recorder.h"
 #include "platform/capture/staged_path.h"
+#include "platform/picture/geometry.h"
 
 namespace vemu::capture {
 
-// The visible page at the start of every wait as DIR/wait-NNNNN.png, and DIR/stills.json with
-// each wait's index, scene, limit, iterations and time.
+// The visible page at the start of every wait as DIR/wait-NNNNN.png, enlarged as the frames are,
+// and DIR/stills.json with each wait's index, scene, limit, iterations and time.
 class StillsRecorder : public Recorder {
  public:
-  explicit StillsRecorder(const std::string& directory);
+  explicit StillsRecorder(const std::string& directory, Geometry geometry = Geometry());
 
   void waitStarts(const WaitStart& wait) override;
   void finish(std::int64_t time, const std::vector<std::string>& scenes) override;
@@ -30,6 +31,7 @@ class StillsRecorder : public Recorder {
   };
 
   StagedPath staged_;
+  Geometry geometry_;
   std::vector<Entry> entries_;
 };
 

@@ -61,15 +61,23 @@ void writeIndexedPng(const std::string& path, int width, int height, const RowSo
   const std::string& shown = shownAs.empty() ? path : shownAs;
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) failToWrite(shown);
+  try {
+    writeIndexedPng(file, shown, width, height, row);
+  } catch (...) {
+    std::fclose(file);
+    throw;
+  }
+  if (std::fclose(file) != 0) failToWrite(shown);
+}
+
+void writeIndexedPng(std::FILE* file, const std::string& name, int width, int height,
+                     const RowSource& row) {
   PngFailure failure;
   errno = 0;
   const bool encoded = encode(file, width, height, row, failure);
   const int writeErrno = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!encoded) {
-    failToWrite(shown, writeErrno ? std::strerror(writeErrno) : failure.message);
-  }
-  if (!closed) failToWrite(shown);
+  if (!encoded) failToWrite(name, writeErrno ? std::strerror(writeErrno) : failure.message);
+  if (std::fflush(file) != 0) failToWrite(name);
 }
 
 }  // namespace vemu::capture

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -13,5 +14,8 @@ using RowSource = std::function<const std::uint8_t*(int y)>;
 // numbers. Throws CaptureError naming `shownAs` (or else `path`) when the file cannot be written.
 void writeIndexedPng(const std::string& path, int width, int height, const RowSource& row,
                      const std::string& shownAs = {});
+// The same into `file`, open for writing, which the caller closes; `name` is for the message.
+void writeIndexedPng(std::FILE* file, const std::string& name, int width, int height,
+                     const RowSource& row);
 
 }  // namespace vemu::capture

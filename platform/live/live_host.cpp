@@ -48,7 +48,8 @@ void LiveHost::standStill() {
     pausedFor_ += stood;
   }
   if (stepAsked_ > 0) {
-    stepUntil_ = now() + stepAsked_;
+    // A step asked while another runs goes on from where that one ends.
+    stepUntil_ = std::max(stepUntil_, now()) + stepAsked_;
     stepAsked_ = 0;
   }
   lock.unlock();

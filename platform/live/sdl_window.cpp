@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -146,6 +147,26 @@ bool isCloseRequest(const SDL_Event& event) {
   return event.type == SDL_QUIT ||
          (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE);
 }
+
+// The player's request a key press makes, if any; a held key asks once.
+std::optional<Request> keyRequest(const SDL_KeyboardEvent& key) {
+  if (key.repeat) return std::nullopt;
+  switch (key.keysym.sym) {
+    case SDLK_ESCAPE:
+    case SDLK_q:
+      return Request::quit;
+    case SDLK_SPACE:
+    case SDLK_p:
+      return Request::pause;
+    case SDLK_PERIOD:
+    case SDLK_KP_PERIOD:
+      return Request::step;
+    case SDLK_F12:
+      return Request::screenshot;
+    default:
+      return std::nullopt;
+  }
+}
 }  // namespace
 
 SdlWindow::Video::Video() {
@@ -227,13 +248,16 @@ void SdlWindow::createFrameTexture() {
   SDL_SetTextureBlendMode(frameTexture_.get(), SDL_BLENDMODE_NONE);
 }
 
-bool SdlWindow::handleEvents() {
+std::vector<Request> SdlWindow::handleEvents() {
   SDL_Event event;
-  bool open = true;
+  std::vector<Request> requests;
   while (SDL_PollEvent(&event)) {
     x11_.note(event);
-    if (isCloseRequest(event)) open = false;
+    if (isCloseRequest(event)) requests.push_back(Request::quit);
     if (event.type == SDL_KEYDOWN && isFullscreenToggle(event.key)) toggleFullscreen();
+    if (event.type == SDL_KEYDOWN) {
+      if (const auto request = keyRequest(event.key)) requests.push_back(*request);
+    }
     if (event.type == SDL_WINDOWEVENT) noteWindowEvent(event.window);
     if (event.type == SDL_RENDER_TARGETS_RESET) shown_.forget();
     // A lost device takes every texture with it.
@@ -243,7 +267,7 @@ bool SdlWindow::handleEvents() {
     }
   }
   throwIfLost();
-  return open;
+  return requests;
 }
 
 void SdlWindow::throwIfLost() const {
@@ -272,8 +296,20 @@ FramePacer::Clock::duration SdlWindow::refreshPeriod() const {
 }
 
 void SdlWindow::toggleFullscreen() {
-  const bool fullscreen = SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN;
-  SDL_SetWindowFullscreen(window_.get(), fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  setFullscreen(!(SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN));
+}
+
+void SdlWindow::setFullscreen(bool fullscreen) {
+  SDL_SetWindowFullscreen(window_.get(), fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void SdlWindow::setTitle(const std::string& title) {
+  SDL_SetWindowTitle(window_.get(), title.c_str());
+}
+
+void SdlWindow::shownPicture(const Display::Frame& frame, Picture& picture) const {
+  const auto shownFor = std::chrono::nanoseconds(Clock::now() - opened_);
+  showFrame(frame, shownFor.count(), picture);
 }
 
 Rect SdlWindow::currentPicture() const {

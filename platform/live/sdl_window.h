@@ -3,6 +3,8 @@
 #include <chrono>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "platform/live/sdl_frame.h"
 #include "platform/live/sdl_pacer.h"
@@ -18,6 +20,14 @@ struct SDL_WindowEvent;
 
 namespace vemu {
 
+// What the user asks of the player with the window's keys, or by closing the window.
+enum class Request {
+  quit,        // the window closed, Esc or Q
+  pause,       // Space or P: pause or resume
+  step,        // "." (full stop): one refresh on while paused
+  screenshot,  // F12
+};
+
 // The window cannot be opened; what() tells why.
 class WindowError : public std::runtime_error {
  public:
@@ -32,7 +42,8 @@ class WindowLost : public std::runtime_error {
 
 // The program's window and its presenter; it lives on the main thread. Each refresh shows the
 // display, 4:3 and letterboxed, and then waits for the next refresh; the picture is drawn
-// again only when it changes. Alt+Enter and F11 toggle fullscreen.
+// again only when it changes. Alt+Enter and F11 toggle fullscreen; the player's other keys come
+// out of handleEvents as requests.
 class SdlWindow {
  public:
   // Opens the window at its default size; throws WindowError when there is no display or the
@@ -42,9 +53,15 @@ class SdlWindow {
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
 
-  // Handles the pending window events; false once the user has asked to close the window.
-  // Throws WindowLost when the window is gone.
-  bool handleEvents();
+  // Handles the pending window events; returns what the user asked of the player meanwhile,
+  // in the order asked. Throws WindowLost when the window is gone.
+  std::vector<Request> handleEvents();
+
+  void setTitle(const std::string& title);
+  void setFullscreen(bool fullscreen);
+
+  // What presenting `frame` shows now, the text screen's cursor as it blinks in the window.
+  void shownPicture(const Display::Frame& frame, Picture& picture) const;
 
   // Shows the frame, the graphics picture or the text screen with its cursor, and waits for
   // the next refresh. Throws WindowLost when the window is gone.

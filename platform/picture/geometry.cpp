@@ -11,12 +11,10 @@ constexpr int aspectTo = 6;
 }  // namespace
 
 Geometry::Geometry(int scale, bool aspect) : scale_(scale), width_(Picture::width * scale) {
-  const int rows = aspect ? Picture::height * aspectTo / aspectFrom : Picture::height;
-  for (int r = 0; r < rows; ++r) {
-    // Nearest picture row to the centre of stretched row r.
-    const int source = aspect ? (2 * r + 1) * aspectFrom / (2 * aspectTo) : r;
-    for (int k = 0; k < scale; ++k) sourceRows_.push_back(source);
-  }
+  const int rows = (aspect ? Picture::height * aspectTo / aspectFrom : Picture::height) * scale;
+  // The picture row under the centre of each output row, over the whole scaled height: at a
+  // scale of five with the stretch every picture row becomes exactly six output rows.
+  for (int y = 0; y < rows; ++y) sourceRows_.push_back((2 * y + 1) * Picture::height / (2 * rows));
   firstOutputRow_.assign(Picture::height + 1, height());
   for (int y = height() - 1; y >= 0; --y) {
     firstOutputRow_[static_cast<std::size_t>(sourceRow(y))] = y;
@@ -42,6 +40,17 @@ void Geometry::expandRow(const Picture& picture, int y, int x, int count, std::u
     out = std::fill_n(out, run, in[x / scale_]);
     x += run;
   }
+}
+
+ScaledRows::ScaledRows(const Picture& picture, const Geometry& geometry)
+    : picture_(picture), geometry_(geometry), row_(static_cast<std::size_t>(geometry.width())) {}
+
+const std::uint8_t* ScaledRows::operator()(int y) {
+  if (geometry_.sourceRow(y) != expanded_) {
+    geometry_.expandRow(picture_, y, 0, geometry_.width(), row_.data());
+    expanded_ = geometry_.sourceRow(y);
+  }
+  return row_.data();
 }
 
 }  // namespace vemu

@@ -7,8 +7,9 @@
 namespace vemu {
 
 // How pictures become output images with sharp pixels: every pixel repeated `scale` times
-// across and down, and with `aspect` the 200 rows stretched to the 240 of a 4:3 picture by
-// showing the middle row of every five twice (rows 2, 7, 12 and so on).
+// across and down, and with `aspect` the 200 rows stretched to the 240 of a 4:3 picture, each
+// output row showing the picture row under its centre. At scale 1 that shows the middle row of
+// every five twice (rows 2, 7, 12 and so on); at scale 5 every row six times.
 class Geometry {
  public:
   explicit Geometry(int scale = 1, bool aspect = false);
@@ -27,6 +28,21 @@ class Geometry {
   int width_;
   std::vector<int> sourceRows_;
   std::vector<int> firstOutputRow_;  // per picture row, and one past the last
+};
+
+// The output rows of one picture through a geometry, top to bottom, for an image writer: each
+// picture row is expanded once however many output rows show it. The row handed out stays valid
+// until the next call.
+class ScaledRows {
+ public:
+  ScaledRows(const Picture& picture, const Geometry& geometry);
+  const std::uint8_t* operator()(int y);
+
+ private:
+  const Picture& picture_;
+  const Geometry& geometry_;
+  std::vector<std::uint8_t> row_;
+  int expanded_ = -1;  // the picture row in row_
 };
 
 }  // namespace vemu

@@ -54,12 +54,13 @@ struct GeometryCase {
   int scale;
   bool aspect;
   int width, height;
+  std::array<int, 5> rowsPerFive;  // output rows showing each of five consecutive picture rows
 };
 
 class GeometryTest : public testing::TestWithParam<GeometryCase> {};
 
 TEST_P(GeometryTest, RepeatsRowsInTheFiveToSixPattern) {
-  const auto [scale, aspect, width, height] = GetParam();
+  const auto [scale, aspect, width, height, rowsPerFive] = GetParam();
   const Geometry g(scale, aspect);
   EXPECT_EQ(g.width(), width);
   ASSERT_EQ(g.height(), height);
@@ -71,13 +72,13 @@ TEST_P(GeometryTest, RepeatsRowsInTheFiveToSixPattern) {
     }
   }
   for (int row = 0; row < Picture::height; ++row) {
-    const int doubled = aspect && row % 5 == 2 ? 2 : 1;
-    EXPECT_EQ(shown[static_cast<std::size_t>(row)], doubled * scale) << "picture row " << row;
+    EXPECT_EQ(shown[static_cast<std::size_t>(row)], rowsPerFive[static_cast<std::size_t>(row % 5)])
+        << "picture row " << row;
   }
 }
 
 TEST_P(GeometryTest, OutputRectShowsExactlyThePictureRect) {
-  const auto [scale, aspect, width, height] = GetParam();
+  const auto [scale, aspect, width, height, rowsPerFive] = GetParam();
   const Geometry g(scale, aspect);
   for (const Rect r : {Rect{0, 0, 320, 200}, Rect{5, 2, 1, 1}, Rect{17, 7, 30, 5},
                        Rect{319, 199, 1, 1}, Rect{0, 198, 320, 2}}) {
@@ -93,7 +94,7 @@ TEST_P(GeometryTest, OutputRectShowsExactlyThePictureRect) {
 }
 
 TEST_P(GeometryTest, ExpandsAnyPartOfARow) {
-  const auto [scale, aspect, width, height] = GetParam();
+  const auto [scale, aspect, width, height, rowsPerFive] = GetParam();
   const Geometry g(scale, aspect);
   Picture p;
   for (std::size_t i = 0; i < p.pixels.size(); ++i) p.pixels[i] = static_cast<std::uint8_t>(i % 13);
@@ -109,11 +110,12 @@ TEST_P(GeometryTest, ExpandsAnyPartOfARow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, GeometryTest,
-                         testing::Values(GeometryCase{1, false, 320, 200},
-                                         GeometryCase{1, true, 320, 240},
-                                         GeometryCase{3, false, 960, 600},
-                                         GeometryCase{2, true, 640, 480},
-                                         GeometryCase{5, true, 1600, 1200}));
+                         testing::Values(GeometryCase{1, false, 320, 200, {1, 1, 1, 1, 1}},
+                                         GeometryCase{1, true, 320, 240, {1, 1, 2, 1, 1}},
+                                         GeometryCase{3, false, 960, 600, {3, 3, 3, 3, 3}},
+                                         GeometryCase{2, true, 640, 480, {2, 3, 2, 3, 2}},
+                                         // Exact blocks of 5 x 6, as screenshots are.
+                                         GeometryCase{5, true, 1600, 1200, {6, 6, 6, 6, 6}}));
 
 // --- pictures ---------------------------------------------------------------------------------
 

@@ -333,8 +333,25 @@ def group_outputs(work):
     check_font_sheet(os.path.join(work, "font.png"))
 
 
+def check_five_by_six(small_path, large_path, what):
+    """The large image shows every pixel of the small one as an exact block of 5 x 6, with the
+    16 colours as its palette: what vemu saves as a screenshot."""
+    info, palette = png_chunks(large_path)
+    if not check(info[:4] == (1600, 1200, 4, 3) and palette == STANDARD,
+                 f"{what}: {info} is not 1600 x 1200 in 16 indexed colours"):
+        return
+    small, large = rgb_pixels(small_path), rgb_pixels(large_path)
+    for y in range(1200):
+        row = small[y // 6 * 960:(y // 6 + 1) * 960]
+        blocks = b"".join(row[i:i + 3] * 5 for i in range(0, 960, 3))
+        if not check(large[y * 4800:(y + 1) * 4800] == blocks,
+                     f"{what}: row {y} is not picture row {y // 6} in blocks of 5"):
+            break
+
+
 def group_scaled(work):
-    capture_ok(["--png-frames", "plain", "--scene-pages", "pages"], work)
+    capture_ok(["--png-frames", "plain", "--scene-pages", "pages", "--stills", "plain-stills"],
+               work)
     end = check_scenes(os.path.join(work, "pages"))[-1]
     big = ["--scale", "2", "--aspect"]
     capture_ok(big + ["--gif", "big.gif", "--png-frames", "big"], work)
@@ -342,12 +359,12 @@ def group_scaled(work):
     check_gif(os.path.join(work, "big.gif"), frames, paths, end, (640, 480), work)
     plain = load(os.path.join(work, "plain", "frames.json"))
     check(plain == frames, "scaling changed the frames' timing")
-    # Every pixel twice across and down; of every five rows the middle one twice more.
+    # Every pixel twice across; 480 rows, each showing the picture row under its centre.
     for n in (len(paths) // 4, len(paths) // 2, len(paths) - 1):
         small = rgb_pixels(os.path.join(work, "plain", frames[n]["file"]))
         large = rgb_pixels(paths[n])
         for y in range(480):
-            source = ((y // 2) * 2 + 1) * 5 // 12
+            source = (2 * y + 1) * 200 // (2 * 480)
             row = small[source * 960:(source + 1) * 960]
             doubled = b"".join(row[i:i + 3] * 2 for i in range(0, 960, 3))
             if not check(large[y * 1920:(y + 1) * 1920] == doubled,
@@ -362,6 +379,21 @@ def group_scaled(work):
     count, kept = read_raw_file(os.path.join(work, "slow.rgb"), raw_samples(end, rate),
                                 640 * 480 * 3)
     check_raw(count, kept, frames, paths, end, (640, 480), rate)
+    # Scale 5 with the stretch: stills and frames alike in exact blocks of 5 x 6.
+    capture_ok(["--scale", "5", "--aspect", "--png-frames", "five", "--stills", "five-stills"],
+               work)
+    five = load(os.path.join(work, "five", "frames.json"))
+    check(five == plain, "scale 5 changed the frames' timing")
+    for n in (1, len(five) // 3, len(five) - 1):
+        name = five[n]["file"]
+        check_five_by_six(os.path.join(work, "plain", name), os.path.join(work, "five", name),
+                          f"scale 5 {name}")
+    stills = sorted(f for f in os.listdir(os.path.join(work, "plain-stills")) if f.endswith(".png"))
+    check(stills == sorted(f for f in os.listdir(os.path.join(work, "five-stills"))
+                           if f.endswith(".png")), "scale 5 changed the stills' names")
+    for name in (stills[0], stills[len(stills) // 2], stills[-1]):
+        check_five_by_six(os.path.join(work, "plain-stills", name),
+                          os.path.join(work, "five-stills", name), f"scale 5 still {name}")
 
 
 def file_bytes(root):

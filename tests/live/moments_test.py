@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Plays the intro in a window with the virtual host's time of day and checks that, at moments
-across the whole run, the window shows exactly the frame vemu-capture records for that moment.
+across the whole run, the window shows exactly the frame vemu-capture records for that moment,
+and that a screenshot (F12) then is that frame in blocks of 5 x 6.
 
     moments_test.py --player PATH --capture PATH
 
@@ -72,7 +73,7 @@ def main():
     args = parser.parse_args()
     # A SIGTERM (from a test runner giving up, say) ends the script through its `finally`s.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
-    missing = [tool for tool in ("Xvfb", "xwd", "xwininfo", "convert")
+    missing = [tool for tool in ("Xvfb", "xwd", "xwininfo", "convert", "xdotool")
                if shutil.which(tool) is None]
     if missing:
         print("skipped: missing " + ", ".join(missing))
@@ -90,27 +91,39 @@ def main():
             expected.append((name, moment, frame, frame_pixels(folder, frame)))
 
         screen = wt.VirtualScreen()
+        screenshots = []
         try:
             screen.start()
-            run = screen.run(args.player)
+            run = screen.run(args.player, cwd=folder)
             if not wt.check(wt.wait_for_window(screen, run.process) is not None,
                             "the window appears"):
                 return 1
             window = wt.current_window(screen, run, "the window")
+            wt.x_tool(screen, "xdotool", "windowfocus", "--sync", window)
             start = intro_start(screen, window, run, graphics["start"])
             if not wt.check(start is not None, "the graphics mode appears"):
                 return 1
-            for name, moment, frame, pixels in expected:
+            for number, (name, moment, frame, pixels) in enumerate(expected, 1):
                 run.sleep_until(start + moment)
                 window = wt.current_window(screen, run, name)
                 if window is None:
                     break
+                # The key first: the window is read back well within the still either way.
+                wt.x_tool(screen, "xdotool", "key", "F12")
                 shown = wt.logical_pixels(wt.capture(screen, window))
                 count, detail = wt.describe_differences(shown, pixels)
                 wt.check(count == 0, f"{name} at {moment} s shows {frame['file']}"
                          + (f"; {count} pixels differ:\n{detail}" if count else ""))
+                screenshot = f"vemu-{number:04d}.png"
+                title = f"VEMU \u2013 saved {screenshot}"
+                if wt.check(wt.wait_for_title(screen, window, title) is not None,
+                            f"{name}: F12 saves {screenshot}"):
+                    screenshots.append((name, frame, pixels, screenshot))
         finally:
             screen.stop()
+        for name, frame, pixels, screenshot in screenshots:
+            wt.check_screenshot(os.path.join(folder, screenshot), pixels,
+                                f"{name}: {screenshot} is {frame['file']}")
     if wt.failures:
         print(f"{len(wt.failures)} checks failed")
         return 1

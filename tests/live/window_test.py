@@ -4,7 +4,7 @@ the program ends.
 
     window_test.py --vemu PATH --render-text PATH --version X.Y.Z GROUP
 
-GROUP is one of: cli, picture, stops, full-run. Exits 0 when every check passes, 1 on a
+GROUP is one of: cli, picture, stops, keys, full-run. Exits 0 when every check passes, 1 on a
 failure and 77 (skipped) when a tool it needs is missing.
 """
 
@@ -13,6 +13,7 @@ import ctypes
 import os
 import random
 import shutil
+import struct
 import signal
 import subprocess
 import sys
@@ -97,8 +98,8 @@ class VirtualScreen:
             stop_process(self.process)
             self.process = None
 
-    def run(self, vemu, *args):
-        run = Run(vemu, self.env(), *args)
+    def run(self, vemu, *args, cwd=None):
+        run = Run(vemu, self.env(), *args, cwd=cwd)
         self.runs.append(run)
         return run
 
@@ -293,16 +294,9 @@ class XClient:
 def close_window(screen, window):
     """Asks the window to close as a window manager does: WM_DELETE_WINDOW."""
 
-    class ClientMessage(ctypes.Structure):
-        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
-                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
-                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
-                    ("pad", ctypes.c_long * 24)]
-
     def send(x11, display):
         message = ClientMessage()
-        message.type = 33  # ClientMessage
+        message.type = CLIENT_MESSAGE
         message.window = int(window, 16)
         message.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", False)
         message.format = 32
@@ -317,6 +311,131 @@ def destroy_window(screen, window):
     """Destroys the window from another client, as a misbehaving program or a tool may."""
     return XClient(screen).request(lambda x11, display: x11.XDestroyWindow(display,
                                                                            int(window, 16)))
+
+
+class ClientMessage(ctypes.Structure):
+    """XClientMessageEvent, padded to the size of any XEvent."""
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
+                ("pad", ctypes.c_long * 24)]
+
+
+CLIENT_MESSAGE = 33
+
+
+class FullscreenRequests:
+    """Listens on the root window, as a window manager does, for the requests of windows to be
+    made fullscreen (_NET_WM_STATE); the virtual screen has no window manager to grant them."""
+
+    SUBSTRUCTURE_NOTIFY = 1 << 19
+    ADD = 1
+
+    def __init__(self, screen):
+        x11 = self.x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x11.XPending.argtypes = [ctypes.c_void_p]
+        x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        self.display = x11.XOpenDisplay(screen.display.encode())
+        self.state = x11.XInternAtom(self.display, b"_NET_WM_STATE", False)
+        self.fullscreen = x11.XInternAtom(self.display, b"_NET_WM_STATE_FULLSCREEN", False)
+        x11.XSelectInput(self.display, x11.XDefaultRootWindow(self.display),
+                         self.SUBSTRUCTURE_NOTIFY)
+        x11.XFlush(self.display)
+        self.windows = set()
+
+    def asked_by(self, window, timeout=3):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            while self.x11.XPending(self.display):
+                event = ClientMessage()
+                self.x11.XNextEvent(self.display, ctypes.byref(event))
+                if (event.type == CLIENT_MESSAGE and event.message_type == self.state
+                        and event.data[0] == self.ADD and self.fullscreen in event.data[1:3]):
+                    self.windows.add(event.window)
+            if int(window, 16) in self.windows:
+                return True
+            time.sleep(0.02)
+        return False
+
+    def close(self):
+        self.x11.XCloseDisplay(self.display)
+
+
+# --- the keys, the title and screenshots -----------------------------------------------------
+
+
+def press(screen, window, *keys):
+    """Types keys into the window as a user does (XTEST), the window focused first."""
+    x_tool(screen, "xdotool", "windowfocus", "--sync", window)
+    x_tool(screen, "xdotool", "key", "--delay", "12", *keys)
+
+
+def window_title(screen, window):
+    return subprocess.run(["xdotool", "getwindowname", window], env=screen.env(),
+                          capture_output=True, timeout=10).stdout.decode(errors="replace").rstrip("\n")
+
+
+def wait_for_title(screen, window, title, timeout=3):
+    """How long until the window's title reads `title`; None when it never does."""
+    start = time.monotonic()
+    while time.monotonic() < start + timeout:
+        if window_title(screen, window) == title:
+            return time.monotonic() - start
+        time.sleep(0.02)
+    return None
+
+
+def read_indexed_png(path):
+    """The header's size, bit depth and colour type, and the palette, from the PNG's chunks."""
+    with open(path, "rb") as f:
+        data = f.read()
+    pos, header, palette = 8, None, None
+    while data[:8] == b"\x89PNG\r\n\x1a\n" and pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBB", body[:10])
+        elif kind == b"PLTE":
+            palette = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
+        pos += 12 + length
+    return header, palette
+
+
+STANDARD_PALETTE = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0),
+                    (170, 0, 170), (170, 85, 0), (170, 170, 170), (85, 85, 85), (85, 85, 255),
+                    (85, 255, 85), (85, 255, 255), (255, 85, 85), (255, 85, 255), (255, 255, 85),
+                    (255, 255, 255)]
+
+
+def check_screenshot(path, expected, what):
+    """A screenshot: 1600 x 1200 in the 16 colours, every pixel of `expected` (rows of 320
+    (r, g, b)) an exact block of 5 x 6."""
+    header, palette = read_indexed_png(path)
+    if not check(header == (1600, 1200, 4, 3) and palette == STANDARD_PALETTE,
+                 f"{what}: 1600 x 1200, 4-bit indexed in the 16 colours ({header}, "
+                 f"{palette and len(palette)} colours)"):
+        return
+    ppm = subprocess.run(["convert", path, "ppm:-"], capture_output=True, check=True,
+                         timeout=10).stdout
+    shot = read_ppm(ppm)
+    wrong = None
+    for y in range(1200):
+        row = b"".join(bytes(colour) * 5 for colour in expected[y // 6])
+        if shot.data[y * 4800:(y + 1) * 4800] != row:
+            wrong = y
+            break
+    check(wrong is None, f"{what}: every pixel a block of 5 x 6 of the expected picture"
+          + (f"; output row {wrong} differs" if wrong is not None else ""))
 
 
 # --- what the picture should be --------------------------------------------------------------
@@ -395,12 +514,13 @@ def text_screen_state(picture):
 
 
 class Run:
-    def __init__(self, vemu, env, *args):
+    def __init__(self, vemu, env, *args, cwd=None):
         self.started = time.monotonic()
         self.stdout = tempfile.TemporaryFile()
         self.stderr = tempfile.TemporaryFile()
-        self.process = subprocess.Popen([vemu, *args], env=env, stdout=self.stdout,
-                                        stderr=self.stderr, preexec_fn=end_with_this_test)
+        self.process = subprocess.Popen([os.path.abspath(vemu), *args], env=env,
+                                        stdout=self.stdout, stderr=self.stderr, cwd=cwd,
+                                        preexec_fn=end_with_this_test)
 
     def elapsed(self):
         return time.monotonic() - self.started
@@ -434,6 +554,10 @@ def run_cli(args):
         (["--bogus"], {}, 2, None, "--bogus"),
         (["extra"], {}, 2, None, "extra"),
         (["--help", "more"], {}, 2, None, "more"),
+        (["--fullscreen", "extra"], {}, 2, None, "unexpected argument extra"),
+        (["--fullscreen=no"], {}, 2, None, "fullscreen"),
+        (["--full"], {}, 2, None, "unknown option --full"),
+        (["--fullscreen"], {"DISPLAY": None}, 1, None, "vemu: cannot open a window: "),
         ([], {"DISPLAY": None}, 1, None, "vemu: cannot open a window: "),
         ([], {"DISPLAY": ":999"}, 1, None, "vemu: cannot open a window: "),
     ]
@@ -457,6 +581,9 @@ def run_cli(args):
             check(err_has in err and out == "", f"{name}: {err_has!r} on stderr, stdout empty")
         if status == 2:
             check(usage in err, f"{name}: the usage on stderr")
+        if arguments == ["--help"]:
+            keys = ["Space, P", ". (full stop)", "F12", "Alt+Enter, F11", "Esc, Q", "--fullscreen"]
+            check(all(key in out for key in keys), f"--help lists the keys and options {keys}")
 
 
 def run_picture(args):
@@ -561,6 +688,155 @@ def check_stop(args, screen, name, stop, status, stderr):
           f"{stderr!r}")
 
 
+PAUSED = "VEMU \u2013 paused"
+NOTICE_SHOWS = 4.95  # seconds of period time, as vemu-capture records it
+STEPS = 180  # three seconds of refreshes
+PAUSE = 5.0
+
+
+def notice_picture(render_text):
+    """The notice's picture: its row of text in colour 15 on black, the rest black."""
+    text = expected_text_row(render_text, NOTICE)
+    return ([row + [BLACK] * (WIDTH - len(row)) for row in text]
+            + [[BLACK] * WIDTH for _ in range(HEIGHT - len(text))])
+
+
+def wait_for_change(screen, window, run, before, timeout):
+    """When the window first shows something other than `before` (elapsed seconds)."""
+    deadline = run.elapsed() + timeout
+    while run.elapsed() < deadline:
+        if capture(screen, window).data != before.data:
+            return run.elapsed()
+    return None
+
+
+def keys_pause_step_save_escape(args, screen, folder):
+    """While the notice shows: Space pauses, F12 saves (never over an existing file), "." steps,
+    F12 in a directory that is gone says why, Space resumes; the notice then lasts its period
+    time plus the pause less the steps. Esc ends the run."""
+    os.makedirs(folder)
+    with open(os.path.join(folder, "vemu-0002.png"), "wb") as mine:
+        mine.write(b"mine")
+    saved = []
+    run = screen.run(args.vemu, cwd=folder)
+    try:
+        window = wait_for_window(screen, run.process)
+        if not check(window is not None, "keys: the window appears"):
+            return
+        shown = None
+        while shown is None and run.elapsed() < 10:
+            picture = capture(screen, window)
+            if text_screen_state(picture) not in ("on", "off"):
+                shown = run.elapsed()
+        if not check(shown is not None, "keys: the notice appears"):
+            return
+        paused_at = run.elapsed()
+        press(screen, window, "space")
+        check(wait_for_title(screen, window, PAUSED) is not None,
+              f"Space: the title reads {PAUSED!r} ({window_title(screen, window)!r})")
+
+        for name in ("vemu-0001.png", "vemu-0003.png"):
+            press(screen, window, "F12")
+            title = f"{PAUSED} \u2013 saved {name}"
+            check(wait_for_title(screen, window, title) is not None,
+                  f"F12: the title reads {title!r} ({window_title(screen, window)!r})")
+            path = os.path.join(folder, name)
+            with open(path, "rb") as f:
+                saved.append((name, f.read()))
+        with open(os.path.join(folder, "vemu-0002.png"), "rb") as mine:
+            check(mine.read() == b"mine", "F12: vemu-0002.png, already there, is left as it was")
+        gone = wait_for_title(screen, window, PAUSED, timeout=4)
+        check(gone is not None and gone > 1.5, "F12: the title tells of the file for two seconds "
+              + (f"(back {gone:.2f} s after it showed)" if gone is not None else "(it stays)"))
+
+        press(screen, window, *["period"] * STEPS)
+        shutil.rmtree(folder)
+        press(screen, window, "F12")
+        failed = (f"{PAUSED} \u2013 cannot save a screenshot in the current directory: "
+                  "No such file or directory")
+        check(wait_for_title(screen, window, failed) is not None,
+              f"F12 in a directory that is gone: the title says why ({window_title(screen, window)!r})")
+
+        run.sleep_until(paused_at + PAUSE)
+        resumed_at = run.elapsed()
+        press(screen, window, "space")
+        check(wait_for_title(screen, window, "VEMU") is not None,
+              f"Space again: the title reads 'VEMU' ({window_title(screen, window)!r})")
+        ended = wait_for_change(screen, window, run, picture, timeout=15)
+        if check(ended is not None, "keys: the notice ends"):
+            paused = resumed_at - paused_at
+            expected = NOTICE_SHOWS + paused - STEPS / 60
+            lasted = ended - shown
+            # Reading the window back takes a tenth of a second or so each time.
+            check(expected - 0.6 < lasted < expected + 0.6,
+                  f"the notice showed for {lasted:.2f} s: {NOTICE_SHOWS} s, paused {paused:.2f} s, "
+                  f"less {STEPS} steps of 1/60 s, makes {expected:.2f} s")
+        asked = run.elapsed()
+        press(screen, window, "Escape")
+        got = run.wait(timeout=10)
+        check(got == 0 and run.elapsed() - asked < 5,
+              f"Esc: exit status {got}, expected 0, at once ({run.elapsed() - asked:.2f} s)")
+        out, err = run.output()
+        expected_err = ("vemu: cannot save a screenshot in the current directory: "
+                        "No such file or directory\n")
+        check(out == "" and err == expected_err, f"keys: only the failed save printed {out!r} {err!r}")
+    finally:
+        run.process.kill()
+        run.wait(timeout=10)
+    notice = notice_picture(args.render_text)
+    for name, data in saved:
+        with tempfile.NamedTemporaryFile(suffix=".png") as copy:
+            copy.write(data)
+            copy.flush()
+            check_screenshot(copy.name, notice, f"F12: {name}")
+
+
+def keys_quit(args, screen, name, key, options):
+    """Q ends a paused run at once with status 0; --fullscreen asks for fullscreen first."""
+    requests = FullscreenRequests(screen)
+    run = screen.run(args.vemu, *options)
+    try:
+        window = wait_for_window(screen, run.process)
+        if not check(window is not None, f"{name}: the window appears"):
+            return
+        asked_fullscreen = requests.asked_by(window, timeout=3 if options else 0.5)
+        check(asked_fullscreen == ("--fullscreen" in options),
+              f"{name}: the window {'asks' if asked_fullscreen else 'does not ask'} for fullscreen")
+        run.sleep_until(1.5)
+        press(screen, window, "p")
+        check(wait_for_title(screen, window, PAUSED) is not None, f"{name}: P pauses")
+        asked = run.elapsed()
+        press(screen, window, key)
+        got = run.wait(timeout=10)
+        out, err = run.output()
+        check(got == 0 and run.elapsed() - asked < 5,
+              f"{name}: exit status {got}, expected 0, at once ({run.elapsed() - asked:.2f} s)")
+        check(out == "" and err == "", f"{name}: nothing printed {out!r} {err!r}")
+    finally:
+        requests.close()
+        run.process.kill()
+        run.wait(timeout=10)
+
+
+def run_keys(args):
+    """The player's keys, typed into the window."""
+    screen = VirtualScreen()
+    try:
+        screen.start()
+        with tempfile.TemporaryDirectory() as parent:
+            keys_pause_step_save_escape(args, screen, os.path.join(parent, "shots"))
+    finally:
+        screen.stop()
+    for name, key, options in (("Q while paused", "q", []),
+                               ("Q while paused, started with --fullscreen", "q", ["--fullscreen"])):
+        screen = VirtualScreen()
+        try:
+            screen.start()
+            keys_quit(args, screen, name, key, options)
+        finally:
+            screen.stop()
+
+
 def run_full(args):
     """The whole intro to its end: status 0, nothing printed, the window gone."""
     screen = VirtualScreen()
@@ -577,7 +853,8 @@ def run_full(args):
         screen.stop()
 
 
-GROUPS = {"cli": run_cli, "picture": run_picture, "stops": run_stops, "full-run": run_full}
+GROUPS = {"cli": run_cli, "picture": run_picture, "stops": run_stops, "keys": run_keys,
+          "full-run": run_full}
 
 
 def main():
