@@ -70,13 +70,14 @@ void SharpScaler::resize(Size picture) {
 }
 
 void SharpScaler::expandRow(const std::uint8_t* source, std::uint32_t* out) const {
+  const std::array<std::uint32_t, 16>& colors = argbPalette();
   for (int x = 0; x < Display::width; ++x) {
     const Span& span = spans_[static_cast<std::size_t>(x)];
-    const std::uint32_t color = colors_[source[x] & 15u];
+    const std::uint32_t color = colors[source[x] & 15u];
     out = std::fill_n(out, span.solid, color);
     if (span.blends) {
       const std::uint8_t next = source[x + 1];
-      *out++ = next == source[x] ? color : blend(color, colors_[next & 15u], span.blendWeight);
+      *out++ = next == source[x] ? color : blend(color, colors[next & 15u], span.blendWeight);
     }
   }
 }
@@ -92,13 +93,12 @@ const std::uint32_t* SharpScaler::expandedRow(const std::uint8_t* source) {
   return expanded_[slot].data();
 }
 
-void SharpScaler::scale(const Display::Frame& frame, std::uint32_t* out, std::size_t pitch) {
-  convertPalette(frame, colors_);
+void SharpScaler::scale(const Picture& picture, std::uint32_t* out, std::size_t pitch) {
   expandedFrom_ = {};
   const auto width = static_cast<std::size_t>(size_.width);
   for (const Tap& tap : rows_) {
-    const std::uint8_t* rowA = frame.pixels.data() + tap.a * Display::width;
-    const std::uint8_t* rowB = frame.pixels.data() + tap.b * Display::width;
+    const std::uint8_t* rowA = picture.row(tap.a);
+    const std::uint8_t* rowB = picture.row(tap.b);
     const std::uint32_t* a = expandedRow(rowA);
     if (sameRow(rowA, rowB)) {
       std::memcpy(out, a, width * sizeof(std::uint32_t));

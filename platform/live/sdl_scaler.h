@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/picture/layout.h"
+#include "platform/picture/picture.h"
 #include "screen/display.h"
 
 namespace vemu {
@@ -20,8 +21,8 @@ class SharpScaler {
   void resize(Size picture);
   Size size() const { return size_; }
 
-  // Draws the frame into `out`, `pitch` pixels apart from row to row.
-  void scale(const Display::Frame& frame, std::uint32_t* out, std::size_t pitch);
+  // Draws the picture into `out`, `pitch` pixels apart from row to row.
+  void scale(const Picture& picture, std::uint32_t* out, std::size_t pitch);
 
   // Where one output column (or row) takes its colour: logical pixel a, blended towards b by
   // weight / 256.
@@ -48,7 +49,6 @@ class SharpScaler {
   Size size_;
   std::vector<Span> spans_;
   std::vector<Tap> rows_;
-  std::array<std::uint32_t, 16> colors_{};
   // Two source rows enlarged to the output's width; rows with the same pixels share one.
   std::array<std::vector<std::uint32_t>, 2> expanded_;
   std::array<const std::uint8_t*, 2> expandedFrom_{};

@@ -22,7 +22,6 @@ constexpr Size minimumWindow{320, 240};
 constexpr Size unlimitedTexture{16384, 16384};
 // The screen to size the scaled picture for when the displays cannot be asked.
 constexpr Size usualLargestScreen{3840, 2160};
-constexpr Rgb cursorColor = standardPalette[7];
 // 0x..RRGGBB, the format of a window's pixels on the usual displays: copying a texture to the
 // window then converts nothing. The top byte is ignored.
 constexpr std::uint32_t pictureFormat = SDL_PIXELFORMAT_RGB888;
@@ -68,9 +67,6 @@ Size desktopSize() {
 
 SDL_Rect toSdl(Rect r) {
   return SDL_Rect{r.x, r.y, r.width, r.height};
-}
-SDL_FRect toSdl(RectF r) {
-  return SDL_FRect{r.x, r.y, r.width, r.height};
 }
 
 // The area every display covers together, in output pixels: as much of a window as can show.
@@ -323,17 +319,13 @@ Size SdlWindow::scaledPicture(Rect picture) const {
 }
 
 void SdlWindow::present(const Display::Frame& frame) {
-  const Rect picture = currentPicture();
-  const bool cursorOn = textCursorShows(Clock::now() - opened_);
-  if (!shown_.change(frame, cursorOn, picture)) {
+  const Rect place = currentPicture();
+  shownPicture(frame, *picture_);
+  if (!shown_.change(*picture_, place)) {
     std::this_thread::sleep_until(pacer_.frameSkipped(Clock::now()));
     return;
   }
-  if (frame.mode == Display::Mode::graphics) {
-    drawPicture(frame, picture);
-  } else {
-    drawTextScreen(picture, cursorOn);
-  }
+  drawPicture(*picture_, place);
   SDL_RenderPresent(renderer_.get());
   throwIfLost();
   if (const auto deadline = pacer_.frameShown(Clock::now())) {
@@ -341,26 +333,26 @@ void SdlWindow::present(const Display::Frame& frame) {
   }
 }
 
-void SdlWindow::drawPicture(const Display::Frame& frame, Rect picture) {
+void SdlWindow::drawPicture(const Picture& shown, Rect picture) {
   if (scaleOnCpu_) {
-    drawScaledOnCpu(frame, picture);
+    drawScaledOnCpu(shown, picture);
     return;
   }
-  uploadFrame(frame);
-  SDL_Texture* shown = frameTexture_.get();
+  uploadPicture(shown);
+  SDL_Texture* texture = frameTexture_.get();
   if (SDL_Texture* target = scaledTarget(picture)) {
     SDL_SetRenderTarget(renderer_.get(), target);
     SDL_RenderCopy(renderer_.get(), frameTexture_.get(), nullptr, nullptr);
     SDL_SetRenderTarget(renderer_.get(), nullptr);
-    shown = target;
+    texture = target;
   }
   SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, SDL_ALPHA_OPAQUE);
   SDL_RenderClear(renderer_.get());
   const SDL_Rect destination = toSdl(picture);
-  SDL_RenderCopy(renderer_.get(), shown, nullptr, &destination);
+  SDL_RenderCopy(renderer_.get(), texture, nullptr, &destination);
 }
 
-void SdlWindow::drawScaledOnCpu(const Display::Frame& frame, Rect picture) {
+void SdlWindow::drawScaledOnCpu(const Picture& shown, Rect picture) {
   clearBorder(picture);
   const Size scaled = scaledPicture(picture);
   SDL_Texture* texture = scaledSizedTexture(scaled);
@@ -368,7 +360,7 @@ void SdlWindow::drawScaledOnCpu(const Display::Frame& frame, Rect picture) {
   int pitch = 0;
   if (!texture || SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
   scaler_.resize(scaled);
-  scaler_.scale(frame, static_cast<std::uint32_t*>(pixels),
+  scaler_.scale(shown, static_cast<std::uint32_t*>(pixels),
                 static_cast<std::size_t>(pitch) / sizeof(std::uint32_t));
   SDL_UnlockTexture(texture);
   const SDL_Rect destination = toSdl(picture);
@@ -411,12 +403,12 @@ SDL_Texture* SdlWindow::scaledSizedTexture(Size scaled) {
   return scaledTexture_.get();
 }
 
-void SdlWindow::uploadFrame(const Display::Frame& frame) {
+void SdlWindow::uploadPicture(const Picture& shown) {
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(frameTexture_.get(), nullptr, &pixels, &pitch) != 0) return;
-  convertFrame(frame, static_cast<std::uint32_t*>(pixels),
-               static_cast<std::size_t>(pitch) / sizeof(std::uint32_t));
+  convertPicture(shown, static_cast<std::uint32_t*>(pixels),
+                 static_cast<std::size_t>(pitch) / sizeof(std::uint32_t));
   SDL_UnlockTexture(frameTexture_.get());
 }
 
@@ -442,16 +434,6 @@ SDL_Texture* SdlWindow::scaledTarget(Rect picture) {
   SDL_SetTextureScaleMode(scaledTexture_.get(),
                           shrinks ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
   return scaledTexture_.get();
-}
-
-void SdlWindow::drawTextScreen(Rect picture, bool cursorOn) {
-  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, SDL_ALPHA_OPAQUE);
-  SDL_RenderClear(renderer_.get());
-  if (!cursorOn) return;
-  SDL_SetRenderDrawColor(renderer_.get(), cursorColor.r, cursorColor.g, cursorColor.b,
-                         SDL_ALPHA_OPAQUE);
-  const SDL_FRect cursor = toSdl(textCursorRect(picture));
-  SDL_RenderFillRectF(renderer_.get(), &cursor);
 }
 
 }  // namespace vemu

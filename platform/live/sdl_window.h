@@ -94,12 +94,11 @@ class SdlWindow {
   Rect currentPicture() const;
   Size scaledPicture(Rect picture) const;
   void throwIfLost() const;
-  void drawPicture(const Display::Frame& frame, Rect picture);
-  void drawTextScreen(Rect picture, bool cursorOn);
-  void drawScaledOnCpu(const Display::Frame& frame, Rect picture);
+  void drawPicture(const Picture& shown, Rect picture);
+  void drawScaledOnCpu(const Picture& shown, Rect picture);
   void clearBorder(Rect picture);
   SDL_Texture* scaledSizedTexture(Size scaled);
-  void uploadFrame(const Display::Frame& frame);
+  void uploadPicture(const Picture& shown);
   SDL_Texture* scaledTarget(Rect picture);
   void noteWindowEvent(const SDL_WindowEvent& event);
   Clock::duration refreshPeriod() const;
@@ -119,6 +118,7 @@ class SdlWindow {
   SharpScaler scaler_;
   FramePacer pacer_{false};
   ShownPicture shown_;
+  std::unique_ptr<Picture> picture_ = std::make_unique<Picture>();  // what this refresh shows
   Clock::time_point opened_ = Clock::now();
 };
 

@@ -9,10 +9,6 @@ namespace vemu {
 namespace {
 constexpr int monitorWidth = 320;  // one logical pixel wide, 1.2 tall: a 4:3 picture
 constexpr int monitorHeight = 240;
-constexpr int textColumns = 80;
-constexpr int textScanLines = 25 * 14;
-constexpr int cursorTop = 11;
-constexpr int cursorLines = 2;
 
 int ceilDiv(int a, int b) {
   return (a + b - 1) / b;
@@ -49,17 +45,6 @@ Size prescaleFactors(Rect picture, Size maxTexture) {
   const int maxY = std::max(1, maxTexture.height / Display::height);
   return Size{std::clamp(ceilDiv(picture.width, Display::width), 1, maxX),
               std::clamp(ceilDiv(picture.height, Display::height), 1, maxY)};
-}
-
-RectF textCursorRect(Rect picture) {
-  const float line = static_cast<float>(picture.height) / textScanLines;
-  return RectF{static_cast<float>(picture.x), picture.y + line * cursorTop,
-               static_cast<float>(picture.width) / textColumns, line * cursorLines};
-}
-
-bool textCursorShows(std::chrono::steady_clock::duration sinceStart) {
-  using namespace std::chrono_literals;
-  return sinceStart % 500ms < 250ms;
 }
 
 }  // namespace vemu

@@ -1,19 +1,10 @@
 #pragma once
 
-#include <chrono>
-
 #include "platform/picture/picture.h"
 
 namespace vemu {
 
 // Where the picture goes in a window or on a canvas. All sizes are in output pixels.
-
-struct RectF {
-  float x = 0;
-  float y = 0;
-  float width = 0;
-  float height = 0;
-};
 
 // The window's first size: the largest whole multiple of 320 x 240 within 80% of the desktop,
 // and never less than 320 x 240.
@@ -33,12 +24,5 @@ Size scaledPictureSize(Rect picture, Size screen);
 // smooth scale to the picture's own size: the smallest that are at least as large as the
 // picture, within the renderer's largest texture.
 Size prescaleFactors(Rect picture, Size maxTexture);
-
-// The text screen's cursor: an underline at the bottom of the first cell of 80 x 25 cells of
-// 8 x 14 pixels, on scan lines 11 and 12.
-RectF textCursorRect(Rect picture);
-
-// The cursor blinks twice a second: a quarter of a second on, then off.
-bool textCursorShows(std::chrono::steady_clock::duration sinceStart);
 
 }  // namespace vemu

@@ -110,69 +110,38 @@ TEST(WindowLayout, TheIntermediatePictureStaysWithinTheScreenAtAnyWindowSize) {
   }
 }
 
-TEST(TextScreen, CursorIsAnUnderlineInTheFirstCell) {
-  const RectF r = textCursorRect(Rect{100, 0, 800, 600});
-  EXPECT_FLOAT_EQ(r.x, 100);
-  EXPECT_FLOAT_EQ(r.width, 10);  // one of 80 columns
-  EXPECT_FLOAT_EQ(r.y, 600.0f / 350 * 11);
-  EXPECT_FLOAT_EQ(r.height, 600.0f / 350 * 2);
-}
-
-TEST(TextScreen, CursorBlinksTwiceASecond) {
-  struct Case {
-    std::chrono::milliseconds since;
-    bool shows;
-  };
-  const Case cases[] = {{0ms, true},   {249ms, true},   {250ms, false},  {499ms, false},
-                        {500ms, true}, {1250ms, false}, {1999ms, false}, {2000ms, true}};
-  for (const Case& c : cases) EXPECT_EQ(textCursorShows(c.since), c.shows) << c.since.count();
-}
-
 std::uint32_t argbOf(int color) {
   const Rgb c = standardPalette[static_cast<std::size_t>(color)];
   return 0xFF000000u | std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
 }
 
-TEST(FrameConversion, EveryColourThroughThePaletteAndColourZeroAsSet) {
-  auto frame = std::make_unique<Display::Frame>();
-  frame->mode = Display::Mode::graphics;
-  frame->colorZeroShows = 4;
-  for (int i = 0; i < 16; ++i) frame->pixels[static_cast<std::size_t>(i)] = std::uint8_t(i);
-  frame->pixels[Display::width * Display::height - 1] = 15;
+TEST(PictureConversion, EveryColourThroughThePalette) {
+  auto picture = std::make_unique<Picture>();
+  for (int i = 0; i < 16; ++i) picture->pixels[static_cast<std::size_t>(i)] = std::uint8_t(i);
+  picture->pixels[Display::width * Display::height - 1] = 15;
 
   const std::size_t pitch = Display::width + 3;  // rows padded as a texture may be
   std::vector<std::uint32_t> out(pitch * Display::height, 0x12345678u);
-  convertFrame(*frame, out.data(), pitch);
+  convertPicture(*picture, out.data(), pitch);
 
-  EXPECT_EQ(out[0], argbOf(4));
-  for (int i = 1; i < 16; ++i) EXPECT_EQ(out[static_cast<std::size_t>(i)], argbOf(i)) << i;
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(out[static_cast<std::size_t>(i)], argbOf(i)) << i;
   EXPECT_EQ(out[Display::width], 0x12345678u) << "the padding stays untouched";
-  EXPECT_EQ(out[pitch], argbOf(4)) << "the second row starts at the pitch";
+  EXPECT_EQ(out[pitch], argbOf(0)) << "the second row starts at the pitch";
   EXPECT_EQ(out[pitch * (Display::height - 1) + Display::width - 1], argbOf(15));
 }
 
 TEST(ShownPicture, DrawsAgainOnlyWhenThePictureWouldLookDifferent) {
-  auto frame = std::make_unique<Display::Frame>();
-  frame->mode = Display::Mode::graphics;
+  auto picture = std::make_unique<Picture>();
   const Rect place{0, 0, 960, 720};
   ShownPicture shown;
 
-  EXPECT_TRUE(shown.change(*frame, false, place)) << "nothing shown yet";
-  EXPECT_FALSE(shown.change(*frame, false, place));
-  EXPECT_FALSE(shown.change(*frame, true, place)) << "the graphics screen has no cursor";
-  frame->pixels[12345] = 9;
-  EXPECT_TRUE(shown.change(*frame, false, place)) << "a pixel";
-  frame->colorZeroShows = 1;
-  EXPECT_TRUE(shown.change(*frame, false, place)) << "colour 0";
-  EXPECT_TRUE(shown.change(*frame, false, Rect{100, 0, 800, 600})) << "the window's size";
+  EXPECT_TRUE(shown.change(*picture, place)) << "nothing shown yet";
+  EXPECT_FALSE(shown.change(*picture, place));
+  picture->pixels[12345] = 9;
+  EXPECT_TRUE(shown.change(*picture, place)) << "a pixel";
+  EXPECT_TRUE(shown.change(*picture, Rect{100, 0, 800, 600})) << "the window's size";
   shown.forget();
-  EXPECT_TRUE(shown.change(*frame, false, Rect{100, 0, 800, 600})) << "contents lost";
-
-  frame->mode = Display::Mode::text;
-  EXPECT_TRUE(shown.change(*frame, false, place)) << "the mode";
-  frame->pixels[0] = 7;
-  EXPECT_FALSE(shown.change(*frame, false, place)) << "the text screen shows no page";
-  EXPECT_TRUE(shown.change(*frame, true, place)) << "the cursor";
+  EXPECT_TRUE(shown.change(*picture, Rect{100, 0, 800, 600})) << "contents lost";
 }
 
 TEST(SharpScaler, AWholeMultipleIsSharpEverywhere) {
@@ -220,14 +189,11 @@ std::uint32_t blendReference(std::uint32_t a, std::uint32_t b, std::uint32_t wei
 }
 
 // Every output pixel straight from the taps: blended along the row, then between rows.
-std::vector<std::uint32_t> scaleReference(const Display::Frame& frame, Size size) {
+std::vector<std::uint32_t> scaleReference(const Picture& picture, Size size) {
   const Size f = prescaleFactors(Rect{0, 0, size.width, size.height}, Size{1 << 20, 1 << 20});
   const auto columns = SharpScaler::taps(size.width, Display::width, f.width);
   const auto rows = SharpScaler::taps(size.height, Display::height, f.height);
-  const auto color = [&](int x, int y) {
-    const int c = frame.pixels[static_cast<std::size_t>(y * Display::width + x)];
-    return argbOf(c == 0 ? frame.colorZeroShows : c);
-  };
+  const auto color = [&](int x, int y) { return argbOf(picture.row(y)[x]); };
   const auto alongRow = [&](const SharpScaler::Tap& column, int y) {
     return blendReference(color(column.a, y), color(column.b, y), column.weight);
   };
@@ -241,18 +207,16 @@ std::vector<std::uint32_t> scaleReference(const Display::Frame& frame, Size size
 }
 
 TEST(SharpScaler, DrawsWhatTheTapsSayAtEverySize) {
-  auto frame = std::make_unique<Display::Frame>();
-  frame->mode = Display::Mode::graphics;
-  frame->colorZeroShows = 1;
+  auto picture = std::make_unique<Picture>();
   std::mt19937 random(7);
-  for (auto& pixel : frame->pixels) pixel = static_cast<std::uint8_t>(random() % 16);
+  for (auto& pixel : picture->pixels) pixel = static_cast<std::uint8_t>(random() % 16);
   // Runs of equal pixels and of equal rows, as pictures have, between the noise.
-  for (std::size_t i = 0; i < frame->pixels.size(); ++i) {
-    if (i % 7 == 1 || i % 7 == 2) frame->pixels[i] = frame->pixels[i - 1];
+  for (std::size_t i = 0; i < picture->pixels.size(); ++i) {
+    if (i % 7 == 1 || i % 7 == 2) picture->pixels[i] = picture->pixels[i - 1];
   }
   for (int y = 0; y + 1 < Display::height; y += 5) {
-    std::copy_n(frame->pixels.begin() + y * Display::width, Display::width,
-                frame->pixels.begin() + (y + 1) * Display::width);
+    std::copy_n(picture->pixels.begin() + y * Display::width, Display::width,
+                picture->pixels.begin() + (y + 1) * Display::width);
   }
 
   SharpScaler scaler;
@@ -261,9 +225,9 @@ TEST(SharpScaler, DrawsWhatTheTapsSayAtEverySize) {
     scaler.resize(size);
     const auto pitch = static_cast<std::size_t>(size.width) + 5;
     std::vector<std::uint32_t> out(pitch * static_cast<std::size_t>(size.height), 0x12345678u);
-    scaler.scale(*frame, out.data(), pitch);
+    scaler.scale(*picture, out.data(), pitch);
 
-    const auto expected = scaleReference(*frame, size);
+    const auto expected = scaleReference(*picture, size);
     int wrong = 0, padding = 0;
     for (int y = 0; y < size.height; ++y) {
       for (int x = 0; x < size.width + 5; ++x) {

@@ -490,11 +490,17 @@ def check_border_black(picture, where):
           + (f"; not at {stray[:5]}" if stray else ""))
 
 
+def is_cursor_grey(colour):
+    """The cursor's colour, or a blend of it with black where the picture is scaled smoothly."""
+    return colour[0] == colour[1] == colour[2] <= LIGHT_GREY[0]
+
+
 def text_screen_state(picture):
     """'on' or 'off' for the cursor when the window shows the text screen, else what is wrong.
 
     The cursor is an underline in the first of 80 x 25 cells of 8 x 14 scan lines, on scan lines
-    11 and 12; a scan line's margin around it may show either colour."""
+    11 and 12: 4 x 2 pixels of the picture, scaled as the picture is, so a pixel's margin around
+    it may show either colour or a grey between them."""
     x0, y0, w, h = picture_rect(picture.width, picture.height)
     line = h / 350
     cursor_x = range(x0, x0 + w // 80 + 1)
@@ -504,7 +510,7 @@ def text_screen_state(picture):
             continue
         for x in range(picture.width):
             colour = picture.at(x, y)
-            if colour != BLACK and not (x in cursor_x and y in cursor_y and colour == LIGHT_GREY):
+            if colour != BLACK and not (x in cursor_x and y in cursor_y and is_cursor_grey(colour)):
                 return f"{colour} at ({x}, {y})"
     centre = picture.at(x0 + w // 160, int(y0 + 12 * line))
     return "on" if centre == LIGHT_GREY else "off"
