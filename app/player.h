@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/live/live_host.h"
-#include "platform/live/sdl_window.h"
+#include "platform/sdl/window.h"
 
 namespace vemu {
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/capture/capture_error.h"
-#include "platform/capture/png_image.h"
+#include "platform/png/indexed_png.h"
+#include "platform/png/output_error.h"
 
 namespace vemu {
 
@@ -65,9 +65,9 @@ std::string saveScreenshot(const Picture& picture, const std::string& directory)
   ScaledRows rows(picture, geometry);
   std::string failure;
   try {
-    capture::writeIndexedPng(file, path, geometry.width(), geometry.height(),
-                             [&](int y) { return rows(y); });
-  } catch (const capture::CaptureError& error) {
+    writeIndexedPng(file, path, geometry.width(), geometry.height(),
+                    [&](int y) { return rows(y); });
+  } catch (const OutputError& error) {
     failure = error.what();
   }
   if (std::fclose(file) != 0 && failure.empty()) {

@@ -8,7 +8,7 @@
 
 #include "app/player.h"
 #include "app/stop_signals.h"
-#include "platform/live/sdl_window.h"
+#include "platform/sdl/window.h"
 #include "screen/errors.h"
 #include "version.h"
 

@@ -25,11 +25,11 @@
 
 #include "fuzz/fuzz_input.h"
 #include "fuzz/images.h"
-#include "platform/capture/capture_error.h"
 #include "platform/capture/frame_recorders.h"
 #include "platform/capture/gif_recorder.h"
-#include "platform/capture/png_image.h"
 #include "platform/picture/geometry.h"
+#include "platform/png/indexed_png.h"
+#include "platform/png/output_error.h"
 #include "screen/palette.h"
 
 namespace vemu::fuzz {
@@ -142,7 +142,7 @@ void checkPng(Input& in, const Picture& picture) {
   const int height = 1 + in.u16() % (2 * Picture::height);
   const Image expected = tiled(picture, width, height, in.byte());
   const std::string path = scratch().file("picture.png");
-  capture::writeIndexedPng(path, expected.width, expected.height, [&](int y) {
+  writeIndexedPng(path, expected.width, expected.height, [&](int y) {
     return expected.pixels.data() + static_cast<std::size_t>(y * expected.width);
   });
   Image read{expected.width, expected.height, expected.pixels};
@@ -285,7 +285,7 @@ void run(Input& in) {
   try {
     if (gif) checkGif(in, shown, hz, scale, aspect);
     if (png) checkPng(in, shown.back().picture);
-  } catch (const capture::CaptureError& e) {
+  } catch (const OutputError& e) {
     std::fprintf(stderr, "%s\n", e.what());
     fail("a writer failed");
   }

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/capture/png_image.h"
+#include "platform/png/indexed_png.h"
 #include "support/golden.h"
 
 namespace vemu {
@@ -21,8 +21,8 @@ TEST(GoldenTest, MismatchWritesTheActualPageBesideTheGolden) {
   const fs::path dir = pattern;
   Display::Page page{};
   page[5] = 9;
-  capture::writeIndexedPng((dir / "page.png").string(), Display::width, Display::height,
-                           [&](int y) { return page.data() + y * Display::width; });
+  writeIndexedPng((dir / "page.png").string(), Display::width, Display::height,
+                  [&](int y) { return page.data() + y * Display::width; });
   const fs::path actual = dir / "page-ACTUAL.png";
 
   EXPECT_EQ(test::compareWithGolden(dir.string(), "page", page), "");

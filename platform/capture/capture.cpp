@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "driver/intro.h"
-#include "platform/capture/capture_error.h"
 #include "platform/capture/capture_host.h"
 #include "platform/capture/frame_recorders.h"
 #include "platform/capture/gif_recorder.h"
 #include "platform/capture/page_recorders.h"
 #include "platform/period/local_time.h"
+#include "platform/png/output_error.h"
 #include "screen/errors.h"
 
 namespace vemu::capture {
@@ -62,7 +62,7 @@ CaptureResult runCapture(const CaptureOptions& options, const std::atomic<int>& 
     recorders = stageOutputs(options, stopSignal);
     // Once more with every temporary name in place: one output may stand in another's way.
     for (const StagedPath* output : outputsOf(recorders)) output->check();
-  } catch (const CaptureError& error) {
+  } catch (const OutputError& error) {
     // Opening a FIFO waits for its reader; a stop signal ends the wait.
     if (const int signal = stopSignal.load()) return stopped(signal, 0);
     return CaptureResult{unwritableStatus, error.what(), 0};
@@ -99,7 +99,7 @@ CaptureResult runCapture(const CaptureOptions& options, const std::atomic<int>& 
     for (const auto& r : recorders) r->finish(duration, host.scenes());
     if (const int signal = stopSignal.load()) return stopped(signal, duration);
     commitAll(outputsOf(recorders));
-  } catch (const CaptureError& error) {
+  } catch (const OutputError& error) {
     return CaptureResult{failureStatus, error.what(), duration};
   }
   return CaptureResult{0, {}, duration};

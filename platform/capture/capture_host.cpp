@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/capture/capture_error.h"
+#include "platform/png/output_error.h"
 #include "screen/errors.h"
 
 namespace vemu::capture {
@@ -21,7 +21,7 @@ template <typename Call>
 void CaptureHost::guarded(Call call) {
   try {
     for (Recorder* r : recorders_) call(*r);
-  } catch (const CaptureError& error) {
+  } catch (const OutputError& error) {
     failure_ = error.what();
     throw ProgramEnd{failureStatus};
   }

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/capture/capture_error.h"
-#include "platform/capture/png_image.h"
+#include "platform/png/indexed_png.h"
+#include "platform/png/output_error.h"
 #include "screen/palette.h"
 
 namespace vemu::capture {
@@ -63,9 +63,9 @@ RawRecorder::RawRecorder(const std::string& path, Geometry geometry,
     if (fd_ < 0) fail();
   }
   if (::isatty(fd_)) {
-    throw CaptureError(staged_ ? "raw video is not for a terminal: cannot write " + name_
-                               : "raw video is not for a terminal: send standard output to a "
-                                 "file or a pipe");
+    throw OutputError(staged_ ? "raw video is not for a terminal: cannot write " + name_
+                              : "raw video is not for a terminal: send standard output to a "
+                                "file or a pipe");
   }
 }
 

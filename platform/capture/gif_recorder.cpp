@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/capture/capture_error.h"
 #include "platform/capture/frame_recorders.h"
+#include "platform/png/output_error.h"
 #include "screen/palette.h"
 
 namespace vemu::capture {

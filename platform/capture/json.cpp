@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/capture/capture_error.h"
+#include "platform/png/output_error.h"
 
 namespace vemu::capture {
 

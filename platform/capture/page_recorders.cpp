@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "platform/capture/capture_error.h"
-#include "platform/capture/png_image.h"
+#include "platform/png/indexed_png.h"
+#include "platform/png/output_error.h"
 #include "screen/font.h"
 
 namespace vemu::capture {

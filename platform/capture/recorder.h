@@ -33,7 +33,7 @@ struct SceneEnd {
 
 // One output of a capture. It sees the run through these calls and writes its output where its
 // StagedPath says; the capture puts all outputs in place together. Every call may throw
-// CaptureError.
+// OutputError.
 class Recorder {
  public:
   virtual ~Recorder() = default;

@@ -13,7 +13,7 @@
 #include <system_error>
 #include <tuple>
 
-#include "platform/capture/capture_error.h"
+#include "platform/png/output_error.h"
 
 namespace vemu::capture {
 
@@ -85,7 +85,7 @@ void keepOnly(int a, int b) {
 
 StagedPath::StagedPath(Kind kind, std::string path)
     : kind_(kind), given_(withoutTrailingSlashes(std::move(path))) {
-  if (given_.empty()) throw CaptureError("an empty path cannot be written");
+  if (given_.empty()) throw OutputError("an empty path cannot be written");
   destination_ = followLinks(given_);
   direct_ = writtenInPlace();
   if (direct_) {
@@ -194,7 +194,7 @@ void commitAll(const std::vector<StagedPath*>& outputs) {
       output->commit();
       done.push_back(output);
     }
-  } catch (const CaptureError&) {
+  } catch (const OutputError&) {
     for (auto i = done.rbegin(); i != done.rend(); ++i) (*i)->undo();
     throw;
   }

@@ -17,7 +17,7 @@ class StagedPath {
  public:
   enum class Kind { file, directory };
 
-  // Checks the destination and creates the temporary file or directory; throws CaptureError
+  // Checks the destination and creates the temporary file or directory; throws OutputError
   // naming `path` when the destination cannot be written.
   StagedPath(Kind kind, std::string path);
   // Uncommitted, it removes the temporary name with everything written into it.
@@ -35,12 +35,12 @@ class StagedPath {
   // A device or a FIFO: written in place, nothing to commit or remove.
   bool direct() const { return direct_; }
 
-  // Throws CaptureError when the destination can no longer take the output.
+  // Throws OutputError when the destination can no longer take the output.
   void check() const;
 
  private:
   friend void commitAll(const std::vector<StagedPath*>& outputs);
-  // Whether the destination is a device or a FIFO; throws CaptureError when it cannot take the
+  // Whether the destination is a device or a FIFO; throws OutputError when it cannot take the
   // output.
   bool writtenInPlace() const;
   void commit();
@@ -57,7 +57,7 @@ class StagedPath {
 };
 
 // Checks every destination again, then puts every output in place. When one cannot be, those
-// already in place are put back as they were and CaptureError says why.
+// already in place are put back as they were and OutputError says why.
 void commitAll(const std::vector<StagedPath*>& outputs);
 
 // Whether two paths name the same destination: the same file where one exists, the same

@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "platform/capture/capture.h"
-#include "platform/capture/capture_error.h"
 #include "platform/capture/gif_recorder.h"
 #include "platform/capture/json.h"
 #include "platform/capture/options.h"
 #include "platform/capture/staged_path.h"
 #include "platform/picture/picture.h"
+#include "platform/png/output_error.h"
 
 namespace vemu::capture {
 namespace {
@@ -389,7 +389,7 @@ TEST(JsonTest, WritesOneEntryALineWithExactNumbersAndEscapedText) {
   try {
     writeJsonArray(dir / "missing/a.json", entries, "out/a.json");
     ADD_FAILURE() << "wrote into a missing directory";
-  } catch (const CaptureError& e) {
+  } catch (const OutputError& e) {
     EXPECT_EQ(std::string(e.what()), "cannot write out/a.json: No such file or directory");
   }
 }
@@ -502,7 +502,7 @@ TEST(StagedPathTest, ReplacesFilesAndEmptyDirectoriesButNothingElse) {
     try {
       StagedPath staged(r.kind, r.path);
       ADD_FAILURE() << r.path << " was accepted";
-    } catch (const CaptureError& e) {
+    } catch (const OutputError& e) {
       EXPECT_NE(std::string(e.what()).find(r.says), std::string::npos) << e.what();
     }
   }
@@ -563,7 +563,7 @@ TEST(StagedPathTest, WritesFifosAndDevicesInPlace) {
     try {
       StagedPath tree(StagedPath::Kind::directory, dir / "fifo");
       ADD_FAILURE() << "a FIFO taken for a directory";
-    } catch (const CaptureError& e) {
+    } catch (const OutputError& e) {
       EXPECT_NE(std::string(e.what()).find("not a directory"), std::string::npos) << e.what();
     }
   }
@@ -584,7 +584,7 @@ TEST(StagedPathTest, PutsBackWhatItReplacedWhenALaterOutputCannotBePutInPlace) {
     std::ofstream(gif.path()) << "newer";
     std::ofstream(fresh.path()) << "fresh";
     fs::remove_all(frames.path());  // its rename fails after the two before it
-    EXPECT_THROW(commitAll({&gif, &fresh, &frames}), CaptureError);
+    EXPECT_THROW(commitAll({&gif, &fresh, &frames}), OutputError);
     EXPECT_EQ(contentOf(dir / "a.gif"), "older");
     EXPECT_FALSE(fs::exists(dir / "fresh.png"));
   }
@@ -604,7 +604,7 @@ TEST(StagedPathTest, ChecksEveryDestinationAgainBeforeTheFirstRename) {
     try {
       commitAll({&gif, &stills});
       ADD_FAILURE() << "a directory that filled up was replaced";
-    } catch (const CaptureError& e) {
+    } catch (const OutputError& e) {
       EXPECT_EQ(std::string(e.what()),
                 "cannot write " + (dir / "stills") + ": the directory exists and is not empty");
     }
@@ -620,7 +620,7 @@ TEST(StagedPathTest, RefusesPlacesThatCannotBeReplaced) {
     try {
       StagedPath staged(StagedPath::Kind::directory, path);
       ADD_FAILURE() << path << " was accepted";
-    } catch (const CaptureError& e) {
+    } catch (const OutputError& e) {
       EXPECT_NE(std::string(e.what()).find("not the root directory, . or .."), std::string::npos)
           << e.what();
     }

@@ -5,10 +5,10 @@
 #include <random>
 #include <vector>
 
-#include "platform/live/sdl_frame.h"
-#include "platform/live/sdl_pacer.h"
-#include "platform/live/sdl_scaler.h"
 #include "platform/picture/layout.h"
+#include "platform/sdl/frame.h"
+#include "platform/sdl/pacer.h"
+#include "platform/sdl/scaler.h"
 #include "screen/palette.h"
 
 namespace vemu {

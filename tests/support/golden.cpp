@@ -8,8 +8,8 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/capture/capture_error.h"
-#include "platform/capture/png_image.h"
+#include "platform/png/indexed_png.h"
+#include "platform/png/output_error.h"
 
 namespace vemu::test {
 
@@ -54,10 +54,10 @@ namespace {
 
 std::string writePage(const std::string& path, const Display::Page& page) {
   try {
-    capture::writeIndexedPng(path, Display::width, Display::height,
-                             [&](int y) { return page.data() + y * Display::width; });
+    writeIndexedPng(path, Display::width, Display::height,
+                    [&](int y) { return page.data() + y * Display::width; });
     return {};
-  } catch (const capture::CaptureError& e) {
+  } catch (const OutputError& e) {
     return e.what();
   }
 }

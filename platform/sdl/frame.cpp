@@ -1,4 +1,4 @@
-#include "platform/live/sdl_frame.h"
+#include "platform/sdl/frame.h"
 
 #include "screen/palette.h"
 

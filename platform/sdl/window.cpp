@@ -1,4 +1,4 @@
-#include "platform/live/sdl_window.h"
+#include "platform/sdl/window.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/live/sdl_frame.h"
+#include "platform/sdl/frame.h"
 #include "screen/palette.h"
 
 namespace vemu {

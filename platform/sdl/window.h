@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/live/sdl_frame.h"
-#include "platform/live/sdl_pacer.h"
-#include "platform/live/sdl_scaler.h"
-#include "platform/live/sdl_x11_watch.h"
 #include "platform/picture/layout.h"
+#include "platform/sdl/frame.h"
+#include "platform/sdl/pacer.h"
+#include "platform/sdl/scaler.h"
+#include "platform/sdl/x11_watch.h"
 #include "screen/display.h"
 
 struct SDL_Window;

@@ -1,4 +1,4 @@
-#include "platform/capture/png_image.h"
+#include "platform/png/indexed_png.h"
 
 #include <png.h>
 
@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/capture/capture_error.h"
+#include "platform/png/output_error.h"
 #include "screen/palette.h"
 
-namespace vemu::capture {
+namespace vemu {
 
 namespace {
 
@@ -80,4 +80,4 @@ void writeIndexedPng(std::FILE* file, const std::string& name, int width, int he
   if (std::fflush(file) != 0) failToWrite(name);
 }
 
-}  // namespace vemu::capture
+}  // namespace vemu

@@ -1,10 +1,10 @@
-#include "platform/live/sdl_scaler.h"
+#include "platform/sdl/scaler.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "platform/live/sdl_frame.h"
+#include "platform/sdl/frame.h"
 
 namespace vemu {
 

@@ -1,4 +1,4 @@
-#include "platform/live/sdl_x11_watch.h"
+#include "platform/sdl/x11_watch.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

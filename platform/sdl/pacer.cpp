@@ -1,4 +1,4 @@
-#include "platform/live/sdl_pacer.h"
+#include "platform/sdl/pacer.h"
 
 namespace vemu {
 
