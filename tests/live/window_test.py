@@ -2,7 +2,7 @@
 """Runs the real vemu on a private virtual X server and checks what its window shows and how
 the program ends.
 
-    window_test.py --vemu PATH --render-text PATH --version X.Y.Z GROUP
+    window_test.py --vemu PATH --reference PATH --version X.Y.Z GROUP
 
 GROUP is one of: cli, picture, stops, keys, full-run. Exits 0 when every check passes, 1 on a
 failure and 77 (skipped) when a tool it needs is missing.
@@ -455,8 +455,8 @@ def logical_pixels(picture):
              for x in range(WIDTH)] for y in range(HEIGHT)]
 
 
-def expected_text_row(render_text, text):
-    rows = subprocess.run([render_text, text], capture_output=True, text=True,
+def expected_text_row(reference, text):
+    rows = subprocess.run([reference, "text", text], capture_output=True, text=True,
                           check=True).stdout.split()
     return [[WHITE if bit == "#" else BLACK for bit in row] for row in rows]
 
@@ -471,9 +471,9 @@ def describe_differences(actual, expected, origin_y=0, limit=8):
     return len(lines), "\n".join(shown)
 
 
-def check_notice(picture, render_text, where):
+def check_notice(picture, reference, where):
     pixels = logical_pixels(picture)
-    expected = expected_text_row(render_text, NOTICE)
+    expected = expected_text_row(reference, NOTICE)
     count, detail = describe_differences([row[:len(NOTICE) * 8] for row in pixels[:8]], expected)
     check(count == 0, f"{where}: text row 1 shows the notice in colour 15 on black"
           + (f"; {count} pixels differ:\n{detail}" if count else ""))
@@ -633,7 +633,7 @@ def check_picture(args, screen):
     picture = capture(screen, window)
     check((picture.width, picture.height) == DEFAULT_WINDOW,
           f"the window's default size is {picture.width} x {picture.height}")
-    check_notice(picture, args.render_text,
+    check_notice(picture, args.reference,
                  f"{graphics_at - appeared + 0.5:.1f} s after the window appeared")
 
     window = current_window(screen, run, "resizing")
@@ -643,7 +643,7 @@ def check_picture(args, screen):
     time.sleep(0.4)
     picture = capture(screen, window)
     if check((picture.width, picture.height) == (1000, 600), "the window resized to 1000x600"):
-        check_notice(picture, args.render_text, "at 1000 x 600")
+        check_notice(picture, args.reference, "at 1000 x 600")
         check_border_black(picture, "at 1000 x 600")
 
 
@@ -700,9 +700,9 @@ STEPS = 180  # three seconds of refreshes
 PAUSE = 5.0
 
 
-def notice_picture(render_text):
+def notice_picture(reference):
     """The notice's picture: its row of text in colour 15 on black, the rest black."""
-    text = expected_text_row(render_text, NOTICE)
+    text = expected_text_row(reference, NOTICE)
     return ([row + [BLACK] * (WIDTH - len(row)) for row in text]
             + [[BLACK] * WIDTH for _ in range(HEIGHT - len(text))])
 
@@ -789,7 +789,7 @@ def keys_pause_step_save_escape(args, screen, folder):
     finally:
         run.process.kill()
         run.wait(timeout=10)
-    notice = notice_picture(args.render_text)
+    notice = notice_picture(args.reference)
     for name, data in saved:
         with tempfile.NamedTemporaryFile(suffix=".png") as copy:
             copy.write(data)
@@ -866,7 +866,7 @@ GROUPS = {"cli": run_cli, "picture": run_picture, "stops": run_stops, "keys": ru
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--vemu", required=True)
-    parser.add_argument("--render-text", required=True)
+    parser.add_argument("--reference", required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--end-timeout", type=float, default=300)
     parser.add_argument("--sanitize", default="", help="the sanitizers vemu was built with")

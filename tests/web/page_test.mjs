@@ -44,7 +44,7 @@ const PALETTE = [
 
 const opts = options({
   site: path.join(sourceRoot, "build", "web", "site"),
-  reference: path.join(sourceRoot, "build", "release", "tests", "web", "vemu_web_reference"),
+  reference: path.join(sourceRoot, "build", "release", "tests", "reference", "vemu_reference"),
 });
 
 let passed = 0;

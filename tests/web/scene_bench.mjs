@@ -25,7 +25,7 @@ import {
 const TARGET = [0.99, 1.01];
 const opts = options({
   site: path.join(sourceRoot, "build", "web", "site"),
-  reference: path.join(sourceRoot, "build", "release", "tests", "web", "vemu_web_reference"),
+  reference: path.join(sourceRoot, "build", "release", "tests", "reference", "vemu_reference"),
   runs: "1",
   size: "1000x700",
   load: "0",
