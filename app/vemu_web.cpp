@@ -17,7 +17,6 @@
 #include "platform/period/scene_clock.h"
 #include "platform/picture/layout.h"
 #include "platform/web/browser_clock.h"
-#include "platform/web/pausable_clock.h"
 #include "platform/web/rgba_frame.h"
 #include "screen/errors.h"
 #include "screen/palette.h"
@@ -34,8 +33,7 @@ vemu::LiveHostOptions on(vemu::WallClock& clock, vemu::LiveHostOptions options) 
 struct Play {
   explicit Play(const vemu::LiveHostOptions& options)
       : host(on(clock, options)), intro(host, &scenes) {}
-  vemu::BrowserClock browser;
-  vemu::PausableClock clock{browser};
+  vemu::BrowserClock clock;
   vemu::SceneClock scenes{
       [this, start = clock.now()] { return double(clock.now() - start) * 1e-9; }};
   vemu::LiveHost host;
@@ -110,10 +108,10 @@ EMSCRIPTEN_KEEPALIVE void vemu_start(int fixedTimeOfDay) {
 // Pauses or resumes the intro: period time stands still from the intro's next check against
 // the clock (within a slice) and goes on from exactly there. An intro that has ended stays so.
 EMSCRIPTEN_KEEPALIVE void vemu_set_paused(int paused) {
-  if (playing) play->clock.setPaused(paused != 0);
+  if (playing) play->host.setPaused(paused != 0);
 }
 EMSCRIPTEN_KEEPALIVE int vemu_paused() {
-  return playing && play->clock.paused();
+  return playing && play->host.paused();
 }
 
 // How far the intro has come in period time, in nanoseconds (a double holds them exactly).

@@ -144,6 +144,7 @@ class BlockingClock : public WallClock {
     woken_ = true;
     changed_.notify_all();
   }
+  void interrupt() override {}
   void waitUntilSleeping() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return sleeping_; });

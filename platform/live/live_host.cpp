@@ -39,9 +39,13 @@ void LiveHost::standStill() {
     const std::int64_t from = clock_.now();
     standing_ = true;
     ++standstills_;
-    pauseChanged_.wait(lock, [this] {
-      return !mustStandStill() || stopRequested_.load(std::memory_order_relaxed);
-    });
+    // On the clock, so that a page whose one thread must not block yields meanwhile; a resume,
+    // a step or a stop interrupts the sleep (or the next one, should it come first).
+    while (mustStandStill() && !stopRequested_.load(std::memory_order_relaxed)) {
+      lock.unlock();
+      clock_.sleepUntil(never);
+      lock.lock();
+    }
     standing_ = false;
     const std::int64_t stood = clock_.now() - from;
     keeper_.moveTimeline(stood);
@@ -65,7 +69,7 @@ void LiveHost::setPaused(bool paused) {
     if (!paused) stepAsked_ = 0;
     pauseAsked_.store(paused, std::memory_order_release);
   }
-  pauseChanged_.notify_all();
+  if (!paused) clock_.interrupt();
 }
 
 bool LiveHost::paused() const {
@@ -85,7 +89,7 @@ void LiveHost::step(std::int64_t nanoseconds) {
     if (!paused_ || nanoseconds <= 0) return;
     stepAsked_ += nanoseconds;
   }
-  pauseChanged_.notify_all();
+  clock_.interrupt();
 }
 
 TimeOfDay LiveHost::timeOfDay() {
@@ -96,10 +100,6 @@ void LiveHost::requestStop(int status) {
   stopStatus_.store(status, std::memory_order_relaxed);
   stopRequested_.store(true, std::memory_order_release);
   clock_.wake();
-  {
-    std::lock_guard lock(pauseMutex_);  // so that a pause waiting cannot miss it
-  }
-  pauseChanged_.notify_all();
 }
 
 void LiveHost::stopNow() {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -87,7 +86,6 @@ class LiveHost : public Host, protected PeriodTime {
   // Pausing, shared with the thread that pauses; read at every check, without the lock.
   std::atomic<bool> pauseAsked_{false};
   mutable std::mutex pauseMutex_;
-  std::condition_variable pauseChanged_;
   bool paused_ = false;
   std::int64_t stepAsked_ = 0;  // a step not yet begun
   bool standing_ = false;

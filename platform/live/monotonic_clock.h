@@ -14,11 +14,13 @@ class MonotonicClock : public WallClock {
   std::int64_t now() override;
   void sleepUntil(std::int64_t deadline) override;
   void wake() override;
+  void interrupt() override;
 
  private:
   std::mutex mutex_;
   std::condition_variable wake_;
   bool woken_ = false;
+  bool interrupted_ = false;
 };
 
 }  // namespace vemu

@@ -14,6 +14,9 @@ class WallClock {
   virtual void sleepUntil(std::int64_t deadline) = 0;
   // From any thread: ends this sleep and every later one at once, for good.
   virtual void wake() = 0;
+  // From any thread: ends the sleep going on now, or else the next one, at once; the sleeps
+  // after it last as asked.
+  virtual void interrupt() = 0;
 };
 
 struct StepRules {

@@ -25,8 +25,11 @@ EM_ASYNC_JS(void, vemu_sleep_until, (double until), {
   });
 });
 
-EM_JS(void, vemu_interrupt_sleep, (), {
-  if (Module.vemuSleep) Module.vemuSleep.end();
+// Whether there was a sleep to end.
+EM_JS(int, vemu_interrupt_sleep, (), {
+  if (!Module.vemuSleep) return 0;
+  Module.vemuSleep.end();
+  return 1;
 });
 // clang-format on
 
@@ -40,6 +43,10 @@ std::int64_t BrowserClock::now() {
 
 void BrowserClock::sleepUntil(std::int64_t deadline) {
   if (woken_) return;
+  if (interrupted_) {
+    interrupted_ = false;
+    return;
+  }
   const bool forever = deadline == std::numeric_limits<std::int64_t>::max();
   vemu_sleep_until(forever ? INFINITY : static_cast<double>(deadline) / 1e6);
 }
@@ -50,7 +57,7 @@ void BrowserClock::wake() {
 }
 
 void BrowserClock::interrupt() {
-  vemu_interrupt_sleep();
+  if (!vemu_interrupt_sleep()) interrupted_ = true;  // ends the next sleep instead
 }
 
 }  // namespace vemu

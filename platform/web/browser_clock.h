@@ -1,14 +1,15 @@
 #pragma once
 
-#include "platform/web/pausable_clock.h"
+#include "platform/period/step_keeper.h"
 
 namespace vemu {
 
 // The page's clock, performance.now(), on the page's own thread. A sleep yields to the browser
 // (Asyncify unwinds the intro's stack and a timer rewinds it), so the page draws, takes its
 // events and leaves the processor idle meanwhile; a wake-up or an interruption from the page
-// ends it at once.
-class BrowserClock : public InterruptibleClock {
+// ends it at once. The page's handlers run only while the intro sleeps, so an interruption
+// always finds the sleep it ends.
+class BrowserClock : public WallClock {
  public:
   std::int64_t now() override;
   void sleepUntil(std::int64_t deadline) override;
@@ -17,6 +18,7 @@ class BrowserClock : public InterruptibleClock {
 
  private:
   bool woken_ = false;
+  bool interrupted_ = false;
 };
 
 }  // namespace vemu
