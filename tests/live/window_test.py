@@ -216,13 +216,16 @@ def read_ppm(data):
     # then the pixels.
     fields, pos = [], 0
     while len(fields) < 4:
+        if pos >= len(data):
+            # The window was gone: xwd wrote nothing.
+            raise ValueError("not a PPM: it ends before its header does")
         while data[pos:pos + 1].isspace():
             pos += 1
         if data[pos:pos + 1] == b"#":
             pos = data.index(b"\n", pos)
             continue
         end = pos
-        while not data[end:end + 1].isspace():
+        while end < len(data) and not data[end:end + 1].isspace():
             end += 1
         fields.append(data[pos:end])
         pos = end
