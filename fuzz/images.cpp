@@ -1,17 +1,16 @@
 #include "fuzz/images.h"
 
 #include <algorithm>
-#include <array>
 
 namespace vemu::fuzz {
 
 namespace {
 
-// Output row y shows this picture row.
+// Output row y shows the picture row under its centre: with the 4:3 stretch, six output rows
+// of every `scale` cover five picture rows.
 int sourceRow(int y, int scale, bool aspect) {
-  static constexpr std::array<int, 6> stretched = {0, 1, 2, 2, 3, 4};
-  const int row = y / scale;
-  return aspect ? row / 6 * 5 + stretched[static_cast<std::size_t>(row % 6)] : row;
+  if (!aspect) return y / scale;
+  return (2 * y + 1) * 5 / (12 * scale);
 }
 
 std::uint8_t* rowOf(Image& image, int y) {
