@@ -2,7 +2,7 @@
 """Draws VEMU's icon from the intro's own picture: the title word as the opening titles draw it,
 in their stroke strings and colours, over the wallpaper of zeros in the intro's font.
 
-usage: make-icons.py           write vemu.svg, vemu-small.svg and png/vemu-N.png (rsvg-convert)
+usage: make-icons.py           write vemu.svg and vemu-small.svg (the build renders the PNGs)
        make-icons.py --check   exit 1 when the SVGs in the tree differ from what the intro draws
 
 Coordinates are the intro's pixels shown 4:3, 5 units across and 6 down per pixel (the
@@ -10,7 +10,6 @@ Coordinates are the intro's pixels shown 4:3, 5 units across and 6 down per pixe
 thicker than the intro's two pixels, or the word would vanish at icon sizes.
 """
 import re
-import subprocess
 import sys
 from pathlib import Path
 
@@ -18,8 +17,6 @@ HERE = Path(__file__).resolve().parent
 SOURCE = HERE.parent.parent
 PIXEL_W, PIXEL_H = 5, 6
 PEN_START = (160, 100)  # where the stroke pen stands when the title starts
-SIZES = [16, 32, 48, 64, 128, 256, 512]
-SMALL_SIZES = {16, 32, 48, 64}  # from vemu-small.svg: no wallpaper, bolder strokes
 
 MOVES = {"u": (0, -1), "d": (0, 1), "l": (-1, 0), "r": (1, 0),
          "e": (1, -1), "f": (1, 1), "g": (-1, 1), "h": (-1, -1)}
@@ -132,11 +129,6 @@ def main():
         sys.exit(__doc__)
     for path, text in drawings().items():
         path.write_text(text)
-    (HERE / "png").mkdir(exist_ok=True)
-    for size in SIZES:
-        source = HERE / ("vemu-small.svg" if size in SMALL_SIZES else "vemu.svg")
-        subprocess.run(["rsvg-convert", "-w", str(size), "-h", str(size), "-o",
-                        str(HERE / "png" / f"vemu-{size}.png"), str(source)], check=True)
 
 
 if __name__ == "__main__":
