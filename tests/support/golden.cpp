@@ -1,7 +1,6 @@
 #include "support/golden.h"
 
-#include <png.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -10,43 +9,16 @@
 
 #include "platform/png/indexed_png.h"
 #include "platform/png/output_error.h"
+#include "support/indexed_image.h"
 
 namespace vemu::test {
 
-namespace {
-
-using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
-File openFile(const std::string& path, const char* mode) {
-  return File(std::fopen(path.c_str(), mode), &std::fclose);
-}
-
-}  // namespace
-
 bool readIndexedPng(const std::string& path, Display::Page& page) {
-  File file = openFile(path, "rb");
-  if (!file) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
-  png_init_io(png, file.get());
-  png_read_info(png, info);
-  const bool fits = png_get_image_width(png, info) == Display::width &&
-                    png_get_image_height(png, info) == Display::height &&
-                    png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
-  if (!fits) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
-  png_set_packing(png);
-  png_read_update_info(png, info);
-  for (int y = 0; y < Display::height; ++y) {
-    png_read_row(png, page.data() + y * Display::width, nullptr);
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
+  IndexedImage image;
+  const bool fits = readImage(path, image) && image.width == Display::width &&
+                    image.height == Display::height && image.colorType == PNG_COLOR_TYPE_PALETTE;
+  if (!fits) return false;
+  std::copy(image.pixels.begin(), image.pixels.end(), page.begin());
   return true;
 }
 
