@@ -99,9 +99,23 @@ class VirtualScreen:
             self.process = None
 
     def run(self, vemu, *args, cwd=None):
-        run = Run(vemu, self.env(), *args, cwd=cwd)
-        self.runs.append(run)
+        """The program started on this screen, once its window is there or it has ended. A
+        program that could not even connect to the server is started once more: now and then,
+        on a loaded machine under ThreadSanitizer, a fresh Xvfb that has answered the test's own
+        client still refuses the program's first connection."""
+        for attempt in (1, 2):
+            run = Run(vemu, self.env(), *args, cwd=cwd)
+            self.runs.append(run)
+            if attempt == 2 or not self._refused(run):
+                return run
+            print("note: the program could not connect to the X server; starting it again",
+                  flush=True)
         return run
+
+    def _refused(self, run):
+        if wait_for_window(self, run.process) is not None or run.process.poll() is None:
+            return False
+        return "cannot connect to the display" in run.output()[1]
 
     def _start(self, number):
         read_end, write_end = os.pipe()
@@ -679,7 +693,9 @@ def run_stops(args):
 
 def check_stop(args, screen, name, stop, status, stderr):
     run = screen.run(args.vemu)
-    if not check(wait_for_window(screen, run.process) is not None, f"{name}: the window appears"):
+    if not check(wait_for_window(screen, run.process) is not None,
+                 f"{name}: the window appears (status {run.process.poll()}, "
+                 f"stderr {run.output()[1][-2000:]!r})"):
         return
     run.sleep_until(2.0)
     window = current_window(screen, run, name)
