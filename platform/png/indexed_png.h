@@ -7,7 +7,7 @@
 
 namespace vemu {
 
-// Gives row y of an image, one colour number (0-15) per byte.
+// Gives row y of an image: one colour number (0-15) per byte, or for RGB three bytes a pixel.
 using RowSource = std::function<const std::uint8_t*(int y)>;
 
 // Writes a 4-bit indexed PNG with the standard palette, so that the pixel values are the colour
@@ -17,5 +17,11 @@ void writeIndexedPng(const std::string& path, int width, int height, const RowSo
 // The same into `file`, open for writing, which the caller closes; `name` is for the message.
 void writeIndexedPng(std::FILE* file, const std::string& name, int width, int height,
                      const RowSource& row);
+
+// An 8-bit RGB PNG, for what a look shows; otherwise the same as writeIndexedPng.
+void writeRgbPng(const std::string& path, int width, int height, const RowSource& row,
+                 const std::string& shownAs = {});
+void writeRgbPng(std::FILE* file, const std::string& name, int width, int height,
+                 const RowSource& row);
 
 }  // namespace vemu

@@ -10,9 +10,6 @@
 
 namespace vemu {
 
-// The 16 colours of the standard palette as 0xAARRGGBB.
-const std::array<std::uint32_t, 16>& argbPalette();
-
 // Converts the monitor's picture into 32-bit 0xAARRGGBB pixels. `pitch` is in pixels.
 void convertPicture(const Picture& picture, std::uint32_t* out, std::size_t pitch);
 

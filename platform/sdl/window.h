@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/look/sharp.h"
 #include "platform/picture/layout.h"
 #include "platform/sdl/frame.h"
 #include "platform/sdl/pacer.h"
-#include "platform/sdl/scaler.h"
 #include "platform/sdl/x11_watch.h"
 #include "screen/display.h"
 

@@ -5,10 +5,10 @@
 #include <random>
 #include <vector>
 
+#include "platform/look/sharp.h"
 #include "platform/picture/layout.h"
 #include "platform/sdl/frame.h"
 #include "platform/sdl/pacer.h"
-#include "platform/sdl/scaler.h"
 #include "screen/palette.h"
 
 namespace vemu {

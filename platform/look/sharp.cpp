@@ -1,10 +1,10 @@
-#include "platform/sdl/scaler.h"
+#include "platform/look/sharp.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "platform/sdl/frame.h"
+#include "platform/picture/layout.h"
 
 namespace vemu {
 
@@ -70,7 +70,7 @@ void SharpScaler::resize(Size picture) {
 }
 
 void SharpScaler::expandRow(const std::uint8_t* source, std::uint32_t* out) const {
-  const std::array<std::uint32_t, 16>& colors = argbPalette();
+  const std::array<std::uint32_t, 16>& colors = colors_;
   for (int x = 0; x < Display::width; ++x) {
     const Span& span = spans_[static_cast<std::size_t>(x)];
     const std::uint32_t color = colors[source[x] & 15u];
@@ -94,9 +94,31 @@ const std::uint32_t* SharpScaler::expandedRow(const std::uint8_t* source) {
 }
 
 void SharpScaler::scale(const Picture& picture, std::uint32_t* out, std::size_t pitch) {
+  scaleRows(picture, 0, size_.height, out, pitch);
+}
+
+Rect SharpScaler::scale(const Picture& picture, Rect changed, std::uint32_t* out,
+                        std::size_t pitch) {
+  // Rows run in order, so those that read a changed picture row are one range.
+  const auto reads = [&](const Tap& tap) {
+    return std::max(tap.a, tap.b) >= changed.y &&
+           std::min(tap.a, tap.b) < changed.y + changed.height;
+  };
+  if (changed.empty()) return {};
+  const auto first = std::find_if(rows_.begin(), rows_.end(), reads);
+  const auto end = std::find_if_not(first, rows_.end(), reads);
+  const int top = static_cast<int>(first - rows_.begin());
+  const int bottom = static_cast<int>(end - rows_.begin());
+  scaleRows(picture, top, bottom, out + static_cast<std::size_t>(top) * pitch, pitch);
+  return Rect{0, top, size_.width, bottom - top};
+}
+
+void SharpScaler::scaleRows(const Picture& picture, int first, int end, std::uint32_t* out,
+                            std::size_t pitch) {
   expandedFrom_ = {};
   const auto width = static_cast<std::size_t>(size_.width);
-  for (const Tap& tap : rows_) {
+  for (int y = first; y < end; ++y) {
+    const Tap& tap = rows_[static_cast<std::size_t>(y)];
     const std::uint8_t* rowA = picture.row(tap.a);
     const std::uint8_t* rowB = picture.row(tap.b);
     const std::uint32_t* a = expandedRow(rowA);

@@ -5,24 +5,28 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/picture/layout.h"
+#include "platform/look/palette.h"
 #include "platform/picture/picture.h"
 #include "screen/display.h"
 
 namespace vemu {
 
-// Scales the 320 x 200 picture on the processor, for renderers that draw on it anyway: the
-// same picture the GPU path gives (each logical pixel enlarged by whole multiples with sharp
-// edges, then smoothly to the picture's size), so that at most one row or column between two
-// logical pixels is a blend. Output pixels are 0xAARRGGBB.
+// The sharp look on the processor: the same picture the window's GPU path gives (each logical
+// pixel enlarged by whole multiples with sharp edges, then smoothly to the picture's size), so
+// that at most one row or column between two logical pixels is a blend.
 class SharpScaler {
  public:
+  explicit SharpScaler(ChannelOrder order = ChannelOrder::argb) : colors_(packedPalette(order)) {}
+
   // Prepares for pictures of this size; cheap when the size has not changed.
   void resize(Size picture);
   Size size() const { return size_; }
 
   // Draws the picture into `out`, `pitch` pixels apart from row to row.
   void scale(const Picture& picture, std::uint32_t* out, std::size_t pitch);
+  // Draws again only the output rows that show the picture's rows in `changed`, whole, and
+  // returns them; `out` is the whole output as for scale.
+  Rect scale(const Picture& picture, Rect changed, std::uint32_t* out, std::size_t pitch);
 
   // Where one output column (or row) takes its colour: logical pixel a, blended towards b by
   // weight / 256.
@@ -46,6 +50,9 @@ class SharpScaler {
   void expandRow(const std::uint8_t* source, std::uint32_t* out) const;
   const std::uint32_t* expandedRow(const std::uint8_t* source);
 
+  void scaleRows(const Picture& picture, int first, int end, std::uint32_t* out, std::size_t pitch);
+
+  const std::array<std::uint32_t, 16>& colors_;
   Size size_;
   std::vector<Span> spans_;
   std::vector<Tap> rows_;
