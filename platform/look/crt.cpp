@@ -127,86 +127,146 @@ std::uint32_t clip(std::uint32_t light) {
 
 }  // namespace
 
-CrtRenderer::CrtRenderer(ChannelOrder order) : order_(order) {
-  encoding();
+CrtRenderer::CrtRenderer(ChannelOrder order)
+    : order_(order), encodeFull_(encoding().full.data()), encodeDimmed_(encoding().dimmed.data()) {
   paletteLight();
 }
 
-CrtRenderer::Row CrtRenderer::rowAt(int y) const {
-  // The row's centre in picture lines, whose centres are at whole numbers: exactly, as the
+void CrtRenderer::placeRows() {
+  rows_.clear();
+  phases_.clear();
+  // Each row's centre in picture lines, whose centres are at whole numbers: exactly, as the
   // fraction (2y + 1) * 200 / 2H - 1/2.
-  const long long numerator = (2LL * y + 1) * Picture::height - size_.height;
   const long long denominator = 2LL * size_.height;
-  Row row;
-  row.above = floorDiv(numerator, denominator);
-  row.below = row.above + 1;
-  const double below = double(numerator - row.above * denominator) / double(denominator);
+  std::vector<long long> phaseKeys;
   const auto exists = [](int line) { return line >= 0 && line < Picture::height; };
-  contribute(below, exists(row.above), row.fromAbove);
-  contribute(1 - below, exists(row.below), row.fromBelow);
-  row.above = std::clamp(row.above, 0, Picture::height - 1);
-  row.below = std::clamp(row.below, 0, Picture::height - 1);
-  return row;
+  for (int y = 0; y < size_.height; ++y) {
+    const long long numerator = (2LL * y + 1) * Picture::height - size_.height;
+    Row row;
+    row.above = floorDiv(numerator, denominator);
+    row.below = row.above + 1;
+    const long long past = numerator - row.above * denominator;
+    const long long key = past * 4 + (exists(row.above) ? 2 : 0) + (exists(row.below) ? 1 : 0);
+    const auto known = std::find(phaseKeys.begin(), phaseKeys.end(), key);
+    row.phase = static_cast<int>(known - phaseKeys.begin());
+    if (known == phaseKeys.end()) {
+      phaseKeys.push_back(key);
+      const double below = double(past) / double(denominator);
+      Phase& phase = phases_.emplace_back();
+      contribute(below, exists(row.above), phase.fromAbove);
+      contribute(1 - below, exists(row.below), phase.fromBelow);
+      for (std::size_t pair = 0; pair < 256; ++pair) {
+        const auto& a = phase.fromAbove[pair >> 4];
+        const auto& b = phase.fromBelow[pair & 15u];
+        const std::array<std::uint32_t, 3> light{a[0] + b[0], a[1] + b[1], a[2] + b[2]};
+        phase.pixels[0][pair] = encode(light, 0);
+        phase.pixels[1][pair] = encode(light, 1);
+      }
+    }
+    row.above = std::clamp(row.above, 0, Picture::height - 1);
+    row.below = std::clamp(row.below, 0, Picture::height - 1);
+    rows_.push_back(row);
+  }
+}
+
+void CrtRenderer::placeColumns() {
+  spans_.clear();
+  spanOfColumn_.clear();
+  const long long denominator = 2LL * size_.width;
+  for (int x = 0; x < size_.width; ++x) {
+    // The column's centre in picture pixels, and how far past the pixel left of it.
+    const long long numerator = (2LL * x + 1) * Picture::width - size_.width;
+    int source = floorDiv(numerator, denominator);
+    const double past = double(numerator - source * denominator) / double(denominator);
+    const double towardsNext = std::clamp((past - 0.5) / horizontalSoftness + 0.5, 0.0, 1.0);
+    auto next = static_cast<std::uint32_t>(std::lround(towardsNext * 256));
+    if (next == 256) ++source, next = 0;
+    if (source < 0 || source >= Picture::width - 1) next = 0;
+    source = std::clamp(source, 0, Picture::width - 1);
+    const bool extends =
+        !spans_.empty() && next == 0 && spans_.back().next == 0 && spans_.back().source == source;
+    if (extends) {
+      ++spans_.back().count;
+    } else {
+      spans_.push_back(Span{x, 1, source, next});
+    }
+    spanOfColumn_.push_back(spans_.size() - 1);
+  }
 }
 
 void CrtRenderer::resize(Size output) {
   if (output == size_) return;
   size_ = output;
-  rows_.clear();
-  for (int y = 0; y < output.height; ++y) rows_.push_back(rowAt(y));
-  columns_.clear();
-  for (int x = 0; x < output.width; ++x) {
-    const long long numerator = (2LL * x + 1) * Picture::width - output.width;
-    const long long denominator = 2LL * output.width;
-    const int left = floorDiv(numerator, denominator);
-    const double past = double(numerator - left * denominator) / double(denominator);
-    const double next = std::clamp((past - 0.5) / horizontalSoftness + 0.5, 0.0, 1.0);
-    columns_.push_back(Column{std::clamp(left, 0, Picture::width - 1),
-                              left < 0 || left >= Picture::width - 1
-                                  ? 0u
-                                  : static_cast<std::uint32_t>(std::lround(next * 256))});
-  }
+  placeRows();
+  placeColumns();
 }
 
-std::uint32_t CrtRenderer::encode(const std::array<std::uint32_t, 3>& light, int column) const {
-  const Encoding& e = encoding();
+inline std::uint32_t CrtRenderer::encode(const std::array<std::uint32_t, 3>& light,
+                                         int column) const {
   // Even columns pass red and blue whole, odd ones green.
   const bool odd = column & 1;
-  const std::uint32_t r = (odd ? e.dimmed : e.full)[clip(light[0])];
-  const std::uint32_t g = (odd ? e.full : e.dimmed)[clip(light[1])];
-  const std::uint32_t b = (odd ? e.dimmed : e.full)[clip(light[2])];
+  const std::uint32_t r = (odd ? encodeDimmed_ : encodeFull_)[clip(light[0])];
+  const std::uint32_t g = (odd ? encodeFull_ : encodeDimmed_)[clip(light[1])];
+  const std::uint32_t b = (odd ? encodeDimmed_ : encodeFull_)[clip(light[2])];
   return packPixel(order_, r, g, b);
+}
+
+int CrtRenderer::firstSource(int column) const {
+  return spans_[spanOfColumn_[static_cast<std::size_t>(column)]].source;
+}
+
+int CrtRenderer::endSource(int column) const {
+  const Span& span = spans_[spanOfColumn_[static_cast<std::size_t>(column)]];
+  return span.source + (span.next ? 2 : 1);
+}
+
+std::uint32_t CrtRenderer::blend(const Phase& phase, int pairLeft, int pairRight,
+                                 std::uint32_t next, int column) const {
+  const auto light = [&](int pair, std::size_t ch) {
+    return phase.fromAbove[static_cast<std::size_t>(pair >> 4)][ch] +
+           phase.fromBelow[static_cast<std::size_t>(pair & 15)][ch];
+  };
+  const std::uint32_t keep = 256 - next;
+  std::array<std::uint32_t, 3> blended;
+  for (std::size_t ch = 0; ch < 3; ++ch) {
+    blended[ch] = (light(pairLeft, ch) * keep + light(pairRight, ch) * next + 128) >> 8;
+  }
+  return encode(blended, column);
 }
 
 void CrtRenderer::renderRow(const Picture& picture, const Row& row, int firstColumn, int endColumn,
                             std::uint32_t* out) {
-  const int first = columns_[static_cast<std::size_t>(firstColumn)].left;
-  const int end =
-      std::min(columns_[static_cast<std::size_t>(endColumn - 1)].left + 2, Picture::width);
+  const Phase& phase = phases_[static_cast<std::size_t>(row.phase)];
   const std::uint8_t* above = picture.row(row.above);
   const std::uint8_t* below = picture.row(row.below);
-  for (int x = first; x < end; ++x) {
-    const auto& a = row.fromAbove[above[x] & 15u];
-    const auto& b = row.fromBelow[below[x] & 15u];
-    auto& light = light_[static_cast<std::size_t>(x)];
-    light = {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-    solid_[0][static_cast<std::size_t>(x)] = encode(light, 0);
-    solid_[1][static_cast<std::size_t>(x)] = encode(light, 1);
-  }
-  for (int x = firstColumn; x < endColumn; ++x) {
-    const Column& column = columns_[static_cast<std::size_t>(x)];
-    const auto left = static_cast<std::size_t>(column.left);
-    if (column.next == 0 || light_[left] == light_[left + 1]) {
-      out[x] = solid_[static_cast<std::size_t>(x & 1)][left];
+  const auto pairAt = [&](int x) { return (above[x] & 15) << 4 | (below[x] & 15); };
+  for (std::size_t s = spanOfColumn_[static_cast<std::size_t>(firstColumn)];
+       s < spans_.size() && spans_[s].first < endColumn; ++s) {
+    const Span& span = spans_[s];
+    const int from = std::max(span.first, firstColumn);
+    const int to = std::min(span.first + span.count, endColumn);
+    const int pair = pairAt(span.source);
+    if (span.next == 0) {
+      const std::uint32_t even = phase.pixels[0][static_cast<std::size_t>(pair)];
+      const std::uint32_t odd = phase.pixels[1][static_cast<std::size_t>(pair)];
+      for (int x = from; x < to; ++x) out[x] = x & 1 ? odd : even;
       continue;
     }
-    const std::uint32_t keep = 256 - column.next;
-    std::array<std::uint32_t, 3> blended;
-    for (std::size_t ch = 0; ch < 3; ++ch) {
-      blended[ch] = (light_[left][ch] * keep + light_[left + 1][ch] * column.next + 128) >> 8;
-    }
-    out[x] = encode(blended, x);
+    const int nextPair = pairAt(span.source + 1);
+    out[from] =
+        nextPair == pair
+            ? phase.pixels[static_cast<std::size_t>(from & 1)][static_cast<std::size_t>(pair)]
+            : blend(phase, pair, nextPair, span.next, from);
   }
+}
+
+bool CrtRenderer::sameLines(const Picture& picture, const Row& a, const Row& b, int first,
+                            int end) const {
+  const auto count = static_cast<std::size_t>(end - first);
+  return std::equal(picture.row(a.above) + first, picture.row(a.above) + first + count,
+                    picture.row(b.above) + first) &&
+         std::equal(picture.row(a.below) + first, picture.row(a.below) + first + count,
+                    picture.row(b.below) + first);
 }
 
 void CrtRenderer::render(const Picture& picture, std::uint32_t* out, std::size_t pitch) {
@@ -226,20 +286,25 @@ Rect CrtRenderer::render(const Picture& picture, Rect changed, std::uint32_t* ou
   int endRow = firstRow;
   while (endRow < size_.height && rows_[static_cast<std::size_t>(endRow)].above < bottom) ++endRow;
   int firstColumn = 0;
-  while (firstColumn < size_.width &&
-         columns_[static_cast<std::size_t>(firstColumn)].left +
-                 (columns_[static_cast<std::size_t>(firstColumn)].next ? 1 : 0) <
-             left) {
-    ++firstColumn;
-  }
+  while (firstColumn < size_.width && endSource(firstColumn) <= left) ++firstColumn;
   int endColumn = firstColumn;
-  while (endColumn < size_.width && columns_[static_cast<std::size_t>(endColumn)].left < right) {
-    ++endColumn;
-  }
+  while (endColumn < size_.width && firstSource(endColumn) < right) ++endColumn;
   if (firstRow >= endRow || firstColumn >= endColumn) return {};
+  // A row of the same phase as one drawn before, between lines that show the same, is the same.
+  const int first = firstSource(firstColumn), end = endSource(endColumn - 1);
+  std::vector<int> drawnOfPhase(phases_.size(), -1);
+  const auto width = static_cast<std::size_t>(endColumn - firstColumn);
   for (int y = firstRow; y < endRow; ++y) {
-    renderRow(picture, rows_[static_cast<std::size_t>(y)], firstColumn, endColumn,
-              out + static_cast<std::size_t>(y) * pitch);
+    const Row& row = rows_[static_cast<std::size_t>(y)];
+    int& drawn = drawnOfPhase[static_cast<std::size_t>(row.phase)];
+    std::uint32_t* line = out + static_cast<std::size_t>(y) * pitch;
+    if (drawn >= 0 && sameLines(picture, row, rows_[static_cast<std::size_t>(drawn)], first, end)) {
+      std::copy_n(out + static_cast<std::size_t>(drawn) * pitch + firstColumn, width,
+                  line + firstColumn);
+    } else {
+      renderRow(picture, row, firstColumn, endColumn, line);
+    }
+    drawn = y;
   }
   return Rect{firstColumn, firstRow, endColumn - firstColumn, endRow - firstRow};
 }

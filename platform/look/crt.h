@@ -41,32 +41,48 @@ class CrtRenderer {
   using Contribution = std::array<std::array<std::uint32_t, 3>, 16>;
   // Output row: the picture lines above and below its centre (-1 or 200 where there is none)
   // and what each gives.
+  // Rows of the same phase between two lines light alike.
   struct Row {
     int above = 0;
     int below = 0;
+    int phase = 0;
+  };
+  struct Phase {
     Contribution fromAbove{};
     Contribution fromBelow{};
+    // The pixel for each pair of colours above and below (above * 16 + below), on even and on
+    // odd output columns (the mask differs).
+    std::array<std::array<std::uint32_t, 256>, 2> pixels{};
   };
-  // Output column: the picture column at or left of its centre, and how much of the next one
-  // it shows, out of 256.
-  struct Column {
-    int left = 0;
+  // Output columns from `first` on: `count` of them showing picture column `source` alone, or
+  // one showing it blended with the next by `next` / 256.
+  struct Span {
+    int first = 0;
+    int count = 0;
+    int source = 0;
     std::uint32_t next = 0;
   };
 
-  Row rowAt(int y) const;
+  void placeRows();
+  void placeColumns();
   void renderRow(const Picture& picture, const Row& row, int firstColumn, int endColumn,
                  std::uint32_t* out);
+  bool sameLines(const Picture& picture, const Row& a, const Row& b, int first, int end) const;
+  int firstSource(int column) const;
+  int endSource(int column) const;
   std::uint32_t encode(const std::array<std::uint32_t, 3>& light, int column) const;
+  std::uint32_t blend(const Phase& phase, int pairLeft, int pairRight, std::uint32_t next,
+                      int column) const;
 
   ChannelOrder order_;
+  // Linear light to output levels, whole and through the mask's dimmed channels.
+  const std::uint8_t* encodeFull_;
+  const std::uint8_t* encodeDimmed_;
   Size size_;
   std::vector<Row> rows_;
-  std::vector<Column> columns_;
-  // One output row's light per picture column, and that light as pixels on even and odd
-  // output columns (the mask differs).
-  std::array<std::array<std::uint32_t, 3>, Picture::width> light_{};
-  std::array<std::array<std::uint32_t, Picture::width>, 2> solid_{};
+  std::vector<Phase> phases_;
+  std::vector<Span> spans_;
+  std::vector<std::size_t> spanOfColumn_;
 };
 
 }  // namespace vemu

@@ -30,7 +30,7 @@ inline constexpr double colourBoost = 1.75;
 
 // Neighbouring picture pixels blend over this much of a pixel around their edge: the beam's
 // spot is round, and its edges in a line are soft, but a pixel's colour still reads as its own.
-inline constexpr double horizontalSoftness = 0.5;
+inline constexpr double horizontalSoftness = 0.3;
 
 // An aperture mask two output pixels wide, green then magenta: tied to the output's own
 // columns it never beats against the scaling, so it shows no moire at any size. The dimmed
