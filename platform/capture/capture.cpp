@@ -1,5 +1,6 @@
 #include "platform/capture/capture.h"
 
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -20,17 +21,28 @@ namespace {
 
 constexpr int unwritableStatus = 2;
 
+// crt asked for frames too small for it: they are sharp, and the user should know.
+void warnOfSharpFrames(const CaptureOptions& o, const Geometry& geometry) {
+  const bool frames = !o.pngFrames.empty() || !o.raw.empty();
+  if (!frames || o.look != Look::crt || frameLook(o.look, geometry) == Look::crt) return;
+  std::fprintf(stderr,
+               "vemu-capture: frames of %d rows are too small for --look crt (it needs 3 rows a "
+               "line, at least --scale 3): they are sharp\n",
+               geometry.height());
+}
+
 // Every output asked for, each already staged under its temporary name.
 std::vector<std::unique_ptr<Recorder>> stageOutputs(const CaptureOptions& o,
                                                     const std::atomic<int>& stopSignal) {
   const Geometry geometry(o.scale, o.aspect);
+  warnOfSharpFrames(o, geometry);
   std::vector<std::unique_ptr<Recorder>> recorders;
   if (!o.gif.empty()) recorders.push_back(std::make_unique<GifRecorder>(o.gif, geometry));
   if (!o.pngFrames.empty()) {
-    recorders.push_back(std::make_unique<PngFrameRecorder>(o.pngFrames, geometry));
+    recorders.push_back(std::make_unique<PngFrameRecorder>(o.pngFrames, geometry, o.look));
   }
   if (!o.raw.empty())
-    recorders.push_back(std::make_unique<RawRecorder>(o.raw, geometry, stopSignal));
+    recorders.push_back(std::make_unique<RawRecorder>(o.raw, geometry, stopSignal, o.look));
   if (!o.stills.empty()) {
     recorders.push_back(std::make_unique<StillsRecorder>(o.stills, geometry));
   }

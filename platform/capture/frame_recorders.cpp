@@ -18,17 +18,59 @@ namespace {
 constexpr std::size_t rawBlock = 256 << 10;
 }  // namespace
 
-PngFrameRecorder::PngFrameRecorder(const std::string& directory, Geometry geometry)
-    : staged_(StagedPath::Kind::directory, directory), geometry_(std::move(geometry)) {}
+LookFrames::LookFrames(Size size)
+    : pixels_(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height)),
+      rgb_(static_cast<std::size_t>(size.width) * 3) {
+  renderer_.configure(Look::crt, size);
+}
+
+void LookFrames::draw(const Picture& picture) {
+  renderer_.render(picture, pixels_.data(), static_cast<std::size_t>(renderer_.size().width));
+}
+
+const std::uint8_t* LookFrames::row(int y) {
+  const auto width = static_cast<std::size_t>(renderer_.size().width);
+  const std::uint32_t* in = pixels_.data() + static_cast<std::size_t>(y) * width;
+  std::uint8_t* out = rgb_.data();
+  for (std::size_t x = 0; x < width; ++x) {
+    *out++ = static_cast<std::uint8_t>(in[x] >> 16);
+    *out++ = static_cast<std::uint8_t>(in[x] >> 8);
+    *out++ = static_cast<std::uint8_t>(in[x]);
+  }
+  return rgb_.data();
+}
+
+Look frameLook(Look asked, const Geometry& geometry) {
+  return lookFor(asked, Size{geometry.width(), geometry.height()});
+}
+
+namespace {
+std::optional<LookFrames> crtFrames(Look asked, const Geometry& geometry) {
+  if (frameLook(asked, geometry) != Look::crt) return std::nullopt;
+  return std::optional<LookFrames>(std::in_place, Size{geometry.width(), geometry.height()});
+}
+}  // namespace
+
+PngFrameRecorder::PngFrameRecorder(const std::string& directory, Geometry geometry, Look look)
+    : staged_(StagedPath::Kind::directory, directory),
+      geometry_(std::move(geometry)),
+      crt_(crtFrames(look, geometry_)) {}
 
 void PngFrameRecorder::picture(const Picture& picture, std::int64_t time, bool changed) {
   if (!changed && !entries_.empty()) return;
   char name[32];
   std::snprintf(name, sizeof name, "frame-%05zu.png", entries_.size() + 1);
-  ScaledRows rows(picture, geometry_);
-  writeIndexedPng(
-      staged_.inside(name), geometry_.width(), geometry_.height(), [&](int y) { return rows(y); },
-      staged_.shownInside(name));
+  if (crt_) {
+    crt_->draw(picture);
+    writeRgbPng(
+        staged_.inside(name), geometry_.width(), geometry_.height(),
+        [&](int y) { return crt_->row(y); }, staged_.shownInside(name));
+  } else {
+    ScaledRows rows(picture, geometry_);
+    writeIndexedPng(
+        staged_.inside(name), geometry_.width(), geometry_.height(), [&](int y) { return rows(y); },
+        staged_.shownInside(name));
+  }
   entries_.push_back({name, time});
 }
 
@@ -46,8 +88,9 @@ void PngFrameRecorder::finish(std::int64_t time, const std::vector<std::string>&
 }
 
 RawRecorder::RawRecorder(const std::string& path, Geometry geometry,
-                         const std::atomic<int>& stopSignal)
+                         const std::atomic<int>& stopSignal, Look look)
     : geometry_(std::move(geometry)),
+      crt_(crtFrames(look, geometry_)),
       stopSignal_(stopSignal),
       indices_(static_cast<std::size_t>(geometry_.width())),
       rgb_(static_cast<std::size_t>(geometry_.width()) * 3) {
@@ -82,12 +125,20 @@ void RawRecorder::fail() {
   failToWrite(name_);
 }
 
-void RawRecorder::picture(const Picture& picture, std::int64_t, bool) {
+void RawRecorder::picture(const Picture& picture, std::int64_t, bool changed) {
+  if (crt_) {
+    // Unchanged pictures look the same: the rows drawn last time stand.
+    if (changed || !drawn_) crt_->draw(picture);
+    drawn_ = true;
+    const auto width = static_cast<std::size_t>(geometry_.width()) * 3;
+    for (int y = 0; y < geometry_.height() && !stopped_; ++y) put(crt_->row(y), width);
+    return;
+  }
   int converted = -1;  // scaled rows repeat: convert each picture row once
   for (int y = 0; y < geometry_.height() && !stopped_; ++y) {
     if (geometry_.sourceRow(y) != converted) convertRow(picture, y);
     converted = geometry_.sourceRow(y);
-    put(rgb_);
+    put(rgb_.data(), rgb_.size());
   }
 }
 
@@ -102,8 +153,8 @@ void RawRecorder::convertRow(const Picture& picture, int y) {
   }
 }
 
-void RawRecorder::put(const std::vector<std::uint8_t>& bytes) {
-  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+void RawRecorder::put(const std::uint8_t* bytes, std::size_t count) {
+  buffer_.insert(buffer_.end(), bytes, bytes + count);
   if (buffer_.size() >= rawBlock) flush();
 }
 

@@ -10,6 +10,7 @@
 #include "platform/capture/json.h"
 #include "platform/capture/recorder.h"
 #include "platform/capture/staged_path.h"
+#include "platform/look/look.h"
 #include "platform/picture/geometry.h"
 
 namespace vemu::capture {
@@ -19,11 +20,28 @@ constexpr std::int64_t centiseconds(std::int64_t nanoseconds) {
   return (nanoseconds + 5'000'000) / 10'000'000;
 }
 
-// Every distinct picture as DIR/frame-NNNNN.png (colours as shown), and DIR/frames.json with
-// each frame's index, file, start and duration in seconds.
+// Frames through the crt look at the geometry's size, as RGB rows.
+class LookFrames {
+ public:
+  explicit LookFrames(Size size);
+  void draw(const Picture& picture);
+  const std::uint8_t* row(int y);
+
+ private:
+  LookRenderer renderer_;
+  std::vector<std::uint32_t> pixels_;
+  std::vector<std::uint8_t> rgb_;
+};
+
+// Whether frames of this geometry get the look asked for: crt needs enough rows a line, and
+// sharp frames are the geometry's exact colour numbers.
+Look frameLook(Look asked, const Geometry& geometry);
+
+// Every distinct picture as DIR/frame-NNNNN.png (colours as shown: indexed, or RGB with the crt
+// look), and DIR/frames.json with each frame's index, file, start and duration in seconds.
 class PngFrameRecorder : public Recorder {
  public:
-  PngFrameRecorder(const std::string& directory, Geometry geometry);
+  PngFrameRecorder(const std::string& directory, Geometry geometry, Look look = Look::sharp);
 
   bool wantsPictures() const override { return true; }
   void picture(const Picture& picture, std::int64_t time, bool changed) override;
@@ -38,6 +56,7 @@ class PngFrameRecorder : public Recorder {
 
   StagedPath staged_;
   Geometry geometry_;
+  std::optional<LookFrames> crt_;
   std::vector<Entry> entries_;
 };
 
@@ -46,7 +65,8 @@ class PngFrameRecorder : public Recorder {
 // of a stopped capture are thrown away.
 class RawRecorder : public Recorder {
  public:
-  RawRecorder(const std::string& path, Geometry geometry, const std::atomic<int>& stopSignal);
+  RawRecorder(const std::string& path, Geometry geometry, const std::atomic<int>& stopSignal,
+              Look look = Look::sharp);
   ~RawRecorder() override;
 
   bool wantsPictures() const override { return true; }
@@ -56,7 +76,7 @@ class RawRecorder : public Recorder {
 
  private:
   void convertRow(const Picture& picture, int y);
-  void put(const std::vector<std::uint8_t>& bytes);
+  void put(const std::uint8_t* bytes, std::size_t count);
   void flush();
   [[noreturn]] void fail();
 
@@ -64,8 +84,10 @@ class RawRecorder : public Recorder {
   int fd_ = -1;
   std::string name_;
   Geometry geometry_;
+  std::optional<LookFrames> crt_;
   const std::atomic<int>& stopSignal_;
   bool stopped_ = false;
+  bool drawn_ = false;
   std::vector<std::uint8_t> indices_;
   std::vector<std::uint8_t> rgb_;
   std::vector<std::uint8_t> buffer_;

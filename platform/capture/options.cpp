@@ -81,6 +81,12 @@ void takeTimeOfDay(const std::string& value, CaptureOptions& o) {
   }
 }
 
+void takeLook(const std::string& value, CaptureOptions& o) {
+  const auto look = lookNamed(value);
+  if (!look) throw Refusal("--look needs crt or sharp, not '" + value + "'");
+  o.look = *look;
+}
+
 const std::vector<Setting>& settings() {
   static const std::vector<Setting> table{
       path("--gif", &CaptureOptions::gif),
@@ -90,6 +96,7 @@ const std::vector<Setting>& settings() {
       path("--scene-pages", &CaptureOptions::scenePages),
       path("--font-sheet", &CaptureOptions::fontSheet),
       {"--time-of-day", takeTimeOfDay},
+      {"--look", takeLook},
       number(
           "--poll-ns", +[](CaptureOptions& o) -> std::int64_t& { return o.host.pollNanoseconds; },
           std::int64_t{1}, maxPollNanoseconds, "a whole number of nanoseconds"),
@@ -167,6 +174,11 @@ void checkCombination(const CaptureOptions& o) {
   if (!o.gif.empty() && o.host.refreshHz > GifRecorder::maxRefreshHz) {
     throw Refusal("--gif counts hundredths of a second: it needs --refresh-hz of at most " +
                   std::to_string(GifRecorder::maxRefreshHz));
+  }
+  if (!o.gif.empty() && o.look == Look::crt) {
+    throw Refusal(
+        "--gif cannot have --look crt: a GIF holds 256 colours, and the crt look has "
+        "thousands; use --png-frames or --raw with it");
   }
   // Standard output is no path.
   const std::string* paths[] = {&o.gif,    &o.pngFrames,  o.raw == "-" ? nullptr : &o.raw,
@@ -258,6 +270,10 @@ How:
                         raw (1 to 8, default 1)
   --aspect              4:3: 240 rows instead of 200 (times N); with --scale 5 every pixel an
                         exact block of 5 x 6, as vemu's screenshots
+  --look L              how PNG frames and raw video show the picture: sharp (default), or crt,
+                        the period monitor's scanlines as RGB, which needs at least 3 rows a
+                        line (--scale 3, or --scale 3 --aspect) and is sharp below; not with
+                        --gif
   -h, --help            this text
 
 Frames, GIF and raw show the colours as the window does; stills, scene pages and the font sheet

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/look/look.h"
 #include "platform/virtual/virtual_host.h"
 
 namespace vemu::capture {
@@ -20,6 +21,7 @@ struct CaptureOptions {
   bool localTimeOfDay = false;  // --time-of-day now: the clock's, read when the run starts
   int scale = 1;
   bool aspect = false;
+  Look look = Look::sharp;  // of PNG frames and raw video
 
   bool anyOutput() const;
   int frameWidth() const;

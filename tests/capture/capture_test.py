@@ -2,8 +2,8 @@
 """vemu-capture as a user runs it: its outputs read back with tools of their own (gifsicle,
 pngcheck, ImageMagick, Python's json), its command line, its failures and interruptions.
 
-usage: capture_test.py --capture BIN --golden DIR GROUP
-GROUP: outputs | scaled | repeat | cli | stop | paths
+usage: capture_test.py --capture BIN --golden DIR --reference BIN GROUP
+GROUP: outputs | scaled | look | repeat | cli | stop | paths
 """
 import argparse
 import json
@@ -396,6 +396,49 @@ def group_scaled(work):
                           os.path.join(work, "five-stills", name), f"scale 5 still {name}")
 
 
+def crt_reference(indexed_path, size):
+    """What the crt look makes of an indexed frame at `size`, by the reference tool."""
+    numbers = color_numbers(indexed_path)
+    rows = "".join(numbers[y * 320:(y + 1) * 320].hex()[1::2] + "\n" for y in range(200))
+    return subprocess.run([REFERENCE, "look", "crt", str(size[0]), str(size[1])],
+                          input=rows.encode(), check=True, capture_output=True).stdout
+
+
+def group_look(work):
+    capture_ok(["--png-frames", "plain", "--scene-pages", "pages"], work)
+    end = check_scenes(os.path.join(work, "pages"))[-1]
+    plain = load(os.path.join(work, "plain", "frames.json"))
+    # crt at three rows a line: RGB frames with the same timing, each the look of its picture.
+    rate, size = 5, (960, 600)
+    crt = ["--look", "crt", "--scale", "3"]
+    capture_ok(crt + ["--png-frames", "crt", "--refresh-hz", str(rate), "--raw", "crt.rgb"], work)
+    r = capture_ok(crt + ["--png-frames", "crt60", "--stills", "crt-stills"], work)
+    check(b"sharp" not in r.stderr, f"crt at scale 3 says it falls back: {r.stderr.decode()}")
+    frames, paths = check_frames(os.path.join(work, "crt60"), end, size)
+    check(frames == plain, "the crt look changed the frames' timing")
+    for n in (1, len(paths) // 3, len(paths) - 1):
+        info, _ = png_chunks(paths[n])
+        check(info[2:4] == (8, 2), f"crt frame {n} is not 8-bit RGB: {info}")
+        plain_path = os.path.join(work, "plain", frames[n]["file"])
+        check(rgb_pixels(paths[n]) == crt_reference(plain_path, size),
+              f"crt frame {n} is not the crt look of {plain_path}")
+    # Stills stay the exact colour numbers.
+    stills = sorted(f for f in os.listdir(os.path.join(work, "crt-stills")) if f.endswith(".png"))
+    info, palette = png_chunks(os.path.join(work, "crt-stills", stills[0]))
+    check(info[:4] == (960, 600, 4, 3) and palette == STANDARD, f"crt still format {info}")
+    # The raw video shows the crt frames refresh by refresh.
+    slow, slow_paths = check_frames(os.path.join(work, "crt"), end, size)
+    count, kept = read_raw_file(os.path.join(work, "crt.rgb"), raw_samples(end, rate),
+                                size[0] * size[1] * 3)
+    check_raw(count, kept, slow, slow_paths, end, size, rate)
+    # Below three rows a line the frames are sharp, and the capture says so.
+    r = capture_ok(["--look", "crt", "--scale", "2", "--png-frames", "small"], work)
+    check(b"sharp" in r.stderr, f"crt at scale 2 does not say it is sharp: {r.stderr.decode()}")
+    capture_ok(["--scale", "2", "--png-frames", "small-sharp"], work)
+    check(file_bytes(os.path.join(work, "small")) == file_bytes(os.path.join(work, "small-sharp")),
+          "crt frames below three rows a line are not the sharp ones")
+
+
 def file_bytes(root):
     """Every file under root, relative path to contents."""
     out = {}
@@ -447,6 +490,9 @@ BAD_ARGUMENTS = [
     (["--scale", "2", "--scale", "2"], "twice"),
     (["--aspect", "--aspect"], "twice"),
     (["--gif="], "needs a path"),
+    (["--look", "tv"], "--look"),
+    (["--look", "crt", "--gif", "x.gif"], "256 colours"),
+    (["--look", "crt", "--look", "crt"], "twice"),
 ]
 
 
@@ -485,7 +531,7 @@ def group_cli(work):
     check("ffmpeg -f rawvideo -pixel_format rgb24 -video_size 320x200" in text,
           "--help lacks the ffmpeg command line")
     for option in ("--gif", "--png-frames", "--raw", "--stills", "--scene-pages", "--font-sheet",
-                   "--time-of-day", "--poll-ns", "--refresh-hz", "--scale", "--aspect"):
+                   "--time-of-day", "--poll-ns", "--refresh-hz", "--scale", "--aspect", "--look"):
         check(option in text, f"--help does not mention {option}")
 
     cases = [(a, m) for a, m in BAD_ARGUMENTS] + unwritable_cases(work)
@@ -744,18 +790,21 @@ def load_end(work):
     return str(end)
 
 
-GROUPS = {"outputs": group_outputs, "scaled": group_scaled, "repeat": group_repeat,
+GROUPS = {"outputs": group_outputs, "scaled": group_scaled, "look": group_look,
+          "repeat": group_repeat,
           "cli": group_cli, "stop": group_stop, "paths": group_paths}
 
 
 def main():
-    global CAPTURE, GOLDEN
+    global CAPTURE, GOLDEN, REFERENCE
     parser = argparse.ArgumentParser()
     parser.add_argument("--capture", required=True)
     parser.add_argument("--golden", required=True)
+    parser.add_argument("--reference", required=True)
     parser.add_argument("group", choices=sorted(GROUPS))
     args = parser.parse_args()
     CAPTURE, GOLDEN = os.path.abspath(args.capture), args.golden
+    REFERENCE = os.path.abspath(args.reference)
     missing = [t for t in TOOLS if not shutil.which(t)]
     if missing:
         sys.exit(f"missing tools: {' '.join(missing)} (./setup.sh installs them)")

@@ -6,12 +6,18 @@
 //   reference picture NS  what the monitor shows once the intro on the virtual host has reached
 //                         NS nanoseconds of period time: 200 rows of 320 hex digits, the colour
 //                         numbers
+//   reference look LOOK W H   the picture read from standard input in that form, through the
+//                         look (crt or sharp) at W x H: raw RGB bytes on standard output
 #include <cstdint>
 #include <cstdio>
+#include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/intro.h"
+#include "platform/look/look.h"
 #include "platform/period/scene_clock.h"
 #include "platform/picture/picture.h"
 #include "platform/virtual/virtual_host.h"
@@ -89,6 +95,29 @@ int printPictureAt(std::int64_t at) {
   return 0;
 }
 
+int printLook(std::string_view name, int width, int height) {
+  const auto look = vemu::lookNamed(name);
+  if (!look || width <= 0 || height <= 0) return 2;
+  auto picture = std::make_unique<vemu::Picture>();
+  std::string line;
+  for (int y = 0; y < vemu::Picture::height; ++y) {
+    if (!std::getline(std::cin, line) || line.size() < vemu::Picture::width) {
+      std::fputs("a picture is 200 rows of 320 hex digits\n", stderr);
+      return 1;
+    }
+    for (int x = 0; x < vemu::Picture::width; ++x) {
+      picture->pixels[static_cast<std::size_t>(y * vemu::Picture::width + x)] =
+          static_cast<std::uint8_t>(
+              std::stoi(line.substr(static_cast<std::size_t>(x), 1), nullptr, 16));
+    }
+  }
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                                3);
+  vemu::renderLook(*picture, *look, vemu::Size{width, height}, rgb);
+  std::fwrite(rgb.data(), 1, rgb.size(), stdout);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,6 +125,12 @@ int main(int argc, char** argv) {
   if (argc == 3 && command == "text") return printText(argv[2]);
   if (argc == 2 && command == "scenes") return printSceneEnds();
   if (argc == 3 && command == "picture") return printPictureAt(std::stoll(argv[2]));
-  std::fputs("usage: reference text TEXT | reference scenes | reference picture NS\n", stderr);
+  if (argc == 5 && command == "look") {
+    return printLook(argv[2], std::stoi(argv[3]), std::stoi(argv[4]));
+  }
+  std::fputs(
+      "usage: reference text TEXT | reference scenes | reference picture NS | "
+      "reference look LOOK W H\n",
+      stderr);
   return 2;
 }
