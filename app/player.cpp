@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 
 // How long the text screen stays up after the intro's end before the window closes.
 constexpr auto textScreenLinger = std::chrono::milliseconds(250);
-// How long the title tells what became of a screenshot.
+// How long the title tells what became of a screenshot, or which look the window took.
 constexpr auto noticeShows = std::chrono::seconds(2);
 // One display refresh of period time, what a step runs while paused.
 constexpr std::int64_t refreshNanoseconds = 1'000'000'000 / 60;
@@ -66,7 +66,14 @@ class Controls {
           if (host_) host_->step(refreshNanoseconds);
           break;
         case Request::screenshot:
-          saveShown(frame);
+          saveShown(frame, false);
+          break;
+        case Request::shownScreenshot:
+          saveShown(frame, true);
+          break;
+        case Request::look:
+          window_.setLook(window_.look() == Look::crt ? Look::sharp : Look::crt);
+          tell(std::string("look: ") + std::string(lookName(window_.look())));
           break;
       }
     }
@@ -75,15 +82,25 @@ class Controls {
   }
 
  private:
-  void saveShown(const Display::Frame& frame) {
+  // F12 saves the picture's exact pixels, Shift+F12 what the window shows.
+  void saveShown(const Display::Frame& frame, bool asShown) {
     auto picture = std::make_unique<Picture>();
     window_.shownPicture(frame, *picture);
     try {
-      notice_ = "saved " + saveScreenshot(*picture);
+      if (asShown) {
+        const ShownImage image = window_.shownImage(*picture);
+        tell("saved " + saveShownScreenshot(image.size, image.rgb));
+      } else {
+        tell("saved " + saveScreenshot(*picture));
+      }
     } catch (const ScreenshotError& e) {
-      notice_ = e.what();
+      tell(e.what());
       std::cerr << "vemu: " << e.what() << '\n';
     }
+  }
+
+  void tell(const std::string& notice) {
+    notice_ = notice;
     noticeUntil_ = Clock::now() + noticeShows;
   }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "platform/png/indexed_png.h"
 #include "platform/png/output_error.h"
@@ -50,7 +51,11 @@ Geometry screenshotGeometry() {
   return Geometry(5, true);
 }
 
-std::string saveScreenshot(const Picture& picture, const std::string& directory) {
+namespace {
+
+// Saves what `write` writes into the first free name's file.
+std::string saveAs(const std::string& directory,
+                   const std::function<void(std::FILE*, const std::string&)>& write) {
   std::string name;
   const int fd = createFirstFree(directory, name);
   const std::string path = pathOf(directory, name);
@@ -61,12 +66,9 @@ std::string saveScreenshot(const Picture& picture, const std::string& directory)
     ::unlink(path.c_str());
     failToSave(directory, std::strerror(error));
   }
-  const Geometry geometry = screenshotGeometry();
-  ScaledRows rows(picture, geometry);
   std::string failure;
   try {
-    writeIndexedPng(file, path, geometry.width(), geometry.height(),
-                    [&](int y) { return rows(y); });
+    write(file, path);
   } catch (const OutputError& error) {
     failure = error.what();
   }
@@ -76,6 +78,26 @@ std::string saveScreenshot(const Picture& picture, const std::string& directory)
   if (failure.empty()) return name;
   ::unlink(path.c_str());
   throw ScreenshotError(failure);
+}
+
+}  // namespace
+
+std::string saveScreenshot(const Picture& picture, const std::string& directory) {
+  return saveAs(directory, [&](std::FILE* file, const std::string& path) {
+    const Geometry geometry = screenshotGeometry();
+    ScaledRows rows(picture, geometry);
+    writeIndexedPng(file, path, geometry.width(), geometry.height(),
+                    [&](int y) { return rows(y); });
+  });
+}
+
+std::string saveShownScreenshot(Size size, const std::vector<std::uint8_t>& rgb,
+                                const std::string& directory) {
+  return saveAs(directory, [&](std::FILE* file, const std::string& path) {
+    const auto row = static_cast<std::size_t>(size.width) * 3;
+    writeRgbPng(file, path, size.width, size.height,
+                [&](int y) { return rgb.data() + static_cast<std::size_t>(y) * row; });
+  });
 }
 
 }  // namespace vemu

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/picture/geometry.h"
 #include "platform/picture/picture.h"
@@ -23,5 +25,10 @@ Geometry screenshotGeometry();
 // replaced, not even by another program saving at the same moment. Returns the file's name;
 // throws ScreenshotError when it cannot be saved, leaving no file behind.
 std::string saveScreenshot(const Picture& picture, const std::string& directory = ".");
+
+// Saves an image of what the window shows, RGB bytes row by row at `size`, as an RGB PNG by
+// the same names and rules.
+std::string saveShownScreenshot(Size size, const std::vector<std::uint8_t>& rgb,
+                                const std::string& directory = ".");
 
 }  // namespace vemu

@@ -15,17 +15,22 @@
 namespace {
 
 constexpr const char* usage =
-    "usage: vemu [--fullscreen | --help | --version]\n"
+    "usage: vemu [--fullscreen] [--look crt|sharp] | --help | --version\n"
     "Plays the intro in a window.\n"
     "\n"
     "  --fullscreen    start in fullscreen\n"
+    "  --look L        crt (default): the period monitor's scanlines, where the window has at\n"
+    "                  least 3 screen pixels a line (sharp below); sharp: square pixels\n"
     "  --help          this text\n"
     "  --version       the program's version\n"
     "\n"
     "Keys:\n"
     "  Space, P        pause and resume\n"
     "  . (full stop)   while paused, one display refresh (1/60 s) on\n"
-    "  F12             save a screenshot, vemu-NNNN.png in the current directory\n"
+    "  F12             save a screenshot, vemu-NNNN.png in the current directory: the\n"
+    "                  picture's exact pixels, 1600 x 1200 in the 16 colours\n"
+    "  Shift+F12       save what the window shows, at its size and in its look (RGB)\n"
+    "  C               the other look, crt or sharp\n"
     "  Alt+Enter, F11  fullscreen on and off\n"
     "  Esc, Q          quit\n";
 
@@ -33,6 +38,7 @@ struct Command {
   bool help = false;
   bool version = false;
   bool fullscreen = false;
+  vemu::Look look = vemu::Look::crt;
 };
 
 int fail(const std::string& what) {
@@ -58,6 +64,8 @@ std::optional<int> parseCommand(int argc, char** argv, Command& command) {
         std::pair{"--fullscreen", &command.fullscreen}}) {
     app.add_flag(name, *flag)->disable_flag_override();  // no --fullscreen=no
   }
+  std::string look = "crt";
+  app.add_option("--look", look);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -69,6 +77,11 @@ std::optional<int> parseCommand(int argc, char** argv, Command& command) {
       return fail(std::string(flag) + " takes no arguments, not " + other);
     }
     return std::nullopt;
+  }
+  if (const auto named = vemu::lookNamed(look)) {
+    command.look = *named;
+  } else {
+    return fail("--look needs crt or sharp, not " + look);
   }
   if (const auto extras = app.remaining(); !extras.empty()) {
     const std::string& first = extras.front();
@@ -93,7 +106,7 @@ int main(int argc, char** argv) {
   vemu::catchStopSignals();
   std::optional<vemu::SdlWindow> window;
   try {
-    window.emplace();
+    window.emplace(command.look);
   } catch (const vemu::WindowError& e) {
     std::cerr << "vemu: cannot open a window: " << e.what() << '\n';
     return vemu::failureStatus;

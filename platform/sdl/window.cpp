@@ -158,7 +158,9 @@ std::optional<Request> keyRequest(const SDL_KeyboardEvent& key) {
     case SDLK_KP_PERIOD:
       return Request::step;
     case SDLK_F12:
-      return Request::screenshot;
+      return key.keysym.mod & KMOD_SHIFT ? Request::shownScreenshot : Request::screenshot;
+    case SDLK_c:
+      return Request::look;
     default:
       return std::nullopt;
   }
@@ -190,7 +192,7 @@ void SdlWindow::Destroy::operator()(SDL_Texture* texture) const {
   SDL_DestroyTexture(texture);
 }
 
-SdlWindow::SdlWindow() {
+SdlWindow::SdlWindow(Look look) : look_(look) {
   createWindow(defaultWindowSize(desktopSize()));
   renderer_.reset(createRenderer(window_.get()));
   if (!renderer_) failWithSdlError();
@@ -258,6 +260,7 @@ std::vector<Request> SdlWindow::handleEvents() {
     if (event.type == SDL_RENDER_TARGETS_RESET) shown_.forget();
     // A lost device takes every texture with it.
     if (event.type == SDL_RENDER_DEVICE_RESET) {
+      lookTexture_.reset();
       createFrameTexture();
       shown_.forget();
     }
@@ -308,10 +311,40 @@ void SdlWindow::shownPicture(const Display::Frame& frame, Picture& picture) cons
   showFrame(frame, shownFor.count(), picture);
 }
 
-Rect SdlWindow::currentPicture() const {
+Size SdlWindow::outputSize() const {
   Size output;
   SDL_GetRendererOutputSize(renderer_.get(), &output.width, &output.height);
-  return pictureRect(output);
+  return output;
+}
+
+Rect SdlWindow::currentPicture() const {
+  return lookPictureRect(look_, outputSize());
+}
+
+void SdlWindow::setLook(Look look) {
+  look_ = look;
+  shown_.forget();
+}
+
+ShownImage SdlWindow::shownImage(const Picture& picture) const {
+  ShownImage image{outputSize(), {}};
+  const Rect place = lookPictureRect(look_, image.size);
+  image.rgb.assign(
+      static_cast<std::size_t>(image.size.width) * static_cast<std::size_t>(image.size.height) * 3,
+      0);
+  std::vector<std::uint8_t> inside(static_cast<std::size_t>(place.width) *
+                                   static_cast<std::size_t>(place.height) * 3);
+  renderLook(picture, look_, Size{place.width, place.height}, inside);
+  const auto row = static_cast<std::size_t>(place.width) * 3;
+  for (int y = 0; y < place.height; ++y) {
+    const std::size_t to =
+        (static_cast<std::size_t>(place.y + y) * static_cast<std::size_t>(image.size.width) +
+         static_cast<std::size_t>(place.x)) *
+        3;
+    std::copy_n(inside.begin() + static_cast<std::ptrdiff_t>(y * row), row,
+                image.rgb.begin() + static_cast<std::ptrdiff_t>(to));
+  }
+  return image;
 }
 
 Size SdlWindow::scaledPicture(Rect picture) const {
@@ -321,11 +354,12 @@ Size SdlWindow::scaledPicture(Rect picture) const {
 void SdlWindow::present(const Display::Frame& frame) {
   const Rect place = currentPicture();
   shownPicture(frame, *picture_);
-  if (!shown_.change(*picture_, place)) {
+  Rect changed;
+  if (!shown_.change(*picture_, place, changed)) {
     std::this_thread::sleep_until(pacer_.frameSkipped(Clock::now()));
     return;
   }
-  drawPicture(*picture_, place);
+  drawPicture(*picture_, place, changed);
   SDL_RenderPresent(renderer_.get());
   throwIfLost();
   if (const auto deadline = pacer_.frameShown(Clock::now())) {
@@ -333,7 +367,12 @@ void SdlWindow::present(const Display::Frame& frame) {
   }
 }
 
-void SdlWindow::drawPicture(const Picture& shown, Rect picture) {
+void SdlWindow::drawPicture(const Picture& shown, Rect picture, Rect changed) {
+  if (lookFor(look_, Size{picture.width, picture.height}) == Look::crt) {
+    drawLook(shown, picture, changed);
+    return;
+  }
+  lookTexture_.reset();
   if (scaleOnCpu_) {
     drawScaledOnCpu(shown, picture);
     return;
@@ -365,6 +404,36 @@ void SdlWindow::drawScaledOnCpu(const Picture& shown, Rect picture) {
   SDL_UnlockTexture(texture);
   const SDL_Rect destination = toSdl(picture);
   SDL_RenderCopy(renderer_.get(), texture, nullptr, &destination);
+}
+
+// The look's texture keeps what it showed: only the changed part is drawn and sent again. The
+// window's own buffer does not keep its contents from one present to the next, so the whole
+// texture is copied to it each time.
+void SdlWindow::drawLook(const Picture& shown, Rect picture, Rect changed) {
+  const Size size{picture.width, picture.height};
+  if (!lookTexture_ || lookRenderer_.size() != size) {
+    lookTexture_.reset(SDL_CreateTexture(renderer_.get(), pictureFormat,
+                                         SDL_TEXTUREACCESS_STREAMING, size.width, size.height));
+    if (!lookTexture_) return;
+    SDL_SetTextureScaleMode(lookTexture_.get(), SDL_ScaleModeNearest);
+    SDL_SetTextureBlendMode(lookTexture_.get(), SDL_BLENDMODE_NONE);
+    lookRenderer_.configure(Look::crt, size);
+    lookPixels_.assign(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height),
+                       0);
+    changed = Rect{0, 0, Picture::width, Picture::height};
+  }
+  const auto pitch = static_cast<std::size_t>(size.width);
+  const Rect drawn = lookRenderer_.render(shown, changed, lookPixels_.data(), pitch);
+  if (!drawn.empty()) {
+    const SDL_Rect area = toSdl(drawn);
+    SDL_UpdateTexture(lookTexture_.get(), &area,
+                      lookPixels_.data() + static_cast<std::size_t>(drawn.y) * pitch +
+                          static_cast<std::size_t>(drawn.x),
+                      static_cast<int>(pitch * sizeof(std::uint32_t)));
+  }
+  clearBorder(picture);
+  const SDL_Rect destination = toSdl(picture);
+  SDL_RenderCopy(renderer_.get(), lookTexture_.get(), nullptr, &destination);
 }
 
 // Black around the picture; the picture covers the rest, and clearing it too would cost a

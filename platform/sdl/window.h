@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/look/sharp.h"
+#include "platform/look/look.h"
 #include "platform/picture/layout.h"
 #include "platform/sdl/frame.h"
 #include "platform/sdl/pacer.h"
@@ -22,10 +22,18 @@ namespace vemu {
 
 // What the user asks of the player with the window's keys, or by closing the window.
 enum class Request {
-  quit,        // the window closed, Esc or Q
-  pause,       // Space or P: pause or resume
-  step,        // "." (full stop): one refresh on while paused
-  screenshot,  // F12
+  quit,             // the window closed, Esc or Q
+  pause,            // Space or P: pause or resume
+  step,             // "." (full stop): one refresh on while paused
+  screenshot,       // F12: the picture's exact pixels
+  shownScreenshot,  // Shift+F12: what the window shows
+  look,             // C: the other look
+};
+
+// What the window shows, at its size: RGB bytes row by row.
+struct ShownImage {
+  Size size;
+  std::vector<std::uint8_t> rgb;
 };
 
 // The window cannot be opened; what() tells why.
@@ -41,14 +49,14 @@ class WindowLost : public std::runtime_error {
 };
 
 // The program's window and its presenter; it lives on the main thread. Each refresh shows the
-// display, 4:3 and letterboxed, and then waits for the next refresh; the picture is drawn
-// again only when it changes. Alt+Enter and F11 toggle fullscreen; the player's other keys come
-// out of handleEvents as requests.
+// display, 4:3 and letterboxed, in its look, and then waits for the next refresh; the picture is
+// drawn again only when it changes, and only where. Alt+Enter and F11 toggle fullscreen; the
+// player's other keys come out of handleEvents as requests.
 class SdlWindow {
  public:
   // Opens the window at its default size; throws WindowError when there is no display or the
   // window cannot be made.
-  SdlWindow();
+  explicit SdlWindow(Look look = Look::crt);
   ~SdlWindow();
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
@@ -68,6 +76,13 @@ class SdlWindow {
   void present(const Display::Frame& frame);
 
   bool pacedByVsync() const { return pacer_.pacedByVsync(); }
+
+  // The look asked for, which the window shows wherever it fits (crt falls back to sharp in a
+  // small window).
+  void setLook(Look look);
+  Look look() const { return look_; }
+  // What the window shows of `picture` now: the black border and the picture in its look.
+  ShownImage shownImage(const Picture& picture) const;
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -94,7 +109,9 @@ class SdlWindow {
   Rect currentPicture() const;
   Size scaledPicture(Rect picture) const;
   void throwIfLost() const;
-  void drawPicture(const Picture& shown, Rect picture);
+  Size outputSize() const;
+  void drawPicture(const Picture& shown, Rect picture, Rect changed);
+  void drawLook(const Picture& shown, Rect picture, Rect changed);
   void drawScaledOnCpu(const Picture& shown, Rect picture);
   void clearBorder(Rect picture);
   SDL_Texture* scaledSizedTexture(Size scaled);
@@ -116,6 +133,12 @@ class SdlWindow {
   bool renderTargets_ = false;
   bool scaleOnCpu_ = false;  // the renderer draws on the processor: so does the scaling
   SharpScaler scaler_;
+  Look look_;
+  // The crt look drawn on the processor into a texture of the picture's size, where the
+  // picture changed.
+  LookRenderer lookRenderer_;
+  std::vector<std::uint32_t> lookPixels_;
+  Owned<SDL_Texture> lookTexture_;
   FramePacer pacer_{false};
   ShownPicture shown_;
   std::unique_ptr<Picture> picture_ = std::make_unique<Picture>();  // what this refresh shows

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Plays the intro in a window with the virtual host's time of day and checks that, at moments
 across the whole run, the window shows exactly the frame vemu-capture records for that moment,
-and that a screenshot (F12) then is that frame in blocks of 5 x 6.
+and that a screenshot (F12) then is that frame in blocks of 5 x 6. At the last moment, paused, C
+turns on the crt look: the window then shows the reference tool's crt render of that frame at
+its size, Shift+F12 saves exactly that, and C turns the sharp pixels back.
 
-    moments_test.py --player PATH --capture PATH
+    moments_test.py --player PATH --capture PATH --reference PATH
 
 The player is vemu with its time of day fixed. Each moment lies in the middle of a still
 picture lasting at least half a second, so that reading the window back may take a while. Exits
@@ -49,6 +51,76 @@ def frame_pixels(folder, frame):
     return [[picture.at(x, y) for x in range(wt.WIDTH)] for y in range(wt.HEIGHT)]
 
 
+def crt_place(width, height):
+    """Where the crt look puts the picture: 4:3, centred, a whole number of rows a line."""
+    _, _, w, h = wt.picture_rect(width, height)
+    h = h // 200 * 200
+    w = h * 4 // 3
+    return (width - w) // 2, (height - h) // 2, w, h
+
+
+def crt_window(reference, pixels, width, height):
+    """The window's RGB bytes in the crt look: black, and the picture rendered by the reference
+    tool in its place."""
+    numbers = {c: "%x" % i for i, c in enumerate(wt.STANDARD_PALETTE)}
+    rows = "".join("".join(numbers[c] for c in row) + "\n" for row in pixels)
+    x0, y0, w, h = crt_place(width, height)
+    inside = subprocess.run([reference, "look", "crt", str(w), str(h)], input=rows.encode(),
+                            capture_output=True, check=True, timeout=30).stdout
+    image = bytearray(width * height * 3)
+    for y in range(h):
+        start = ((y0 + y) * width + x0) * 3
+        image[start:start + w * 3] = inside[y * w * 3:(y + 1) * w * 3]
+    return bytes(image)
+
+
+def differing_pixels(a, b):
+    return sum(a[i:i + 3] != b[i:i + 3] for i in range(0, min(len(a), len(b)), 3))
+
+
+def wait_for_title_with(screen, window, part, timeout=3):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        title = wt.window_title(screen, window)
+        if part in title:
+            return title
+        time.sleep(0.02)
+    return None
+
+
+def check_crt(screen, window, folder, reference, name, pixels):
+    """Paused at a moment: the crt look, its screenshot and the way back to sharp pixels."""
+    wt.press(screen, window, "space")
+    wt.check(wait_for_title_with(screen, window, "paused") is not None, f"{name}: Space pauses")
+    wt.press(screen, window, "c")
+    wt.check(wait_for_title_with(screen, window, "look: crt") is not None,
+             f"{name}: C tells of the crt look")
+    shown = wt.capture(screen, window)
+    expected = crt_window(reference, pixels, shown.width, shown.height)
+    count = differing_pixels(shown.data, expected)
+    wt.check(count == 0, f"{name}: the window in the crt look at {shown.width} x {shown.height} is "
+             f"the reference render ({count} pixels differ)")
+    before = set(os.listdir(folder))
+    wt.press(screen, window, "shift+F12")
+    title = wait_for_title_with(screen, window, "saved ")
+    saved = set(os.listdir(folder)) - before
+    if wt.check(title is not None and len(saved) == 1, f"{name}: Shift+F12 saves a file"):
+        path = os.path.join(folder, saved.pop())
+        size = subprocess.run(["identify", "-format", "%w %h %[channels]", path],
+                              capture_output=True, text=True, check=True).stdout.split()
+        wt.check(size[:2] == [str(shown.width), str(shown.height)] and size[2].startswith("srgb"),
+                 f"{name}: Shift+F12 saves RGB at the window's size ({size})")
+        rgb = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True,
+                             check=True).stdout
+        wt.check(rgb == expected, f"{name}: Shift+F12 saves what the window shows")
+    wt.press(screen, window, "c")
+    wt.check(wait_for_title_with(screen, window, "look: sharp") is not None,
+             f"{name}: C again tells of sharp pixels")
+    count, detail = wt.describe_differences(wt.logical_pixels(wt.capture(screen, window)), pixels)
+    wt.check(count == 0, f"{name}: back in sharp pixels the window shows the frame"
+             + (f"; {count} pixels differ:\n{detail}" if count else ""))
+
+
 def is_graphics(picture):
     return wt.text_screen_state(picture) not in ("on", "off")
 
@@ -70,10 +142,11 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)
     parser.add_argument("--capture", required=True)
+    parser.add_argument("--reference", required=True)
     args = parser.parse_args()
     # A SIGTERM (from a test runner giving up, say) ends the script through its `finally`s.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
-    missing = [tool for tool in ("Xvfb", "xwd", "xwininfo", "convert", "xdotool")
+    missing = [tool for tool in ("Xvfb", "xwd", "xwininfo", "convert", "identify", "xdotool")
                if shutil.which(tool) is None]
     if missing:
         print("skipped: missing " + ", ".join(missing))
@@ -119,6 +192,8 @@ def main():
                 if wt.check(wt.wait_for_title(screen, window, title) is not None,
                             f"{name}: F12 saves {screenshot}"):
                     screenshots.append((name, frame, pixels, screenshot))
+                if number == len(expected):
+                    check_crt(screen, window, folder, args.reference, name, pixels)
         finally:
             screen.stop()
         for name, frame, pixels, screenshot in screenshots:

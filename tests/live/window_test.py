@@ -103,6 +103,9 @@ class VirtualScreen:
         program that could not even connect to the server is started once more: now and then,
         on a loaded machine under ThreadSanitizer, a fresh Xvfb that has answered the test's own
         client still refuses the program's first connection."""
+        # The checks read the colour numbers' own pixels back: sharp, unless a test asks.
+        if not any(a.startswith("--look") for a in args):
+            args = ("--look", "sharp") + args
         for attempt in (1, 2):
             run = Run(vemu, self.env(), *args, cwd=cwd)
             self.runs.append(run)
