@@ -14,6 +14,7 @@
 
 #include "driver/intro.h"
 #include "platform/live/live_host.h"
+#include "platform/look/canvas.h"
 #include "platform/period/scene_clock.h"
 #include "platform/picture/layout.h"
 #include "platform/web/browser_clock.h"
@@ -48,6 +49,11 @@ bool playing = false;
 // A start asked for and not yet begun: whether at the fixed time of day.
 std::optional<bool> startAsked;
 vemu::RgbaFrame frame;
+// The picture in the look the page asks for, as RGBA bytes for its canvas.
+vemu::LookCanvas lookCanvas(vemu::ChannelOrder::abgr);
+// Where the look's picture goes on the canvas, what of it was drawn again, and the look it
+// has; see vemu_look_draw.
+std::array<float, 9> lookDrawn{};
 
 // Where the picture goes on a canvas, as floats: the picture's x, y, width and height, and the
 // whole-number pre-scale factors in x and y.
@@ -167,6 +173,26 @@ EMSCRIPTEN_KEEPALIVE const char* vemu_scene_name(int i) {
 }
 EMSCRIPTEN_KEEPALIVE double vemu_scene_seconds(int i) {
   return inScenes(i) ? sceneLog()->seconds(i) : 0;
+}
+
+// The last vemu_frame's picture in the crt look for a canvas of this many device pixels, where
+// it fits (at least 3 rows a line): as floats whether it does (1 or 0), the picture's x, y,
+// width and height on the canvas, and the part of it drawn again since the last call (x, y,
+// width and height within the picture; none when nothing changed). The pixels, RGBA row by row
+// at the picture's width, come from vemu_look_pixels. The page draws sharp pixels itself.
+EMSCRIPTEN_KEEPALIVE const float* vemu_look_draw(int width, int height) {
+  const vemu::Rect place = vemu::lookPictureRect(vemu::Look::crt, vemu::Size{width, height});
+  const vemu::Size size{place.width, place.height};
+  lookDrawn = {};
+  if (vemu::lookFor(vemu::Look::crt, size) != vemu::Look::crt) return lookDrawn.data();
+  const vemu::Rect drawn = lookCanvas.draw(frame.picture(), vemu::Look::crt, size);
+  const auto f = [](int v) { return static_cast<float>(v); };
+  lookDrawn = {1.f,        f(place.x), f(place.y),     f(place.width), f(place.height),
+               f(drawn.x), f(drawn.y), f(drawn.width), f(drawn.height)};
+  return lookDrawn.data();
+}
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* vemu_look_pixels() {
+  return lookCanvas.pixels();
 }
 
 // The window's geometry for a canvas of this many device pixels; see `layout`.

@@ -2,7 +2,8 @@
 // presenter thread that only reads the display) and prints each scene's wall-clock duration
 // beside its nominal duration in period time, the ratio, the process's processor time, and the
 // calibration's count beside the virtual host's.
-//   vemu_pacing [--load N]   N processes spin on the processor while the intro plays
+//   vemu_pacing [--look L] [--load N]   the window in look L (sharp by default, or crt), and N
+//                                       processes spinning on the processor meanwhile
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,9 +72,9 @@ Nominal nominalRun() {
 }
 
 // The window, as the program opens it before the intro starts; none without a display.
-std::unique_ptr<vemu::SdlWindow> openWindow() {
+std::unique_ptr<vemu::SdlWindow> openWindow(vemu::Look look) {
   try {
-    return std::make_unique<vemu::SdlWindow>();
+    return std::make_unique<vemu::SdlWindow>(look);
   } catch (const vemu::WindowError& e) {
     std::fprintf(stderr, "no window (%s): presenting without one\n", e.what());
     return nullptr;
@@ -126,20 +127,39 @@ double processorSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-int loadFromArguments(int argc, char** argv) {
-  if (argc == 1) return 0;
-  if (argc == 3 && std::string_view(argv[1]) == "--load") return std::atoi(argv[2]);
-  std::fprintf(stderr, "usage: vemu_pacing [--load N]\n");
-  std::exit(2);
+struct Arguments {
+  vemu::Look look = vemu::Look::sharp;
+  int load = 0;
+};
+
+Arguments fromCommandLine(int argc, char** argv) {
+  Arguments arguments;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string_view name = argv[i];
+    const auto look = vemu::lookNamed(argv[i + 1]);
+    if (name == "--load") {
+      arguments.load = std::atoi(argv[i + 1]);
+    } else if (name == "--look" && look) {
+      arguments.look = *look;
+    } else {
+      argc = -1;
+    }
+  }
+  if (argc < 0 || argc % 2 == 0) {
+    std::fprintf(stderr, "usage: vemu_pacing [--look crt|sharp] [--load N]\n");
+    std::exit(2);
+  }
+  return arguments;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int loadThreads = loadFromArguments(argc, argv);
+  const Arguments arguments = fromCommandLine(argc, argv);
+  const int loadThreads = arguments.load;
   const Nominal nominal = nominalRun();
 
-  const std::unique_ptr<vemu::SdlWindow> window = openWindow();
+  const std::unique_ptr<vemu::SdlWindow> window = openWindow(arguments.look);
   const Load load(loadThreads);
   // The virtual host's time of day: the random field and the rays, whose drawing takes longer
   // or shorter with it, come out as in the nominal run.
@@ -155,8 +175,9 @@ int main(int argc, char** argv) {
   const double wallSeconds = wall.empty() ? 0 : wall.back().end;
   const double busy = processorSeconds() - processorBefore;  // intro and presenter
 
-  std::printf("load: %d spinning processes on %u cores\n", loadThreads,
-              std::thread::hardware_concurrency());
+  std::printf("load: %d spinning processes on %u cores; look %s\n", loadThreads,
+              std::thread::hardware_concurrency(),
+              window ? std::string(vemu::lookName(window->shownLook())).c_str() : "none");
   std::printf("%-26s %10s %10s %8s\n", "scene", "nominal s", "wall s", "ratio");
   double lowest = 2, highest = 0;
   for (std::size_t i = 0; i < nominal.scenes.size() && i < wall.size(); ++i) {

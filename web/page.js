@@ -3,7 +3,8 @@
 // period time; between them it sleeps, which yields to the browser (vemu.js is built with
 // Asyncify). Meanwhile, at each animation frame, the page takes the picture the monitor shows
 // and draws it as the desktop window does, 4:3, sharp and letterboxed, and it says when the
-// intro has ended. Space or P pauses, F toggles fullscreen, the screenshot button saves the
+// intro has ended. Space or P pauses, F toggles fullscreen, C (or its button) turns between the
+// crt look and sharp pixels (?look=sharp starts with them), the screenshot button saves the
 // picture as a PNG, and a hidden tab pauses until it shows again. ?bench=1 also logs when each
 // scene ends.
 
@@ -18,7 +19,12 @@
   const againButton = document.getElementById("again");
   const fullscreenButton = document.getElementById("fullscreen");
   const screenshotButton = document.getElementById("screenshot");
-  const bench = ["1", "true", "yes"].includes(new URLSearchParams(location.search).get("bench"));
+  const lookButton = document.getElementById("look");
+  const query = new URLSearchParams(location.search);
+  const bench = ["1", "true", "yes"].includes(query.get("bench"));
+  // The period monitor's look, as in the desktop window, unless ?look=sharp asks for square
+  // pixels; C or the look button turns to the other.
+  let look = query.get("look") === "sharp" ? "sharp" : "crt";
 
   // Why this browser cannot play the intro, or nothing when it can. The page needs no shared
   // memory and no special headers: any static server will do.
@@ -98,9 +104,33 @@
     context.drawImage(enlarged, p.x, p.y, p.width, p.height);
   }
 
+  // The crt look as the module draws it, only its changed part put on the canvas; false where
+  // it does not fit, and sharp pixels show instead.
+  let lookImage = null;
+  function drawLook(module, whole) {
+    const at = module._vemu_look_draw(canvas.width, canvas.height) >> 2;
+    const [fits, x, y, width, height, dx, dy, dw, dh] = module.HEAPF32.subarray(at, at + 9);
+    if (fits !== 1) return false;
+    if (!lookImage || lookImage.width !== width || lookImage.height !== height) {
+      lookImage = new ImageData(width, height);
+      whole = true;
+    }
+    const [top, rows] = whole ? [0, height] : [dy, dh];
+    const pixels = module._vemu_look_pixels() + top * width * 4;
+    lookImage.data.set(module.HEAPU8.subarray(pixels, pixels + rows * width * 4), top * width * 4);
+    if (whole) {
+      context.fillStyle = "#000";
+      context.fillRect(0, 0, canvas.width, canvas.height);
+      context.putImageData(lookImage, x, y);
+    } else if (dw > 0 && dh > 0) {
+      context.putImageData(lookImage, x, y, dx, dy, dw, dh);
+    }
+    return true;
+  }
+
   function present(module, openedAt, now) {
     fitCanvasToElement();
-    const key = `${canvas.width}x${canvas.height}`;
+    const key = `${canvas.width}x${canvas.height} ${look}`;
     // A paused picture stands still, the text screen's cursor with it, and costs nothing to
     // keep; only a new size of the canvas draws it again.
     const paused = module._vemu_paused() === 1;
@@ -108,6 +138,10 @@
     const pixels = module._vemu_frame(now - openedAt);
     takenPaused = paused;
     if (key === shownKey && !module._vemu_frame_changed()) return;
+    if (look === "crt" && drawLook(module, key !== shownKey)) {
+      shownKey = key;
+      return;
+    }
     const place = layout(module);
     context.fillStyle = "#000";
     context.fillRect(0, 0, canvas.width, canvas.height);
@@ -317,6 +351,8 @@
       if (!event.repeat) setPaused(module, module._vemu_paused() !== 1);
     } else if (key === "f") {
       if (!event.repeat) toggleFullscreen();
+    } else if (key === "c") {
+      if (!event.repeat) toggleLook();
     } else {
       return;
     }
@@ -350,6 +386,17 @@
       requestAnimationFrame(frame);
     };
     window.addEventListener("resize", () => requestFrame());
+    requestFrame();
+  }
+
+  function showLook() {
+    lookButton.textContent = look === "crt" ? "Sharp pixels" : "CRT look";
+    canvas.dataset.look = look;
+  }
+
+  function toggleLook() {
+    look = look === "crt" ? "sharp" : "crt";
+    showLook();
     requestFrame();
   }
 
@@ -399,6 +446,8 @@
   }
 
   fullscreenButton.addEventListener("click", toggleFullscreen);
+  lookButton.addEventListener("click", toggleLook);
+  showLook();
   document.addEventListener("fullscreenchange", noteFullscreen);
   fullscreenButton.disabled = !document.fullscreenEnabled;
   screenshotButton.disabled = true;

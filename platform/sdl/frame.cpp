@@ -12,10 +12,8 @@ void convertPicture(const Picture& picture, std::uint32_t* out, std::size_t pitc
   }
 }
 
-bool ShownPicture::change(const Picture& picture, Rect place, Rect& changed) {
-  const bool same = known_ && place == place_;
-  changed = same ? changedRect(*picture_, picture) : Rect{0, 0, Picture::width, Picture::height};
-  if (changed.empty()) return false;
+bool ShownPicture::change(const Picture& picture, Rect place) {
+  if (known_ && place == place_ && picture == *picture_) return false;
   *picture_ = picture;
   place_ = place;
   known_ = true;

@@ -20,9 +20,8 @@ class ShownPicture {
   ShownPicture() : picture_(std::make_unique<Picture>()) {}
 
   // Whether showing `picture` at `place` changes what the window shows; if so, it is taken as
-  // shown, and `changed` tells which of its pixels differ (all of them when the place moved or
-  // the contents were lost).
-  bool change(const Picture& picture, Rect place, Rect& changed);
+  // shown.
+  bool change(const Picture& picture, Rect place);
   // The window's contents are lost or stale: the next refresh draws again.
   void forget() { known_ = false; }
 

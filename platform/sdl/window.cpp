@@ -326,6 +326,11 @@ void SdlWindow::setLook(Look look) {
   shown_.forget();
 }
 
+Look SdlWindow::shownLook() const {
+  const Rect place = currentPicture();
+  return lookFor(look_, Size{place.width, place.height});
+}
+
 ShownImage SdlWindow::shownImage(const Picture& picture) const {
   ShownImage image{outputSize(), {}};
   const Rect place = lookPictureRect(look_, image.size);
@@ -354,12 +359,11 @@ Size SdlWindow::scaledPicture(Rect picture) const {
 void SdlWindow::present(const Display::Frame& frame) {
   const Rect place = currentPicture();
   shownPicture(frame, *picture_);
-  Rect changed;
-  if (!shown_.change(*picture_, place, changed)) {
+  if (!shown_.change(*picture_, place)) {
     std::this_thread::sleep_until(pacer_.frameSkipped(Clock::now()));
     return;
   }
-  drawPicture(*picture_, place, changed);
+  drawPicture(*picture_, place);
   SDL_RenderPresent(renderer_.get());
   throwIfLost();
   if (const auto deadline = pacer_.frameShown(Clock::now())) {
@@ -367,9 +371,9 @@ void SdlWindow::present(const Display::Frame& frame) {
   }
 }
 
-void SdlWindow::drawPicture(const Picture& shown, Rect picture, Rect changed) {
+void SdlWindow::drawPicture(const Picture& shown, Rect picture) {
   if (lookFor(look_, Size{picture.width, picture.height}) == Look::crt) {
-    drawLook(shown, picture, changed);
+    drawLook(shown, picture);
     return;
   }
   lookTexture_.reset();
@@ -409,25 +413,22 @@ void SdlWindow::drawScaledOnCpu(const Picture& shown, Rect picture) {
 // The look's texture keeps what it showed: only the changed part is drawn and sent again. The
 // window's own buffer does not keep its contents from one present to the next, so the whole
 // texture is copied to it each time.
-void SdlWindow::drawLook(const Picture& shown, Rect picture, Rect changed) {
+void SdlWindow::drawLook(const Picture& shown, Rect picture) {
   const Size size{picture.width, picture.height};
-  if (!lookTexture_ || lookRenderer_.size() != size) {
+  if (!lookTexture_ || lookCanvas_.size() != size) {
     lookTexture_.reset(SDL_CreateTexture(renderer_.get(), pictureFormat,
                                          SDL_TEXTUREACCESS_STREAMING, size.width, size.height));
     if (!lookTexture_) return;
     SDL_SetTextureScaleMode(lookTexture_.get(), SDL_ScaleModeNearest);
     SDL_SetTextureBlendMode(lookTexture_.get(), SDL_BLENDMODE_NONE);
-    lookRenderer_.configure(Look::crt, size);
-    lookPixels_.assign(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height),
-                       0);
-    changed = Rect{0, 0, Picture::width, Picture::height};
+    lookCanvas_.forget();
   }
-  const auto pitch = static_cast<std::size_t>(size.width);
-  const Rect drawn = lookRenderer_.render(shown, changed, lookPixels_.data(), pitch);
+  const Rect drawn = lookCanvas_.draw(shown, Look::crt, size);
   if (!drawn.empty()) {
+    const auto pitch = static_cast<std::size_t>(size.width);
     const SDL_Rect area = toSdl(drawn);
     SDL_UpdateTexture(lookTexture_.get(), &area,
-                      lookPixels_.data() + static_cast<std::size_t>(drawn.y) * pitch +
+                      lookCanvas_.pixels() + static_cast<std::size_t>(drawn.y) * pitch +
                           static_cast<std::size_t>(drawn.x),
                       static_cast<int>(pitch * sizeof(std::uint32_t)));
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/look/canvas.h"
 #include "platform/look/look.h"
 #include "platform/picture/layout.h"
 #include "platform/sdl/frame.h"
@@ -81,6 +82,8 @@ class SdlWindow {
   // small window).
   void setLook(Look look);
   Look look() const { return look_; }
+  // The look the window shows at its size now.
+  Look shownLook() const;
   // What the window shows of `picture` now: the black border and the picture in its look.
   ShownImage shownImage(const Picture& picture) const;
 
@@ -110,8 +113,8 @@ class SdlWindow {
   Size scaledPicture(Rect picture) const;
   void throwIfLost() const;
   Size outputSize() const;
-  void drawPicture(const Picture& shown, Rect picture, Rect changed);
-  void drawLook(const Picture& shown, Rect picture, Rect changed);
+  void drawPicture(const Picture& shown, Rect picture);
+  void drawLook(const Picture& shown, Rect picture);
   void drawScaledOnCpu(const Picture& shown, Rect picture);
   void clearBorder(Rect picture);
   SDL_Texture* scaledSizedTexture(Size scaled);
@@ -134,10 +137,9 @@ class SdlWindow {
   bool scaleOnCpu_ = false;  // the renderer draws on the processor: so does the scaling
   SharpScaler scaler_;
   Look look_;
-  // The crt look drawn on the processor into a texture of the picture's size, where the
-  // picture changed.
-  LookRenderer lookRenderer_;
-  std::vector<std::uint32_t> lookPixels_;
+  // The crt look drawn on the processor, and sent to a texture of the picture's size where
+  // the picture changed.
+  LookCanvas lookCanvas_;
   Owned<SDL_Texture> lookTexture_;
   FramePacer pacer_{false};
   ShownPicture shown_;

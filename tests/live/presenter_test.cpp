@@ -130,25 +130,18 @@ TEST(PictureConversion, EveryColourThroughThePalette) {
   EXPECT_EQ(out[pitch * (Display::height - 1) + Display::width - 1], argbOf(15));
 }
 
-TEST(ShownPicture, DrawsAgainOnlyWhenThePictureWouldLookDifferentAndSaysWhere) {
+TEST(ShownPicture, DrawsAgainOnlyWhenThePictureWouldLookDifferent) {
   auto picture = std::make_unique<Picture>();
   const Rect place{0, 0, 960, 720};
-  const Rect whole{0, 0, Picture::width, Picture::height};
   ShownPicture shown;
-  Rect changed;
 
-  EXPECT_TRUE(shown.change(*picture, place, changed)) << "nothing shown yet";
-  EXPECT_EQ(changed, whole);
-  EXPECT_FALSE(shown.change(*picture, place, changed));
-  picture->pixels[12345] = 9;  // x 185, y 38
-  picture->pixels[12345 + 2 * Picture::width + 3] = 9;
-  EXPECT_TRUE(shown.change(*picture, place, changed)) << "two pixels";
-  EXPECT_EQ(changed, (Rect{185, 38, 4, 3}));
-  EXPECT_TRUE(shown.change(*picture, Rect{100, 0, 800, 600}, changed)) << "the window's size";
-  EXPECT_EQ(changed, whole);
+  EXPECT_TRUE(shown.change(*picture, place)) << "nothing shown yet";
+  EXPECT_FALSE(shown.change(*picture, place));
+  picture->pixels[12345] = 9;
+  EXPECT_TRUE(shown.change(*picture, place)) << "a pixel";
+  EXPECT_TRUE(shown.change(*picture, Rect{100, 0, 800, 600})) << "the window's size";
   shown.forget();
-  EXPECT_TRUE(shown.change(*picture, Rect{100, 0, 800, 600}, changed)) << "contents lost";
-  EXPECT_EQ(changed, whole);
+  EXPECT_TRUE(shown.change(*picture, Rect{100, 0, 800, 600})) << "contents lost";
 }
 
 TEST(SharpScaler, AWholeMultipleIsSharpEverywhere) {

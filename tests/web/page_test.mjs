@@ -28,7 +28,7 @@ import {
 const NOTICE = " ** EGUIBMENT USED: 286 10 MHZ - EGA **";
 const WIDTH = 320;
 const HEIGHT = 200;
-const VIEWPORT = { width: 1000, height: 700 };
+const VIEWPORT = { width: 1000, height: 800 }; // room for the crt look's 600 rows
 const END_TIMEOUT_MS = 150_000; // the intro lasts about 70 s
 const BLACK = [0, 0, 0];
 const WHITE = [255, 255, 255]; // colour 15
@@ -226,6 +226,41 @@ function referencePicture(nanoseconds) {
   return rows.map((row) => [...row].map((digit) => parseInt(digit, 16)));
 }
 
+// Where the crt look puts the picture on a canvas: 4:3, centred, a whole number of rows a line.
+function crtRect(width, height) {
+  const whole = pictureRect(width, height);
+  const h = Math.floor(whole.h / HEIGHT) * HEIGHT;
+  const w = Math.floor((h * 4) / 3);
+  return { x: Math.floor((width - w) / 2), y: Math.floor((height - h) / 2), w, h };
+}
+
+// Paused: C shows the crt look, which is the reference tool's render of the picture the intro
+// stands still at, at the canvas's size; C again shows sharp pixels.
+async function checkCrtLook(check, page, standstill) {
+  await page.keyboard.press("c");
+  await page.waitForTimeout(200);
+  const canvas = await readCanvas(page);
+  const r = crtRect(canvas.width, canvas.height);
+  check(r.h >= 3 * HEIGHT, `the canvas (${canvas.width} x ${canvas.height}) has room for the crt look`);
+  const rows = referencePicture(standstill).map((row) => row.map((c) => c.toString(16)).join("")).join("\n") + "\n";
+  const expected = execFileSync(opts.reference, ["look", "crt", String(r.w), String(r.h)], { input: rows, maxBuffer: 1 << 26 });
+  const wrong = [];
+  for (let y = 0; y < canvas.height; ++y) {
+    for (let x = 0; x < canvas.width; ++x) {
+      const inside = x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+      const i = ((y - r.y) * r.w + (x - r.x)) * 3;
+      const want = inside ? [expected[i], expected[i + 1], expected[i + 2]] : BLACK;
+      const got = canvas.at(x, y);
+      if (got.some((v, k) => v !== want[k])) wrong.push(`(${x}, ${y}) ${name(got)} not ${name(want)}`);
+    }
+  }
+  check(wrong.length === 0, `C: the canvas shows the crt look's reference render at ${r.w} x ${r.h}` + (wrong.length ? `; ${wrong.length} pixels differ: ${wrong.slice(0, 5).join("; ")}` : ""));
+  check((await page.textContent("#look")) === "Sharp pixels", "in the crt look the button offers sharp pixels");
+  await page.keyboard.press("c");
+  await page.waitForTimeout(200);
+  check((await page.textContent("#look")) === "CRT look", "C again: sharp pixels, and the button offers the crt look");
+}
+
 // Compares the downloaded screenshot with the picture of the period time the intro stands still
 // at, and with the canvas.
 function checkScreenshot(check, file, standstill, canvasPixels) {
@@ -308,6 +343,7 @@ async function pauseAndScreenshot(check, page) {
   await page.keyboard.press("Space");
   check((await statusOf(page)).state === "paused", `Space pauses: "${(await statusOf(page)).text}"`);
   const standstill = await checkStandstill(check, page, "Space", async () => {
+    await checkCrtLook(check, page, await periodTime(page));
     const [download] = await Promise.all([page.waitForEvent("download"), page.click("#screenshot")]);
     check(download.suggestedFilename() === "vemu-0001.png", `the screenshot button downloads ${download.suggestedFilename()}`);
     checkScreenshot(check, await download.path(), await periodTime(page), logicalPixels(await readCanvas(page)));
@@ -331,7 +367,7 @@ async function playToEnd(check, browser, url) {
   const loaded = Date.now();
   const seconds = () => (Date.now() - loaded) / 1000;
   // At the fixed time of day, so that the virtual host's pictures are the page's.
-  await page.goto(`${url}?bench=1`);
+  await page.goto(`${url}?bench=1&look=sharp`);
 
   // The text screen until the graphics mode comes on: black, the cursor blinking.
   const states = [];
@@ -391,7 +427,7 @@ async function playToEnd(check, browser, url) {
 // Whether the page is cross-origin isolated is all that the server changes.
 async function isolation(check, browser, url, kind) {
   const page = await browser.newPage({ viewport: VIEWPORT });
-  await page.goto(url);
+  await page.goto(`${url}?look=sharp`);
   const isolated = await page.evaluate(() => window.crossOriginIsolated);
   check(isolated === (kind === "isolated"), `the page is ${isolated ? "" : "not "}cross-origin isolated`);
   await page.waitForSelector("#status[data-state=playing]", { timeout: 10_000 });
@@ -403,7 +439,7 @@ async function isolation(check, browser, url, kind) {
 // stood in for; what is checked is how the page presents it.
 async function fatalError(check, browser, url) {
   const page = await browser.newPage({ viewport: VIEWPORT });
-  await page.goto(url);
+  await page.goto(`${url}?look=sharp`);
   await page.waitForSelector("#status[data-state=playing]", { timeout: 10_000 });
   await page.evaluate(() => {
     window.vemuPage.readState = () => ({ ended: true, status: 1, message: "Illegal function call" });
@@ -419,7 +455,7 @@ async function fatalError(check, browser, url) {
 
 async function fullscreen(check, browser, url) {
   const page = await browser.newPage({ viewport: VIEWPORT });
-  await page.goto(url);
+  await page.goto(`${url}?look=sharp`);
   await page.waitForSelector("#status[data-state=playing]", { timeout: 10_000 });
   const fullscreenElement = () =>
     page.evaluate(() => document.fullscreenElement?.id ?? null);

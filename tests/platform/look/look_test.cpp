@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/look/canvas.h"
 #include "platform/look/look.h"
 #include "platform/look/parameters.h"
 #include "support/rgb_golden.h"
@@ -192,6 +193,32 @@ TEST(Looks, APartialRedrawEqualsAFullRender) {
       }
     }
   }
+}
+
+TEST(LookCanvas, KeepsThePictureDrawnAndSaysWhatItDrewAgain) {
+  LookCanvas canvas;
+  const auto bars = colourBars();
+  const auto lines = thinLines();
+  auto dotted = std::make_unique<Picture>(*lines);
+  dotted->pixels[150 * Picture::width + 100] = 4;
+  const Size size{960, 720};
+  const auto shows = [&](const Picture& picture, Look look, Size at) {
+    const Output expected = render(picture, look, at);
+    return std::equal(expected.pixels.begin(), expected.pixels.end(), canvas.pixels());
+  };
+  EXPECT_EQ(canvas.draw(*bars, Look::crt, size), (Rect{0, 0, 960, 720})) << "nothing drawn yet";
+  EXPECT_TRUE(shows(*bars, Look::crt, size));
+  EXPECT_TRUE(canvas.draw(*bars, Look::crt, size).empty()) << "the same picture";
+  EXPECT_FALSE(canvas.draw(*lines, Look::crt, size).empty());
+  EXPECT_TRUE(shows(*lines, Look::crt, size));
+  const Rect dot = canvas.draw(*dotted, Look::crt, size);
+  EXPECT_TRUE(dot.width < 10 && dot.height < 10) << dot.width << " x " << dot.height;
+  EXPECT_TRUE(shows(*dotted, Look::crt, size));
+  EXPECT_EQ(canvas.draw(*dotted, Look::sharp, size), (Rect{0, 0, 960, 720})) << "another look";
+  EXPECT_TRUE(shows(*dotted, Look::sharp, size));
+  EXPECT_EQ(canvas.draw(*dotted, Look::sharp, Size{800, 600}), (Rect{0, 0, 800, 600}));
+  canvas.forget();
+  EXPECT_EQ(canvas.draw(*dotted, Look::sharp, Size{800, 600}), (Rect{0, 0, 800, 600}));
 }
 
 TEST(Looks, PicturePlaceKeepsWholeRowsPerLineForCrt) {
