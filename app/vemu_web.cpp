@@ -1,8 +1,8 @@
 // vemu in a browser: the functions the page calls. The intro plays on the page's own thread;
 // whenever it is ahead of the page's clock it sleeps, which yields to the browser (Asyncify), and
 // meanwhile the page asks at each animation frame for the picture and the intro's state, and
-// pauses and resumes it. The page draws the picture itself, with the window's geometry that
-// vemu_layout hands it.
+// pauses and resumes it. The module draws the picture in the page's look at the canvas's size,
+// again only where it changed, and the page puts that part on its canvas.
 #include <emscripten/emscripten.h>
 
 #include <array>
@@ -16,7 +16,6 @@
 #include "platform/live/live_host.h"
 #include "platform/look/canvas.h"
 #include "platform/period/scene_clock.h"
-#include "platform/picture/layout.h"
 #include "platform/web/browser_clock.h"
 #include "platform/web/rgba_frame.h"
 #include "screen/errors.h"
@@ -53,11 +52,7 @@ vemu::RgbaFrame frame;
 vemu::LookCanvas lookCanvas(vemu::ChannelOrder::abgr);
 // Where the look's picture goes on the canvas, what of it was drawn again, and the look it
 // has; see vemu_look_draw.
-std::array<float, 9> lookDrawn{};
-
-// Where the picture goes on a canvas, as floats: the picture's x, y, width and height, and the
-// whole-number pre-scale factors in x and y.
-std::array<float, 6> layout{};
+std::array<float, 8> lookDrawn{};
 
 vemu::Outcome playToEnd(vemu::Intro& intro) {
   try {
@@ -175,36 +170,23 @@ EMSCRIPTEN_KEEPALIVE double vemu_scene_seconds(int i) {
   return inScenes(i) ? sceneLog()->seconds(i) : 0;
 }
 
-// The last vemu_frame's picture in the crt look for a canvas of this many device pixels, where
-// it fits (at least 3 rows a line): as floats whether it does (1 or 0), the picture's x, y,
-// width and height on the canvas, and the part of it drawn again since the last call (x, y,
-// width and height within the picture; none when nothing changed). The pixels, RGBA row by row
-// at the picture's width, come from vemu_look_pixels. The page draws sharp pixels itself.
-EMSCRIPTEN_KEEPALIVE const float* vemu_look_draw(int width, int height) {
-  const vemu::Rect place = vemu::lookPictureRect(vemu::Look::crt, vemu::Size{width, height});
-  const vemu::Size size{place.width, place.height};
-  lookDrawn = {};
-  if (vemu::lookFor(vemu::Look::crt, size) != vemu::Look::crt) return lookDrawn.data();
-  const vemu::Rect drawn = lookCanvas.draw(frame.picture(), vemu::Look::crt, size);
+// The last vemu_frame's picture in a look (0 sharp, 1 crt, which is sharp below 3 rows a line)
+// for a canvas of this many device pixels: as floats the picture's x, y, width and height on
+// the canvas, and the part of it drawn again since the last call (x, y, width and height within
+// the picture; none when nothing changed). The pixels, RGBA row by row at the picture's width,
+// come from vemu_look_pixels.
+EMSCRIPTEN_KEEPALIVE const float* vemu_look_draw(int width, int height, int look) {
+  const vemu::Look asked = look ? vemu::Look::crt : vemu::Look::sharp;
+  const vemu::Rect place = vemu::lookPictureRect(asked, vemu::Size{width, height});
+  const vemu::Rect drawn =
+      lookCanvas.draw(frame.picture(), asked, vemu::Size{place.width, place.height});
   const auto f = [](int v) { return static_cast<float>(v); };
-  lookDrawn = {1.f,        f(place.x), f(place.y),     f(place.width), f(place.height),
+  lookDrawn = {f(place.x), f(place.y), f(place.width), f(place.height),
                f(drawn.x), f(drawn.y), f(drawn.width), f(drawn.height)};
   return lookDrawn.data();
 }
 EMSCRIPTEN_KEEPALIVE const std::uint32_t* vemu_look_pixels() {
   return lookCanvas.pixels();
-}
-
-// The window's geometry for a canvas of this many device pixels; see `layout`.
-EMSCRIPTEN_KEEPALIVE const float* vemu_layout(int width, int height) {
-  // As large as a canvas may be in the browsers the page is for.
-  constexpr vemu::Size largestCanvas{16384, 16384};
-  const vemu::Rect picture = vemu::pictureRect(vemu::Size{width, height});
-  const vemu::Size factors = vemu::prescaleFactors(picture, largestCanvas);
-  layout = {static_cast<float>(picture.x),     static_cast<float>(picture.y),
-            static_cast<float>(picture.width), static_cast<float>(picture.height),
-            static_cast<float>(factors.width), static_cast<float>(factors.height)};
-  return layout.data();
 }
 
 }  // extern "C"

@@ -2,8 +2,8 @@
 // The page around the intro. The intro plays on this page's own thread, in short slices of
 // period time; between them it sleeps, which yields to the browser (vemu.js is built with
 // Asyncify). Meanwhile, at each animation frame, the page takes the picture the monitor shows
-// and draws it as the desktop window does, 4:3, sharp and letterboxed, and it says when the
-// intro has ended. Space or P pauses, F toggles fullscreen, C (or its button) turns between the
+// and draws it as the desktop window does, 4:3 and letterboxed in its look, and it says when
+// the intro has ended. Space or P pauses, F toggles fullscreen, C (or its button) turns between the
 // crt look and sharp pixels (?look=sharp starts with them), the screenshot button saves the
 // picture as a PNG, and a hidden tab pauses until it shows again. ?bench=1 also logs when each
 // scene ends.
@@ -19,6 +19,7 @@
   const againButton = document.getElementById("again");
   const fullscreenButton = document.getElementById("fullscreen");
   const screenshotButton = document.getElementById("screenshot");
+  const shownShotButton = document.getElementById("shown-screenshot");
   const lookButton = document.getElementById("look");
   const query = new URLSearchParams(location.search);
   const bench = ["1", "true", "yes"].includes(query.get("bench"));
@@ -48,16 +49,6 @@
 
   // --- the picture -----------------------------------------------------------------------------
 
-  // The picture goes through two canvases of our own: the 320 x 200 pixels as they are, then
-  // enlarged by whole numbers with sharp pixels; only the last step, to the picture's own size,
-  // is smooth, so that pixels stay crisp and evenly sized at any window size.
-  const source = document.createElement("canvas");
-  source.width = WIDTH;
-  source.height = HEIGHT;
-  const sourceContext = source.getContext("2d");
-  const sourcePixels = sourceContext.createImageData(WIDTH, HEIGHT);
-  const enlarged = document.createElement("canvas");
-  const enlargedContext = enlarged.getContext("2d");
   const context = canvas.getContext("2d", { alpha: false });
 
   // The canvas's size when the picture was last drawn, to draw only on a change.
@@ -76,41 +67,13 @@
     }
   }
 
-  // The window's geometry from the module, for the canvas's size in device pixels.
-  function layout(module) {
-    const at = module._vemu_layout(canvas.width, canvas.height) >> 2;
-    const f = module.HEAPF32.subarray(at, at + 6);
-    return {
-      picture: { x: f[0], y: f[1], width: f[2], height: f[3] },
-      factors: { x: f[4], y: f[5] },
-    };
-  }
-
-  // The monitor's picture, the text screen and its cursor included, as the module hands it.
-  function drawPicture(module, pixels, place) {
-    sourcePixels.data.set(module.HEAPU8.subarray(pixels, pixels + WIDTH * HEIGHT * 4));
-    sourceContext.putImageData(sourcePixels, 0, 0);
-    const width = WIDTH * place.factors.x;
-    const height = HEIGHT * place.factors.y;
-    if (enlarged.width !== width || enlarged.height !== height) {
-      enlarged.width = width;
-      enlarged.height = height;
-    }
-    enlargedContext.imageSmoothingEnabled = false;
-    enlargedContext.drawImage(source, 0, 0, width, height);
-    context.imageSmoothingEnabled = true;
-    context.imageSmoothingQuality = "low"; // bilinear, as the window scales
-    const p = place.picture;
-    context.drawImage(enlarged, p.x, p.y, p.width, p.height);
-  }
-
-  // The crt look as the module draws it, only its changed part put on the canvas; false where
-  // it does not fit, and sharp pixels show instead.
+  // The picture in its look as the module draws it, at the canvas's size as the window has it
+  // (4:3, letterboxed); only the part drawn again goes on the canvas.
   let lookImage = null;
-  function drawLook(module, whole) {
-    const at = module._vemu_look_draw(canvas.width, canvas.height) >> 2;
-    const [fits, x, y, width, height, dx, dy, dw, dh] = module.HEAPF32.subarray(at, at + 9);
-    if (fits !== 1) return false;
+  function drawPicture(module, whole) {
+    const at = module._vemu_look_draw(canvas.width, canvas.height, look === "crt" ? 1 : 0) >> 2;
+    const [x, y, width, height, dx, dy, dw, dh] = module.HEAPF32.subarray(at, at + 8);
+    if (width <= 0 || height <= 0) return;
     if (!lookImage || lookImage.width !== width || lookImage.height !== height) {
       lookImage = new ImageData(width, height);
       whole = true;
@@ -125,7 +88,6 @@
     } else if (dw > 0 && dh > 0) {
       context.putImageData(lookImage, x, y, dx, dy, dw, dh);
     }
-    return true;
   }
 
   function present(module, openedAt, now) {
@@ -135,17 +97,10 @@
     // keep; only a new size of the canvas draws it again.
     const paused = module._vemu_paused() === 1;
     if (key === shownKey && paused && takenPaused) return;
-    const pixels = module._vemu_frame(now - openedAt);
+    module._vemu_frame(now - openedAt);
     takenPaused = paused;
     if (key === shownKey && !module._vemu_frame_changed()) return;
-    if (look === "crt" && drawLook(module, key !== shownKey)) {
-      shownKey = key;
-      return;
-    }
-    const place = layout(module);
-    context.fillStyle = "#000";
-    context.fillRect(0, 0, canvas.width, canvas.height);
-    drawPicture(module, pixels, place);
+    drawPicture(module, key !== shownKey);
     shownKey = key;
   }
 
@@ -272,14 +227,24 @@
     const indices = module.HEAPU8.slice(at, at + WIDTH * HEIGHT);
     const colours = module._vemu_palette();
     const palette = module.HEAPU8.slice(colours, colours + 16 * 3);
-    const png = await encodePng(indices, palette);
+    return download(await encodePng(indices, palette));
+  }
+
+  function download(blob) {
     const name = `vemu-${String(++shotsSaved).padStart(4, "0")}.png`;
     const link = document.createElement("a");
-    link.href = URL.createObjectURL(png);
+    link.href = URL.createObjectURL(blob);
     link.download = name;
     link.click();
     setTimeout(() => URL.revokeObjectURL(link.href), 10_000);
     return name;
+  }
+
+  // Downloads what the canvas shows, at its size and in its look, as an RGB PNG.
+  function saveShownScreenshot() {
+    return new Promise((resolve, reject) =>
+      canvas.toBlob((blob) => (blob ? resolve(download(blob)) : reject(new Error("the canvas gave no image"))), "image/png"),
+    );
   }
 
   // --- playing -----------------------------------------------------------------------------------
@@ -423,6 +388,9 @@
         screenshotButton.onclick = () =>
           saveScreenshot(module).catch((error) => showStatus("error", `No screenshot: ${error.message}`));
         screenshotButton.disabled = false;
+        shownShotButton.onclick = () =>
+          saveShownScreenshot().catch((error) => showStatus("error", `No screenshot: ${error.message}`));
+        shownShotButton.disabled = false;
         document.addEventListener("keydown", (event) => onKey(module, event));
         document.addEventListener("keyup", (event) => {
           if (event.key === " ") event.preventDefault();
@@ -451,6 +419,7 @@
   document.addEventListener("fullscreenchange", noteFullscreen);
   fullscreenButton.disabled = !document.fullscreenEnabled;
   screenshotButton.disabled = true;
+  shownShotButton.disabled = true;
 
   const problem = whyUnplayable();
   if (problem) {

@@ -3,8 +3,9 @@
 // frame, what the page's thread spends while the intro plays and while it pauses, and how large
 // the bundle is.
 //   node scene_bench.mjs [--site DIR] [--reference PATH] [--runs N] [--size 1000x700] [--load N]
-//                        [--server plain|isolated] [--cpu-seconds S]
-// The page runs with ?bench=1, which logs each scene's end; the ratio is wall time / nominal.
+//                        [--server plain|isolated] [--cpu-seconds S] [--look crt|sharp]
+// The page runs with ?bench=1, which logs each scene's end, and in the look asked for (crt,
+// the page's own choice, by default); the ratio is wall time / nominal.
 // --load N keeps N other processes spinning on the processor meanwhile. --server plain (the
 // default) serves the folder with Python's http.server, which sends no special headers;
 // isolated with tools/serve-web.py --isolated. The processor's share is Chromium's own
@@ -31,7 +32,9 @@ const opts = options({
   load: "0",
   server: "plain",
   "cpu-seconds": "10",
+  look: "crt",
 });
+const query = `?bench=1&look=${encodeURIComponent(opts.look)}`;
 const [viewportWidth, viewportHeight] = opts.size.split("x").map(Number);
 
 // Scene name -> nominal seconds, in the order the scenes play.
@@ -50,7 +53,7 @@ function nominalDurations() {
 async function playOnce(browser, url) {
   const page = await browser.newPage({ viewport: { width: viewportWidth, height: viewportHeight } });
   try {
-    await page.goto(`${url}?bench=1`);
+    await page.goto(`${url}${query}`);
     await page.waitForSelector("#status[data-state=ended], #status[data-state=error]", {
       timeout: 180_000,
     });
@@ -78,7 +81,7 @@ async function processorShare(browser, url, seconds) {
       await page.waitForTimeout(seconds * 1000);
       return (await taskSeconds() - task) / ((Date.now() - wall) / 1000);
     };
-    await page.goto(`${url}?bench=1`);
+    await page.goto(`${url}${query}`);
     await page.waitForSelector("#status[data-state=playing]");
     await page.waitForTimeout(7000); // past the calibration and into the scenes
     const playing = await over();
@@ -143,7 +146,7 @@ try {
   server.stop();
   for (const child of load) child.kill("SIGKILL");
 }
-console.log(`server: ${opts.server}; load: ${load.length} spinning processes`);
+console.log(`server: ${opts.server}; load: ${load.length} spinning processes; look: ${opts.look}`);
 
 const header = ["scene".padEnd(26), "nominal s".padStart(10)];
 for (let run = 0; run < runs; ++run) header.push(`run ${run + 1} s`.padStart(10), "ratio".padStart(7));
