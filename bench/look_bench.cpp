@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/look/look.h"
+#include "screen/font.h"
 
 namespace vemu {
 namespace {
@@ -29,6 +30,19 @@ std::unique_ptr<Picture> areas() {
     }
   }
   for (int i = 0; i < 150; ++i) picture->pixels[(130 + i / 3) * Picture::width + 20 + 2 * i] = 15;
+  return picture;
+}
+
+// The opening's busiest picture: a screenful of grey characters, 40 x 25 of them.
+std::unique_ptr<Picture> text() {
+  auto picture = std::make_unique<Picture>();
+  const auto& glyph = glyphFor('0');
+  for (int y = 0; y < Picture::height; ++y) {
+    for (int x = 0; x < Picture::width; ++x) {
+      const bool lit = glyph[static_cast<std::size_t>(y % 8)] & (0x80u >> (x % 8));
+      picture->pixels[y * Picture::width + x] = lit ? 8 : 0;
+    }
+  }
   return picture;
 }
 
@@ -65,6 +79,9 @@ BENCHMARK_CAPTURE(frame, crt_areas, Look::crt, areas)
     ->Args({1600, 1200})
     ->Args({960, 720})
     ->Args({1440, 1080})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frame, crt_text, Look::crt, text)
+    ->Args({1600, 1200})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frame, crt_noise, Look::crt, noise)
     ->Args({1600, 1200})

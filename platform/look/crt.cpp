@@ -240,6 +240,11 @@ void CrtRenderer::renderRow(const Picture& picture, const Row& row, int firstCol
   const std::uint8_t* above = picture.row(row.above);
   const std::uint8_t* below = picture.row(row.below);
   const auto pairAt = [&](int x) { return (above[x] & 15) << 4 | (below[x] & 15); };
+  // Edges between the same two colours recur along a row (text, outlines): their blends are
+  // kept, by colours, weight and mask column, in a small table of their own.
+  constexpr std::size_t cached = 64;
+  std::array<std::uint32_t, cached> keys{};
+  std::array<std::uint32_t, cached> blends;
   for (std::size_t s = spanOfColumn_[static_cast<std::size_t>(firstColumn)];
        s < spans_.size() && spans_[s].first < endColumn; ++s) {
     const Span& span = spans_[s];
@@ -253,10 +258,18 @@ void CrtRenderer::renderRow(const Picture& picture, const Row& row, int firstCol
       continue;
     }
     const int nextPair = pairAt(span.source + 1);
-    out[from] =
-        nextPair == pair
-            ? phase.pixels[static_cast<std::size_t>(from & 1)][static_cast<std::size_t>(pair)]
-            : blend(phase, pair, nextPair, span.next, from);
+    if (nextPair == pair) {
+      out[from] = phase.pixels[static_cast<std::size_t>(from & 1)][static_cast<std::size_t>(pair)];
+      continue;
+    }
+    const auto key = static_cast<std::uint32_t>(pair << 18 | nextPair << 10) | span.next << 1 |
+                     static_cast<std::uint32_t>(from & 1);
+    const std::size_t slot = (key * 2654435761u) >> 26;
+    if (keys[slot] != key + 1) {
+      keys[slot] = key + 1;
+      blends[slot] = blend(phase, pair, nextPair, span.next, from);
+    }
+    out[from] = blends[slot];
   }
 }
 
