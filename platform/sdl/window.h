@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/picture/layout.h"
+#include "platform/picture/picture_feed.h"
 #include "platform/sdl/frame.h"
 #include "platform/sdl/pacer.h"
 #include "platform/sdl/scaler.h"
