@@ -47,10 +47,6 @@ int createFirstFree(const std::string& directory, std::string& name) {
 
 }  // namespace
 
-Geometry screenshotGeometry() {
-  return Geometry(5, true);
-}
-
 namespace {
 
 // Saves what `write` writes into the first free name's file.

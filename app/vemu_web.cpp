@@ -5,17 +5,20 @@
 // again only where it changed, and the page puts that part on its canvas.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "driver/intro.h"
 #include "platform/live/live_host.h"
 #include "platform/look/canvas.h"
 #include "platform/period/scene_clock.h"
+#include "platform/picture/geometry.h"
 #include "platform/web/browser_clock.h"
 #include "platform/web/rgba_frame.h"
 #include "screen/errors.h"
@@ -50,9 +53,12 @@ std::optional<bool> startAsked;
 vemu::RgbaFrame frame;
 // The picture in the look the page asks for, as RGBA bytes for its canvas.
 vemu::LookCanvas lookCanvas(vemu::ChannelOrder::abgr);
-// Where the look's picture goes on the canvas, what of it was drawn again, and the look it
-// has; see vemu_look_draw.
+// Where the look's picture goes on the canvas and what of it was drawn again; see
+// vemu_look_draw.
 std::array<float, 8> lookDrawn{};
+
+// The last screenshot's colour numbers, row by row.
+std::vector<std::uint8_t> screenshot;
 
 vemu::Outcome playToEnd(vemu::Intro& intro) {
   try {
@@ -132,10 +138,23 @@ EMSCRIPTEN_KEEPALIVE int vemu_frame_changed() {
   return frame.changed();
 }
 
-// The last vemu_frame's picture in colour numbers, 320 x 200 bytes, and the standard palette
-// they index: 16 times red, green and blue.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* vemu_picture() {
-  return frame.picture().pixels.data();
+// A screenshot of the last vemu_frame's picture, as the window saves one: its size, its
+// colour numbers row by row, and the standard palette they index (16 times red, green and
+// blue), for the page to write as a PNG.
+EMSCRIPTEN_KEEPALIVE int vemu_screenshot_width() {
+  return vemu::screenshotGeometry().width();
+}
+EMSCRIPTEN_KEEPALIVE int vemu_screenshot_height() {
+  return vemu::screenshotGeometry().height();
+}
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* vemu_screenshot() {
+  const vemu::Geometry geometry = vemu::screenshotGeometry();
+  const int width = geometry.width();
+  screenshot.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(geometry.height()));
+  vemu::ScaledRows rows(frame.picture(), geometry);
+  std::uint8_t* out = screenshot.data();
+  for (int y = 0; y < geometry.height(); ++y) out = std::copy_n(rows(y), width, out);
+  return screenshot.data();
 }
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* vemu_palette() {
   static_assert(sizeof(vemu::Rgb) == 3);
