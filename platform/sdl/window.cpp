@@ -210,7 +210,17 @@ SdlWindow::SdlWindow() {
 }
 
 SdlWindow::~SdlWindow() {
-  if (x11_.windowGone()) leaveToProcessEnd();
+  if (x11_.windowGone()) {
+    leaveToProcessEnd();
+  } else if (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) {
+    // SDL would first take the window out of fullscreen and wait for the window manager to do
+    // so, a tenth of a second where none answers; the display server closes the window with the
+    // connection just as well, and no display mode was changed to restore.
+    scaledTexture_.reset();
+    frameTexture_.reset();
+    renderer_.reset();
+    leaveToProcessEnd();
+  }
 }
 
 // SDL closes a window by hiding it first: it asks the server whether the window is mapped and,
@@ -218,7 +228,7 @@ SdlWindow::~SdlWindow() {
 // question fails, SDL goes on with an answer it never got, and may wait for an event that can
 // never come; under a window manager SDL even takes the window for shown again, from the
 // deletion of the _NET_WM_STATE the manager had set on it. So nothing is asked of the server
-// about it any more: the window, its renderer and SDL's connection go with the process, which
+// about it any more: what is left of the window and SDL's connection go with the process, which
 // ends right after.
 void SdlWindow::leaveToProcessEnd() {
   (void)scaledTexture_.release();

@@ -49,7 +49,8 @@ class SdlWindow {
   // Opens the window at its default size; throws WindowError when there is no display or the
   // window cannot be made.
   SdlWindow();
-  // Closes the window; one that another program destroyed is left to go with the process.
+  // Closes the window. One that another program destroyed, or a fullscreen one, is left to go
+  // with the process, which is about to end: closing either can wait.
   ~SdlWindow();
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
