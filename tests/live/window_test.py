@@ -545,13 +545,20 @@ def describe_differences(actual, expected, origin_y=0, limit=8):
     return len(lines), "\n".join(shown)
 
 
-def check_notice(picture, reference, where):
+def notice_differences(picture, reference):
+    """How the picture differs from the notice: the count and description of the pixels of
+    text row 1 that differ, and the pixels below it that are not black."""
     pixels = logical_pixels(picture)
     expected = expected_text_row(reference, NOTICE)
     count, detail = describe_differences([row[:len(NOTICE) * 8] for row in pixels[:8]], expected)
+    stray = [(x, y) for y in range(8, HEIGHT) for x in range(WIDTH) if pixels[y][x] != BLACK]
+    return count, detail, stray
+
+
+def check_notice(picture, reference, where):
+    count, detail, stray = notice_differences(picture, reference)
     check(count == 0, f"{where}: text row 1 shows the notice in colour 15 on black"
           + (f"; {count} pixels differ:\n{detail}" if count else ""))
-    stray = [(x, y) for y in range(8, HEIGHT) for x in range(WIDTH) if pixels[y][x] != BLACK]
     check(not stray, f"{where}: rows 8-199 are black"
           + (f"; not at {stray[:5]}" if stray else ""))
 
@@ -683,14 +690,22 @@ def check_picture(args, screen):
         return
     appeared = run.elapsed()
 
-    # The calibration takes a second from the start: the text screen, its cursor blinking.
-    states = []
-    while run.elapsed() < appeared + 0.8:
-        states.append(text_screen_state(capture(screen, window)))
-    bad = [s for s in states if s not in ("on", "off")]
-    check(not bad, f"text screen: black but for the cursor ({len(states)} captures)"
-          + (f"; {bad[0]}" if bad else ""))
-    check("on" in states and "off" in states, f"text screen: the cursor blinks {states}")
+    # The calibration takes a second from the start: the text screen, its cursor blinking. The
+    # window is read until the cursor has shown both ways, however few reads a slow machine makes
+    # meanwhile, or until the text screen gives way to the graphics mode; in the first 0.8 s
+    # every read must show the text screen.
+    states, stray = [], None
+    while not {"on", "off"} <= set(states) and run.elapsed() < appeared + 6:
+        read_at = run.elapsed()
+        state = text_screen_state(capture(screen, window))
+        if state not in ("on", "off"):
+            if read_at < appeared + 0.8:
+                stray = state
+            break
+        states.append(state)
+    check(stray is None, f"text screen: black but for the cursor ({len(states)} captures)"
+          + (f"; {stray}" if stray else ""))
+    check({"on", "off"} <= set(states), f"text screen: the cursor blinks {states}")
 
     # The graphics mode comes after the calibration, which starts once the loop's speed has
     # settled (up to two seconds); the notice then stays up for five.
@@ -714,9 +729,15 @@ def check_picture(args, screen):
     if window is None:
         return
     x_tool(screen, "xdotool", "windowsize", window, "1000", "600")
-    time.sleep(0.4)
-    picture = capture(screen, window)
-    if check((picture.width, picture.height) == (1000, 600), "the window resized to 1000x600"):
+    # The picture is drawn again at the next refresh after the window's new size is known.
+    deadline = time.monotonic() + 3
+    while True:
+        picture = capture(screen, window)
+        resized = (picture.width, picture.height) == (1000, 600)
+        count, _, stray = notice_differences(picture, args.reference)
+        if (resized and count == 0 and not stray) or time.monotonic() > deadline:
+            break
+    if check(resized, f"the window resized to 1000x600 ({picture.width} x {picture.height})"):
         check_notice(picture, args.reference, "at 1000 x 600")
         check_border_black(picture, "at 1000 x 600")
 
