@@ -204,23 +204,14 @@ SdlWindow::SdlWindow() {
   renderTargets_ = SDL_RenderTargetSupported(renderer_.get());
   createFrameTexture();
   x11_.watch(window_.get());
+  x11Fullscreen_.use(window_.get());
   // Shown only now, with the renderer it keeps: it is the one window the program ever makes.
   SDL_ShowWindow(window_.get());
   if (const auto why = x11_.lost()) throw WindowError(*why);
 }
 
 SdlWindow::~SdlWindow() {
-  if (x11_.windowGone()) {
-    leaveToProcessEnd();
-  } else if (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) {
-    // SDL would first take the window out of fullscreen and wait for the window manager to do
-    // so, a tenth of a second where none answers; the display server closes the window with the
-    // connection just as well, and no display mode was changed to restore.
-    scaledTexture_.reset();
-    frameTexture_.reset();
-    renderer_.reset();
-    leaveToProcessEnd();
-  }
+  if (x11_.windowGone()) leaveToProcessEnd();
 }
 
 // SDL closes a window by hiding it first: it asks the server whether the window is mapped and,
@@ -228,7 +219,7 @@ SdlWindow::~SdlWindow() {
 // question fails, SDL goes on with an answer it never got, and may wait for an event that can
 // never come; under a window manager SDL even takes the window for shown again, from the
 // deletion of the _NET_WM_STATE the manager had set on it. So nothing is asked of the server
-// about it any more: what is left of the window and SDL's connection go with the process, which
+// about it any more: the window, its renderer and SDL's connection go with the process, which
 // ends right after.
 void SdlWindow::leaveToProcessEnd() {
   (void)scaledTexture_.release();
@@ -291,9 +282,7 @@ std::vector<Request> SdlWindow::handleEvents() {
     }
   }
   throwIfLost();
-  // Each change of fullscreen waits for the window manager to carry it out, a tenth of a second
-  // where none answers (SDL's X11 backend): toggles queued meanwhile are asked for as what they
-  // add up to, and a stop never waits behind them.
+  // Toggles queued together are asked for as what they add up to, and not at all on the way out.
   const bool quits = std::ranges::find(requests, Request::quit) != requests.end();
   if (toggles % 2 == 1 && !quits) toggleFullscreen();
   return requests;
@@ -325,10 +314,12 @@ FramePacer::Clock::duration SdlWindow::refreshPeriod() const {
 }
 
 void SdlWindow::toggleFullscreen() {
+  if (x11Fullscreen_.toggle()) return;
   setFullscreen(!(SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN));
 }
 
 void SdlWindow::setFullscreen(bool fullscreen) {
+  if (x11Fullscreen_.set(fullscreen)) return;
   SDL_SetWindowFullscreen(window_.get(), fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/sdl/frame.h"
 #include "platform/sdl/pacer.h"
 #include "platform/sdl/scaler.h"
+#include "platform/sdl/x11_fullscreen.h"
 #include "platform/sdl/x11_watch.h"
 #include "screen/display.h"
 
@@ -49,8 +50,7 @@ class SdlWindow {
   // Opens the window at its default size; throws WindowError when there is no display or the
   // window cannot be made.
   SdlWindow();
-  // Closes the window. One that another program destroyed, or a fullscreen one, is left to go
-  // with the process, which is about to end: closing either can wait.
+  // Closes the window; one that another program destroyed is left to go with the process.
   ~SdlWindow();
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
@@ -125,6 +125,7 @@ class SdlWindow {
   ShownPicture shown_;
   std::unique_ptr<Picture> picture_ = std::make_unique<Picture>();  // what this refresh shows
   Clock::time_point opened_ = Clock::now();
+  X11Fullscreen x11Fullscreen_;
 };
 
 }  // namespace vemu

@@ -944,6 +944,16 @@ def keys_quit(args, screen, name, key, options):
         if fullscreen and screen.window_manager:
             check(wait_for_size(screen, window, (1280, 1024)),
                   f"{name}: the window fills the screen ({window_size(screen, window)})")
+            # The program sees the new size too: the cursor shows where the text screen, drawn
+            # at that size, has it.
+            deadline, state = time.monotonic() + 3, None
+            while state != "on" and time.monotonic() < deadline:
+                state = text_screen_state(capture(screen, window))
+            check(state == "on", f"{name}: the text screen fills the screen, its cursor on "
+                  f"({state})")
+            press(screen, window, "F11")
+            check(wait_for_size(screen, window, DEFAULT_WINDOW),
+                  f"{name}: F11 gives the window its size back ({window_size(screen, window)})")
         run.sleep_until(1.5)
         press(screen, window, "p")
         check(wait_for_title(screen, window, PAUSED) is not None, f"{name}: P pauses")
