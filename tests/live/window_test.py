@@ -168,6 +168,7 @@ class VirtualScreen:
 
 
 LEAK_CHECKED = False  # set from --sanitize
+THREAD_CHECKED = False
 
 
 def program_env(env):
@@ -180,6 +181,12 @@ def program_env(env):
         env["LSAN_OPTIONS"] = ":".join(
             filter(None, [env.get("LSAN_OPTIONS"), "print_suppressions=0",
                           "suppressions=" + suppressions]))
+    if THREAD_CHECKED:
+        # ThreadSanitizer sleeps a second before the process ends while other threads still
+        # run. A window destroyed by another program leaves SDL, and the GL driver's threads
+        # with it, to the process's end, and would seem to take that second to stop.
+        env["TSAN_OPTIONS"] = ":".join(filter(None, [env.get("TSAN_OPTIONS"),
+                                                     "atexit_sleep_ms=0"]))
     return env
 
 
@@ -1054,8 +1061,9 @@ def main():
     parser.add_argument("--sanitize", default="", help="the sanitizers vemu was built with")
     parser.add_argument("group", choices=GROUPS)
     args = parser.parse_args()
-    global LEAK_CHECKED
+    global LEAK_CHECKED, THREAD_CHECKED
     LEAK_CHECKED = "address" in args.sanitize
+    THREAD_CHECKED = "thread" in args.sanitize
 
     tools = ["Xvfb", "xwd", "xwininfo", "convert", "xdotool"]
     if args.group in MANAGED_GROUPS:
