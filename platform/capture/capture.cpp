@@ -55,6 +55,19 @@ CaptureResult stopped(int signal, std::int64_t duration) {
 
 }  // namespace
 
+bool CaptureOptions::anyOutput() const {
+  return !(gif.empty() && pngFrames.empty() && raw.empty() && stills.empty() &&
+           scenePages.empty() && fontSheet.empty());
+}
+
+int CaptureOptions::frameWidth() const {
+  return 320 * scale;
+}
+
+int CaptureOptions::frameHeight() const {
+  return (aspect ? 240 : 200) * scale;
+}
+
 CaptureResult runCapture(const CaptureOptions& options, const std::atomic<int>& stopSignal,
                          std::FILE* progress) {
   std::vector<std::unique_ptr<Recorder>> recorders;

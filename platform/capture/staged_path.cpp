@@ -216,6 +216,24 @@ bool sameDestination(const std::string& a, const std::string& b) {
   return identity(a) == identity(b);
 }
 
+bool isStandardOutput(const std::string& path) {
+  return path == "-";
+}
+
+int openStandardOutput(const std::string& what) {
+  refuseTerminal(STDOUT_FILENO, what, standardOutputName);
+  const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) failToWrite(standardOutputName);
+  return fd;
+}
+
+void refuseTerminal(int fd, const std::string& what, const std::string& name) {
+  if (!::isatty(fd)) return;
+  throw OutputError(what + " is not for a terminal: " +
+                    (name == standardOutputName ? "send standard output to a file or a pipe"
+                                                : "cannot write " + name));
+}
+
 void discardFile(int fd, const std::string& path) {
   struct stat st {};
   int parentGone[2] = {-1, -1};

@@ -64,6 +64,16 @@ void commitAll(const std::vector<StagedPath*>& outputs);
 // directory and name where none does.
 bool sameDestination(const std::string& a, const std::string& b);
 
+// "-" names standard output, which an output that is one file may be written to.
+bool isStandardOutput(const std::string& path);
+// How messages name standard output.
+inline constexpr const char* standardOutputName = "standard output";
+// A descriptor of its own on standard output, for the caller to close; throws OutputError when
+// standard output is a terminal, which `what` ("raw video", "a GIF") is not for.
+int openStandardOutput(const std::string& what);
+// Throws OutputError when `fd`, the output `name`, is a terminal.
+void refuseTerminal(int fd, const std::string& what, const std::string& name);
+
 // Closes an abandoned temporary file and removes it. Freeing the blocks of a file of gigabytes
 // takes seconds; a short-lived child process does it, so that a stopped capture ends at once.
 void discardFile(int fd, const std::string& path);
