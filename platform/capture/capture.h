@@ -38,7 +38,7 @@ struct CaptureResult {
 
 // Runs the intro once on the virtual host and records what the options ask for. A non-zero
 // stopSignal (set from a signal handler) ends the capture at the next refresh. The progress
-// bar, when asked for, goes to `progress`.
+// bar and a FIFO's wait for its reader, when asked for, go to `progress`, a terminal.
 CaptureResult runCapture(const CaptureOptions& options, const std::atomic<int>& stopSignal,
                          std::FILE* progress = nullptr);
 

@@ -47,7 +47,7 @@ void PngFrameRecorder::finish(std::int64_t time, const std::vector<std::string>&
 }
 
 RawRecorder::RawRecorder(const std::string& path, Geometry geometry,
-                         const std::atomic<int>& stopSignal)
+                         const std::atomic<int>& stopSignal, std::FILE* terminal)
     : geometry_(std::move(geometry)),
       stopSignal_(stopSignal),
       indices_(static_cast<std::size_t>(geometry_.width())),
@@ -58,7 +58,7 @@ RawRecorder::RawRecorder(const std::string& path, Geometry geometry,
     fd_ = openStandardOutput("raw video");
     return;
   }
-  staged_.emplace(StagedPath::Kind::file, path);
+  staged_.emplace(StagedPath::Kind::file, path, terminal);
   name_ = staged_->finalPath();
   // Never truncated: the staged file is new and empty, a device or a FIFO has nothing to cut.
   fd_ = ::open(staged_->path().c_str(), O_WRONLY | O_CLOEXEC);

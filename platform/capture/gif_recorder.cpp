@@ -23,14 +23,14 @@ std::string gifError(int code) {
 
 }  // namespace
 
-GifRecorder::GifRecorder(const std::string& path, Geometry geometry)
+GifRecorder::GifRecorder(const std::string& path, Geometry geometry, std::FILE* terminal)
     : geometry_(std::move(geometry)), row_(static_cast<std::size_t>(geometry_.width())) {
   int error = 0;
   if (isStandardOutput(path)) {
     name_ = standardOutputName;
     gif_ = EGifOpenFileHandle(openStandardOutput("a GIF"), &error);  // closed with the GIF
   } else {
-    staged_.emplace(StagedPath::Kind::file, path);
+    staged_.emplace(StagedPath::Kind::file, path, terminal);
     name_ = staged_->finalPath();
     gif_ = EGifOpenFileName(staged_->path().c_str(), false, &error);
   }

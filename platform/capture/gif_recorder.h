@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,7 +24,8 @@ class GifRecorder : public Recorder {
  public:
   static constexpr int maxRefreshHz = 100;
 
-  GifRecorder(const std::string& path, Geometry geometry);
+  // A FIFO's wait for its reader is told on `terminal`, when there is one.
+  GifRecorder(const std::string& path, Geometry geometry, std::FILE* terminal = nullptr);
   ~GifRecorder() override;
 
   bool wantsPictures() const override { return true; }

@@ -104,11 +104,11 @@ std::vector<std::uint8_t> fontSheetPixels() {
   return pixels;
 }
 
-FontSheetRecorder::FontSheetRecorder(const std::string& path) {
+FontSheetRecorder::FontSheetRecorder(const std::string& path, std::FILE* terminal) {
   if (isStandardOutput(path)) {
     standardOutput_ = openStandardOutput("a PNG");
   } else {
-    staged_.emplace(StagedPath::Kind::file, path);
+    staged_.emplace(StagedPath::Kind::file, path, terminal);
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,7 +56,8 @@ class ScenePagesRecorder : public Recorder {
 // colour 15 on colour 0; to a file or to standard output ("-").
 class FontSheetRecorder : public Recorder {
  public:
-  explicit FontSheetRecorder(const std::string& path);
+  // A FIFO's wait for its reader is told on `terminal`, when there is one.
+  explicit FontSheetRecorder(const std::string& path, std::FILE* terminal = nullptr);
   ~FontSheetRecorder() override;
   FontSheetRecorder(const FontSheetRecorder&) = delete;
   FontSheetRecorder& operator=(const FontSheetRecorder&) = delete;

@@ -1,5 +1,6 @@
 // The parts of vemu-capture on their own: picture geometry, changed rectangles, the GIF's
 // frames and delays read back with giflib's decoder, the command line, JSON and staged paths.
+#include <fcntl.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -609,10 +610,22 @@ TEST(StagedPathTest, WritesFifosAndDevicesInPlace) {
   if (::geteuid() == 0) {
     device = ::mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
   }
+  // With its reader there, the FIFO opens at once, says nothing of a wait, and stays open
+  // until the output is done.
+  const int reader = ::open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  char* told = nullptr;
+  std::size_t toldSize = 0;
+  std::FILE* terminal = ::open_memstream(&told, &toldSize);
   {
-    StagedPath fifo(StagedPath::Kind::file, dir / "fifo");
+    StagedPath fifo(StagedPath::Kind::file, dir / "fifo", terminal);
     EXPECT_TRUE(fifo.direct());
-    EXPECT_EQ(fifo.path(), dir / "fifo");
+    EXPECT_EQ(fifo.finalPath(), dir / "fifo");
+    std::ofstream(fifo.path()) << "through";
+    char got[16] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 7);
+    EXPECT_EQ(std::string(got), "through");
+    EXPECT_EQ(::read(reader, got, sizeof got), -1) << "the reader saw the end already";
     if (device) {
       StagedPath null(StagedPath::Kind::file, dir / "null");
       EXPECT_TRUE(null.direct());
@@ -626,6 +639,12 @@ TEST(StagedPathTest, WritesFifosAndDevicesInPlace) {
       EXPECT_NE(std::string(e.what()).find("not a directory"), std::string::npos) << e.what();
     }
   }
+  char end;
+  EXPECT_EQ(::read(reader, &end, 1), 0) << "the reader never saw the end";
+  ::close(reader);
+  std::fclose(terminal);
+  EXPECT_EQ(toldSize, 0u) << told;
+  std::free(told);
   EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
   if (!device) GTEST_SKIP() << "character devices need root to make them with mknod";
   EXPECT_TRUE(fs::is_character_file(dir / "null"));
