@@ -15,7 +15,6 @@ namespace {
 constexpr int maxScale = 8;
 constexpr int maxRefreshHz = 1000;
 constexpr std::int64_t maxPollNanoseconds = 1'000'000'000;
-constexpr const char* standardOutput = "-";
 
 // Whole decimal numbers only: " 5", "+5", "0x10" and "5s" are no numbers.
 template <typename Number>
@@ -45,7 +44,7 @@ void fileOutput(CommandLine& line, const char* name, std::string& field) {
 
 void directoryOutput(CommandLine& line, const char* name, std::string& field) {
   line.option(name, "the path of a directory", [name, &field](const std::string& value) {
-    if (value == standardOutput) {
+    if (isStandardOutput(value)) {
       throw Refusal(std::string(name) + " writes a directory, which standard output cannot take");
     }
     field = value;
@@ -97,12 +96,12 @@ void checkCombination(const CaptureOptions& o) {
     const auto& [name, path] = outputs[i];
     for (std::size_t j = i + 1; j < std::size(outputs) && !path->empty(); ++j) {
       const auto& [otherName, other] = outputs[j];
-      if (*path == standardOutput && *other == standardOutput) {
+      const bool toStandardOutput = isStandardOutput(*path), otherToIt = isStandardOutput(*other);
+      if (toStandardOutput && otherToIt) {
         throw Refusal(std::string(name) + " and " + otherName +
                       " cannot both be written to standard output");
       }
-      if (*path != standardOutput && *other != standardOutput && !other->empty() &&
-          sameDestination(*path, *other)) {
+      if (!toStandardOutput && !otherToIt && !other->empty() && sameDestination(*path, *other)) {
         throw Refusal("two outputs cannot both be written to " + *other);
       }
     }

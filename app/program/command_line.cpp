@@ -47,7 +47,7 @@ void CommandLine::refuseWhatCli11Takes(const std::vector<std::string>& arguments
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     const std::size_t equals = argument.find('=');
-    if (argument.starts_with("--") && equals != std::string::npos) {
+    if (argument.starts_with('-') && equals != std::string::npos) {
       const Entry* e = find(argument.substr(0, equals));
       if (e && e->set) throw Refusal(e->name + " takes no value");
       if (e && equals + 1 == argument.size()) throw Refusal(e->name + " needs " + e->needs);

@@ -368,6 +368,7 @@ TEST(OptionsTest, FollowsTheRuleOfEveryCommandLine) {
       {{"--aspect=true"}, "--aspect takes no value"},
       {{"--aspect="}, "--aspect takes no value"},
       {{"--help=x"}, "--help takes no value"},
+      {{"-h=1"}, "--help takes no value"},
       {{"--stills", "a", "--stills", "b"}, "--stills is given twice"},
       {{"--time-of-day", "now", "--time-of-day", "now"}, "--time-of-day is given twice"},
       {{"--scale", "2", "--scale=3"}, "--scale is given twice"},
