@@ -69,21 +69,19 @@ std::string CommandLine::missingValue(const std::string& last) const {
   return nameOf(last) + " needs a value";
 }
 
-void CommandLine::parse(const std::vector<std::string>& arguments) const {
-  refuseWhatCli11Takes(arguments);
-  CLI::App app;
+// Every option collects all its uses, so that a second one is seen.
+void CommandLine::describe(CLI::App& app) const {
   app.set_help_flag();
   app.allow_extras();
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   for (const Entry& e : entries_) {
     if (e.set) {
-      app.add_option(e.names,
-                     [&e](const CLI::results_t& values) {
-                       refuseRepeats(e.name, values);
-                       e.set();
-                       return true;
-                     })
-          ->expected(0);
+      const auto set = [&e](const CLI::results_t& values) {
+        refuseRepeats(e.name, values);
+        e.set();
+        return true;
+      };
+      app.add_option(e.names, set)->expected(0);
       continue;
     }
     app.add_option(e.names, [&e](const CLI::results_t& values) {
@@ -94,6 +92,12 @@ void CommandLine::parse(const std::vector<std::string>& arguments) const {
       return true;
     });
   }
+}
+
+void CommandLine::parse(const std::vector<std::string>& arguments) const {
+  refuseWhatCli11Takes(arguments);
+  CLI::App app;
+  describe(app);
   try {
     app.parse(std::vector<std::string>(arguments.rbegin(), arguments.rend()));
   } catch (const CLI::ArgumentMismatch&) {

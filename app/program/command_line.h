@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace CLI {
+class App;
+}
+
 namespace vemu {
 
 // What is wrong with a command line, as the user reads it.
@@ -42,6 +46,7 @@ class CommandLine {
     std::function<void()> set;
   };
   const Entry* find(const std::string& name) const;
+  void describe(CLI::App& app) const;
   void refuseWhatCli11Takes(const std::vector<std::string>& arguments) const;
   std::string missingValue(const std::string& last) const;
 
