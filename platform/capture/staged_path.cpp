@@ -148,7 +148,8 @@ bool StagedPath::writtenInPlace() const {
 }
 
 // Without a reader, opening a FIFO for writing waits, and a non-blocking open says so. A stop
-// signal ends the wait.
+// signal ends the wait. Held open, it keeps its reader from seeing the end before the output's
+// writer has opened it.
 void StagedPath::openFifo(std::FILE* terminal) {
   struct stat st {};
   if (::stat(destination_.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) return;
@@ -161,8 +162,7 @@ void StagedPath::openFifo(std::FILE* terminal) {
     fifo_ = ::open(destination_.c_str(), O_WRONLY | O_CLOEXEC);
   }
   if (fifo_ < 0) failToWrite(given_);
-  ::fcntl(fifo_, F_SETFL, ::fcntl(fifo_, F_GETFL) & ~O_NONBLOCK);
-  temporary_ = "/proc/self/fd/" + std::to_string(fifo_);
+  // Its writer opens it again, at once now that the reader is there.
 }
 
 // As careful tools do, what replaces a file or a directory gets its permission bits.

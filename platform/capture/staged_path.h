@@ -60,7 +60,7 @@ class StagedPath {
   std::string destination_;  // the given path with its links followed
   std::string temporary_;
   bool direct_ = false;
-  int fifo_ = -1;  // the FIFO held open, written through /proc/self/fd
+  int fifo_ = -1;  // the FIFO held open from staging to the end
   bool committed_ = false;
   bool exchanged_ = false;  // the replaced file or directory now has the temporary name
 };
