@@ -24,6 +24,7 @@
 #include "driver/intro.h"
 #include "platform/live/live_host.h"
 #include "platform/live/live_runner.h"
+#include "platform/look/look.h"
 #include "platform/period/scene_clock.h"
 #include "platform/sdl/window.h"
 #include "platform/virtual/virtual_host.h"

@@ -3,8 +3,8 @@
 #include <iostream>
 #include <string_view>
 
-#include "app/player.h"
-#include "app/stop_signals.h"
+#include "app/player/player.h"
+#include "app/program/stop_signals.h"
 
 // With --look LOOK, in that look; sharp otherwise, the colour numbers' own pixels.
 int main(int argc, char** argv) {

@@ -1,4 +1,4 @@
-#include "app/player.h"
+#include "app/player/player.h"
 
 #include <langinfo.h>
 
@@ -10,9 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/screenshot.h"
-#include "app/stop_signals.h"
+#include "app/player/screenshot.h"
+#include "app/program/stop_signals.h"
 #include "platform/live/live_runner.h"
+#include "platform/look/look.h"
 #include "screen/display.h"
 #include "screen/errors.h"
 
@@ -151,13 +152,17 @@ int playUntilEnd(SdlWindow& window, const LiveHostOptions& options) {
 }  // namespace
 
 int playInWindow(SdlWindow& window, const LiveHostOptions& options) {
+  int status = 0;
   try {
-    return playUntilEnd(window, options);
+    status = playUntilEnd(window, options);
   } catch (const WindowLost& e) {
     // The intro has stopped by now: leaving playUntilEnd ended its thread.
     std::cerr << "vemu: " << e.what() << '\n';
-    return failureStatus;
+    status = failureStatus;
   }
+  // Only closing the window is left.
+  stopAtOnceOnSignal();
+  return status;
 }
 
 }  // namespace vemu
