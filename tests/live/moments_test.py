@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Plays the intro in a window with the virtual host's time of day and checks that, at moments
 across the whole run, the window shows exactly the frame vemu-capture records for that moment,
-and that a screenshot (F12) then is that frame in blocks of 5 x 6. At the last moment, paused, C
+and that a screenshot (F12) then is that frame in blocks of 5 x 6. At the last moment, paused first, C
 turns on the crt look: the window then shows the reference tool's crt render of that frame at
 its size, Shift+F12 saves exactly that, and C turns the sharp pixels back.
 
@@ -90,7 +90,6 @@ def wait_for_title_with(screen, window, part, timeout=3):
 
 def check_crt(screen, window, folder, reference, name, pixels):
     """Paused at a moment: the crt look, its screenshot and the way back to sharp pixels."""
-    wt.press(screen, window, "space")
     wt.check(wait_for_title_with(screen, window, "paused") is not None, f"{name}: Space pauses")
     wt.press(screen, window, "c")
     wt.check(wait_for_title_with(screen, window, "look: crt") is not None,
@@ -181,6 +180,10 @@ def main():
                 window = wt.current_window(screen, run, name)
                 if window is None:
                     break
+                # At the last moment the intro pauses first, for the crt look's checks after.
+                last = number == len(expected)
+                if last:
+                    wt.x_tool(screen, "xdotool", "key", "space")
                 # The key first: the window is read back well within the still either way.
                 wt.x_tool(screen, "xdotool", "key", "F12")
                 shown = wt.logical_pixels(wt.capture(screen, window))
@@ -188,11 +191,12 @@ def main():
                 wt.check(count == 0, f"{name} at {moment} s shows {frame['file']}"
                          + (f"; {count} pixels differ:\n{detail}" if count else ""))
                 screenshot = f"vemu-{number:04d}.png"
-                title = f"VEMU \u2013 saved {screenshot}"
+                paused = "paused \u2013 " if last else ""
+                title = f"VEMU \u2013 {paused}saved {screenshot}"
                 if wt.check(wt.wait_for_title(screen, window, title) is not None,
                             f"{name}: F12 saves {screenshot}"):
                     screenshots.append((name, frame, pixels, screenshot))
-                if number == len(expected):
+                if last:
                     check_crt(screen, window, folder, args.reference, name, pixels)
         finally:
             screen.stop()
