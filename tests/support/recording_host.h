@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/live/live_host.h"
 #include "platform/virtual/virtual_host.h"
 #include "screen/display.h"
 
@@ -97,6 +96,5 @@ class Recording : public Base, public Observer {
 };
 
 using RecordingHost = Recording<VirtualHost>;
-using RecordingLiveHost = Recording<LiveHost>;
 
 }  // namespace vemu::test
