@@ -7,19 +7,23 @@
 #include <set>
 #include <string>
 
-#include "driver/intro.h"
 #include "support/cells.h"
 #include "support/golden.h"
 #include "support/page_pixels.h"
-#include "support/recording_host.h"
+#include "support/recorded_run.h"
 
 namespace vemu {
 namespace {
 
 using test::cellsBlank;
 using test::cellShows;
+using test::firstAfter;
+using test::RecordedRun;
 using test::RecordingHost;
 using test::Scene;
+using test::Step;
+using test::Steps;
+using test::where;
 
 // Moments of the opening titles: the title word is its ten stroke strings; the box wipe is 159
 // passes of four lines, and the random field follows it.
@@ -28,122 +32,67 @@ constexpr int boxWipeLines = 159 * 4;
 // The bursts' centre moves when the ray count reaches 250 and 500, counting from 1: the bursts
 // start with the 1st, the 250th and the 500th ray.
 constexpr std::array<std::size_t, 3> raysBeforeBurst = {0, 249, 499};
+constexpr std::size_t wallpaperZeros = 24 * 40;
 
 constexpr std::string_view railRow = " \xDB\xDB          \xDB\xDB";
 constexpr std::string_view rungRow = " \xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB";
 
-// Everything the tests look at, gathered in one run of the intro.
+bool isZero(const Step& s) {
+  return s.is("printText") && s.text == "0";
+}
+
+// The moments of the first act, found in the list of one run's steps.
 struct ActOneRun {
-  explicit ActOneRun(VirtualHostOptions options = {}) : host(options), intro(host, &host) {
-    host.onOperation = [this](const Operation& op) { observe(op); };
-    outcome = intro.run();
+  explicit ActOneRun(VirtualHostOptions options = {}) : run(options) {}
+
+  const Step& titleDrawn() const {
+    const Steps strokes = run.in(Scene::openingTitles, "drawStrokes");
+    return *firstAfter(run.steps, strokes.at(titleStrokeStrings - 1).index, "moveCursor");
+  }
+  Steps wipeLines() const { return run.in(Scene::openingTitles, "drawLine"); }
+  const Step& wipeEnded() const {
+    return *firstAfter(run.steps, wipeLines().at(boxWipeLines - 1).index, "moveCursor");
+  }
+  // The random field: what the opening titles do after the wipe.
+  Steps field(std::string_view name) const {
+    const std::size_t wiped = wipeEnded().index;
+    return where(run.in(Scene::openingTitles, name),
+                 [&](const Step& s) { return s.index > wiped; });
+  }
+  std::vector<std::string> fieldCodes() const {
+    std::vector<std::string> codes;
+    for (const Step& s : field("printText")) codes.push_back(s.text);
+    return codes;
+  }
+  Steps ladderRows() const {
+    return where(run.in(Scene::proverbsAndBanner, "printLine"),
+                 [](const Step& s) { return s.text == railRow || s.text == rungRow; });
+  }
+  Steps scrollOuts() const {
+    return where(run.in(Scene::proverbsAndBanner, "printLine"),
+                 [](const Step& s) { return s.text.empty(); });
+  }
+  Display::Page title() const { return run.pageBefore(titleDrawn()); }
+  Display::Page ladder() const { return run.pageBefore(scrollOuts().at(0)); }
+  const Display::Page& pageAfter(const std::string& scene) const {
+    return run.host.scenePages.at(scene)[0];
   }
 
-  bool titleDrawn() const { return strokes == titleStrokeStrings; }
-  // The wipe's first line is being drawn, has been drawn, or all of them have.
-  bool firstWipeLine() const { return lines == 1; }
-  bool wipeStarted() const { return lines >= 1; }
-  bool wipeEnded() const { return lines == boxWipeLines; }
-  bool burstStarts() const {
-    return std::find(raysBeforeBurst.begin(), raysBeforeBurst.end(), rays.size()) !=
-           raysBeforeBurst.end();
-  }
-
-  void observe(const Operation& op) {
-    const std::string name(op.name);
-    timeStretches(name, op);
-    if (name == "drawStrokes") ++strokes;
-    if (name == "drawLine") ++lines;
-    if (host.in(Scene::openingTitles) && name == "moveCursor" && titleDrawn() && !titleCaptured) {
-      title = host.page(0), titleCaptured = true;
-    }
-    if (host.in(Scene::openingTitles) && name == "drawLine" && firstWipeLine())
-      secondWallpaper = host.page(0);
-    if (host.in(Scene::openingTitles) && name == "moveCursor" && wipeEnded() && !wipeCaptured) {
-      wiped = host.page(0), wipeCaptured = true;
-    }
-    if (host.in(Scene::openingTitles) && wipeEnded() && name == "setTextColor") {
-      fieldColors.push_back(int(op.args[0]));
-    }
-    if (host.in(Scene::openingTitles) && wipeEnded() && name == "printText")
-      fieldCodes.emplace_back(op.text);
-    if (host.in(Scene::proverbsAndBanner) && name == "printLine" &&
-        (op.text == railRow || op.text == rungRow)) {
-      ++ladderRows;
-      wordVisibleAtScroll |= !cellsBlank(host.page(0), 12, 27, 34);
-    }
-    if (host.in(Scene::proverbsAndBanner) && name == "printLine" && op.text.empty() &&
-        scrollOuts++ == 0) {
-      ladder = host.page(0);
-    }
-    if (host.in(Scene::bouncingBall) && name == "drawEllipse") observeBall(op);
-    if (host.in(Scene::closingBursts) && name == "drawLine")
-      rays.push_back({op.args[0], op.args[1]});
-  }
-
-  // Virtual seconds from the first to the last operation of the effects that have no waits.
-  void timeStretches(const std::string& name, const Operation& op) {
-    const double now = double(host.now()) * 1e-9;
-    const bool zero = name == "printText" && op.text == "0";
-    // The first operation after a wallpaper's 960th zero ends it.
-    if (!zero && zeros > 0 && zeros % 960 == 0 && fillEnds.size() < zeros / 960) {
-      fillEnds.push_back(now);
-    }
-    if (zero && zeros++ % 960 == 0) fillStarts.push_back(now);
-    if (host.in(Scene::openingTitles) && name == "drawLine" && !wipeStarted()) wipeStart = now;
-    if (host.in(Scene::openingTitles) && name == "moveCursor" && wipeEnded() && wipeEnd == 0)
-      wipeEnd = now;
-    if (host.in(Scene::closingBursts) && name == "drawLine" && burstStarts())
-      burstTimes.push_back(now);
-    if (host.in(Scene::openingTitles)) fieldEnd = now;  // the last operation of the opening titles
-  }
-
-  void observeBall(const Operation& op) {
-    if (op.args[3] != 0) {
-      ++ballFrames;
-      return;
-    }
-    // Before the erase: the ball is on screen.
-    for (int y = 0; y < Display::height; ++y) {
-      for (int x = 0; x < Display::width; ++x) {
-        const int c = host.pixel(0, x, y);
-        if (c == 7) lowestBallRow = std::max(lowestBallRow, y);
-        if (y == 181 && x >= 20 && x <= 300 && c != 8) floorBroken = true;
-      }
-    }
-  }
-
-  RecordingHost host;
-  Intro intro;
-  Outcome outcome;
-  int strokes = 0, lines = 0;
-  Display::Page title{}, secondWallpaper{}, wiped{}, ladder{};
-  bool titleCaptured = false, wipeCaptured = false;
-  std::vector<int> fieldColors;
-  std::vector<std::string> fieldCodes;
-  int ladderRows = 0, scrollOuts = 0;
-  bool wordVisibleAtScroll = false;
-  int ballFrames = 0, lowestBallRow = -1;
-  bool floorBroken = false;
-  std::vector<std::pair<double, double>> rays;  // the centre each ray starts from
-  std::size_t zeros = 0;
-  std::vector<double> fillStarts, fillEnds, burstTimes;
-  double wipeStart = 0, wipeEnd = 0;
-  double fieldEnd = 0;
+  RecordedRun run;
 };
 
 class ActOneTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { run = std::make_unique<ActOneRun>(); }
-  static void TearDownTestSuite() { run.reset(); }
-  static std::unique_ptr<ActOneRun> run;
+  static void SetUpTestSuite() { act = std::make_unique<ActOneRun>(); }
+  static void TearDownTestSuite() { act.reset(); }
+  static std::unique_ptr<ActOneRun> act;
 };
-std::unique_ptr<ActOneRun> ActOneTest::run;
+std::unique_ptr<ActOneRun> ActOneTest::act;
 
 TEST_F(ActOneTest, ScenesPlayInOrder) {
-  EXPECT_EQ(run->outcome.status, 0) << run->outcome.message;
+  EXPECT_EQ(act->run.outcome.status, 0) << act->run.outcome.message;
   std::vector<std::string> ends;
-  for (const std::string& line : run->host.log) {
+  for (const std::string& line : act->run.host.log) {
     if (line.rfind("end ", 0) == 0) ends.push_back(line);
   }
   const std::vector<std::string> expected = {
@@ -162,7 +111,7 @@ TEST_F(ActOneTest, TitleGlyphsHaveTheirColoursExtentsAndDoubleStrokes) {
                 {11, 166, 217, 92, 142},
                 {12, 235, 261, 67, 142},
                 {13, 284, 285, 42, 142}};
-  const Display::Page& page = run->title;
+  const Display::Page page = act->title();
   for (const auto& g : glyphs) {
     int left = 320, right = -1, top = 200, bottom = -1;
     for (int y = 0; y < 200; ++y) {
@@ -190,26 +139,31 @@ TEST_F(ActOneTest, TitleGlyphsHaveTheirColoursExtentsAndDoubleStrokes) {
 }
 
 TEST_F(ActOneTest, SecondWallpaperIsDarkGreyAndHidesTheTitle) {
+  const Display::Page page = act->run.pageBefore(act->wipeLines().at(0));
   for (int row = 1; row <= 24; ++row) {
     for (int column = 1; column <= 40; ++column) {
-      ASSERT_TRUE(cellShows(run->secondWallpaper, row, column, '0', 8)) << row << "," << column;
+      ASSERT_TRUE(cellShows(page, row, column, '0', 8)) << row << "," << column;
     }
   }
 }
 
 TEST_F(ActOneTest, BoxWipeLeavesTheScreenBlack) {
-  ASSERT_TRUE(run->wipeCaptured);
+  ASSERT_EQ(act->wipeLines().size(), std::size_t(boxWipeLines));
+  const Display::Page wiped = act->run.pageBefore(act->wipeEnded());
   // Pixel (0, 0) is never drawn by the wipe; the zero's glyph leaves it black anyway.
-  for (std::size_t i = 0; i < run->wiped.size(); ++i) ASSERT_EQ(run->wiped[i], 0) << i;
+  for (std::size_t i = 0; i < wiped.size(); ++i) ASSERT_EQ(wiped[i], 0) << i;
 }
 
 TEST_F(ActOneTest, RandomFieldHas959CharactersInRangeAndInColour) {
-  ASSERT_EQ(run->fieldCodes.size(), 959u);
-  ASSERT_EQ(run->fieldColors.size(), 959u);
-  const Display::Page& page = run->host.scenePages.at("opening-titles")[0];
+  const std::vector<std::string> codes = act->fieldCodes();
+  std::vector<int> colors;
+  for (const Step& s : act->field("setTextColor")) colors.push_back(int(s.arg(0)));
+  ASSERT_EQ(codes.size(), 959u);
+  ASSERT_EQ(colors.size(), 959u);
+  const Display::Page& page = act->pageAfter("opening-titles");
   for (std::size_t i = 0; i < 959; ++i) {
-    const auto code = static_cast<std::uint8_t>(run->fieldCodes[i].at(0));
-    const int color = run->fieldColors[i];
+    const auto code = static_cast<std::uint8_t>(codes[i].at(0));
+    const int color = colors[i];
     EXPECT_GE(code, 90);
     EXPECT_LE(code, 209);
     EXPECT_GE(color, 1);
@@ -220,15 +174,18 @@ TEST_F(ActOneTest, RandomFieldHas959CharactersInRangeAndInColour) {
   EXPECT_TRUE(cellsBlank(page, 24, 40, 40));
   EXPECT_TRUE(cellsBlank(page, 25, 1, 40));
   // Not one code or colour throughout: the numbers are random.
-  EXPECT_GT(std::set<std::string>(run->fieldCodes.begin(), run->fieldCodes.end()).size(), 100u);
-  EXPECT_EQ(std::set<int>(run->fieldColors.begin(), run->fieldColors.end()).size(), 15u);
+  EXPECT_GT(std::set<std::string>(codes.begin(), codes.end()).size(), 100u);
+  EXPECT_EQ(std::set<int>(colors.begin(), colors.end()).size(), 15u);
 }
 
 TEST_F(ActOneTest, LadderHasRungsOnEveryFifthRowAndTheWordNeverScrolls) {
-  EXPECT_EQ(run->ladderRows, 95);
-  EXPECT_FALSE(run->wordVisibleAtScroll);
-  EXPECT_EQ(run->scrollOuts, 24);
-  const Display::Page& page = run->ladder;
+  const Steps rows = act->ladderRows();
+  EXPECT_EQ(rows.size(), 95u);
+  EXPECT_EQ(act->scrollOuts().size(), 24u);
+  act->run.replay(rows, [](const Step& row, const RecordingHost& host) {
+    EXPECT_TRUE(cellsBlank(host.page(0), 12, 27, 34)) << "the word scrolls at step " << row.index;
+  });
+  const Display::Page page = act->ladder();
   for (int row = 1; row <= 23; ++row) {
     const bool rung = row % 5 == 1;
     const std::string_view text = rung ? rungRow : railRow;
@@ -240,14 +197,28 @@ TEST_F(ActOneTest, LadderHasRungsOnEveryFifthRowAndTheWordNeverScrolls) {
     EXPECT_TRUE(cellsBlank(page, row, 16, 40)) << row;
   }
   EXPECT_TRUE(cellsBlank(page, 24, 1, 40));
-  EXPECT_TRUE(cellsBlank(run->host.scenePages.at("proverbs-and-banner")[0], 1, 1, 40));
+  EXPECT_TRUE(cellsBlank(act->pageAfter("proverbs-and-banner"), 1, 1, 40));
 }
 
 TEST_F(ActOneTest, BallBouncesTwiceAboveAWholeFloorAndLeavesNoTrail) {
-  EXPECT_EQ(run->ballFrames, 470);
-  EXPECT_EQ(run->lowestBallRow, 180);
-  EXPECT_FALSE(run->floorBroken);
-  const Display::Page& page = run->host.scenePages.at("bouncing-ball")[0];
+  const Steps ellipses = act->run.in(Scene::bouncingBall, "drawEllipse");
+  const auto erases = where(ellipses, [](const Step& s) { return s.arg(3) == 0; });
+  EXPECT_EQ(ellipses.size() - erases.size(), 470u);
+  int lowestBallRow = -1;
+  bool floorBroken = false;
+  // Before each erase the ball is on screen.
+  act->run.replay(erases, [&](const Step&, const RecordingHost& host) {
+    for (int y = 0; y < Display::height; ++y) {
+      for (int x = 0; x < Display::width; ++x) {
+        const int c = host.pixel(0, x, y);
+        if (c == 7) lowestBallRow = std::max(lowestBallRow, y);
+        if (y == 181 && x >= 20 && x <= 300 && c != 8) floorBroken = true;
+      }
+    }
+  });
+  EXPECT_EQ(lowestBallRow, 180);
+  EXPECT_FALSE(floorBroken);
+  const Display::Page& page = act->pageAfter("bouncing-ball");
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
       const int want = (y == 181 && x >= 20 && x <= 300) ? 8 : 0;
@@ -257,12 +228,16 @@ TEST_F(ActOneTest, BallBouncesTwiceAboveAWholeFloorAndLeavesNoTrail) {
 }
 
 TEST_F(ActOneTest, RaysComeFromThreeCentresInTheirColours) {
-  ASSERT_EQ(run->rays.size(), 749u);
+  const Steps rays = act->run.in(Scene::closingBursts, "drawLine");
+  ASSERT_EQ(rays.size(), 749u);
   const std::pair<double, double> centres[] = {{160, 100}, {100, 50}, {240, 50}};
-  for (std::size_t i = 0; i < run->rays.size(); ++i) {
-    EXPECT_EQ(run->rays[i], centres[i < 249 ? 0 : i < 499 ? 1 : 2]) << i;
+  for (std::size_t i = 0; i < rays.size(); ++i) {
+    EXPECT_EQ(std::pair(rays[i].arg(0), rays[i].arg(1)), centres[i < 249   ? 0
+                                                                 : i < 499 ? 1
+                                                                           : 2])
+        << i;
   }
-  const Display::Page& page = run->host.scenePages.at("closing-bursts")[0];
+  const Display::Page& page = act->pageAfter("closing-bursts");
   std::set<int> colours(page.begin(), page.end());
   EXPECT_EQ(colours, (std::set<int>{0, 9, 10, 11}));
   EXPECT_EQ(test::compareWithGolden("rays-page0", page), "");
@@ -271,39 +246,41 @@ TEST_F(ActOneTest, RaysComeFromThreeCentresInTheirColours) {
 // Drawing takes the time it took on the period machine, so that the effects without waits are
 // seen: nominal durations in virtual time.
 TEST_F(ActOneTest, EffectsWithoutWaitsTakeTheirPeriodTime) {
-  ASSERT_EQ(run->fillStarts.size(), 2u);
-  ASSERT_EQ(run->fillEnds.size(), 2u);
-  for (int i = 0; i < 2; ++i) {
-    const double fill = run->fillEnds[std::size_t(i)] - run->fillStarts[std::size_t(i)];
+  const Steps& steps = act->run.steps;
+  const Steps zeros = where(steps, isZero);
+  ASSERT_EQ(zeros.size(), 2 * wallpaperZeros);
+  for (std::size_t i = 0; i < 2; ++i) {
+    // A wallpaper ends with the first operation after its last zero.
+    const std::size_t last = zeros[(i + 1) * wallpaperZeros - 1].index;
+    const auto after = where(steps, [&](const Step& s) { return s.index > last && !isZero(s); });
+    ASSERT_FALSE(after.empty()) << i;
+    const double fill = after.front().seconds - zeros[i * wallpaperZeros].seconds;
     EXPECT_GE(fill, 0.6) << i;
     EXPECT_LE(fill, 1.2) << i;
   }
-  const double wipe = run->wipeEnd - run->wipeStart;
+  const Step& wipeEnd = act->wipeEnded();
+  const double wipe = wipeEnd.seconds - act->wipeLines().at(0).seconds;
   EXPECT_GE(wipe, 1.0);
   EXPECT_LE(wipe, 2.5);
-  const double field = run->fieldEnd - run->wipeEnd;
+  const double field = act->run.in(Scene::openingTitles).back().seconds - wipeEnd.seconds;
   EXPECT_GE(field, 1.0);
   EXPECT_LE(field, 2.5);
-  ASSERT_EQ(run->burstTimes.size(), 3u);
+  const Steps rays = act->run.in(Scene::closingBursts, "drawLine");
+  ASSERT_GT(rays.size(), raysBeforeBurst.back());
   for (std::size_t i = 0; i < 2; ++i) {  // the first two bursts, each ending where the next starts
-    const double burst = run->burstTimes[i + 1] - run->burstTimes[i];
+    const double burst = rays[raysBeforeBurst[i + 1]].seconds - rays[raysBeforeBurst[i]].seconds;
     EXPECT_GE(burst, 0.5) << i;
     EXPECT_LE(burst, 1.5) << i;
   }
 }
 
-// Two runs that must give the same sequence of screen operations.
-std::vector<std::string> operationsOf(VirtualHostOptions options) {
-  RecordingHost host(options);
-  Intro intro(host, &host);
-  EXPECT_EQ(intro.run().status, 0);
-  return host.log;
-}
-
 TEST(ActOneSequenceTest, SameOperationsWhateverThePollSpeed) {
   VirtualHostOptions slow;
   slow.pollNanoseconds = 20'000'000;  // about fifty polls a second: the short waits are empty
-  EXPECT_EQ(operationsOf(VirtualHostOptions{}), operationsOf(slow));
+  const RecordedRun nominal, slowly(slow);
+  EXPECT_EQ(nominal.outcome.status, 0);
+  EXPECT_EQ(slowly.outcome.status, 0);
+  EXPECT_EQ(nominal.host.log, slowly.host.log);
 }
 
 TEST(ActOneSequenceTest, TimeOfDaySeedsTheFieldAndTheRays) {
@@ -311,13 +288,13 @@ TEST(ActOneSequenceTest, TimeOfDaySeedsTheFieldAndTheRays) {
   morning.timeOfDay = TimeOfDay{9, 15, 30, 25};
   evening.timeOfDay = TimeOfDay{21, 40, 5, 70};
   ActOneRun a(morning), b(morning), c(evening);
-  EXPECT_EQ(a.fieldCodes, b.fieldCodes);
-  EXPECT_EQ(a.host.scenePages.at("closing-bursts")[0], b.host.scenePages.at("closing-bursts")[0]);
-  EXPECT_NE(a.fieldCodes, c.fieldCodes);
-  EXPECT_NE(a.host.scenePages.at("closing-bursts")[0], c.host.scenePages.at("closing-bursts")[0]);
+  EXPECT_EQ(a.fieldCodes(), b.fieldCodes());
+  EXPECT_EQ(a.pageAfter("closing-bursts"), b.pageAfter("closing-bursts"));
+  EXPECT_NE(a.fieldCodes(), c.fieldCodes());
+  EXPECT_NE(a.pageAfter("closing-bursts"), c.pageAfter("closing-bursts"));
   // Everything else is the same picture.
-  EXPECT_EQ(a.title, c.title);
-  EXPECT_EQ(a.ladder, c.ladder);
+  EXPECT_EQ(a.title(), c.title());
+  EXPECT_EQ(a.ladder(), c.ladder());
 }
 
 }  // namespace

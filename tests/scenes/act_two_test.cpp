@@ -7,109 +7,65 @@
 #include <set>
 #include <string>
 
-#include "driver/intro.h"
 #include "support/cells.h"
 #include "support/golden.h"
-#include "support/recording_host.h"
+#include "support/recorded_run.h"
 
 namespace vemu {
 namespace {
 
 using test::cellShows;
+using test::RecordedRun;
 using test::RecordingHost;
 using test::rowsBlank;
 using test::Scene;
+using test::Step;
+using test::Steps;
 using test::textShows;
+using test::where;
 
 bool pageBlack(const Display::Page& page) {
   return rowsBlank(page, 1, 25);
 }
 
-// Notes which cube frames a monitor would have shown with white edges.
-class CubeWatchingHost : public RecordingHost {
- public:
-  int cubeFrame = 0;  // set by the test while the cube plays, 0 otherwise
-  std::set<int> framesSeen;
-
- protected:
-  void refresh(std::int64_t) override {
-    if (cubeFrame == 0) return;
-    const Display::Page& shown = page(display()->visiblePage());
-    if (std::find(shown.begin(), shown.end(), 15) != shown.end()) framesSeen.insert(cubeFrame);
-  }
-};
-
+// The moments of the second act, found in the list of one run's steps.
 struct ActTwoRun {
-  ActTwoRun() : intro(host, &host) {
-    host.onOperation = [this](const Operation& op) { observe(op); };
-    outcome = intro.run();
+  Steps flips() const { return run.in(Scene::computerAndFigure, "setScreenMode"); }
+  // The closing line's page cycle: each frame made visible with page 0 active.
+  Steps cycle() const {
+    return where(run.in(Scene::creditsAndClosingLine, "setScreenMode"),
+                 [](const Step& s) { return s.arg(1) == 0; });
   }
+  Steps cubeLines() const { return run.in(Scene::rotatingCube, "drawLine"); }
+  static bool white(const Step& line) { return line.arg(4) == 15; }
+  // The lines where a white pass starts (a cube frame) or ends.
+  Steps cubeFrameStarts() const { return passEdges(true); }
+  Steps cubeFrameEnds() const { return passEdges(false); }
 
-  void observe(const Operation& op) {
-    const std::string name(op.name);
-    if (name == "setScreenMode") {
-      const int active = int(op.args[1]), visible = int(op.args[2]);
-      if (host.in(Scene::computerAndFigure)) flips.push_back(visible);
-      if (host.in(Scene::computerAndFigure) && active == 1 && visible == 1)
-        beforeBreak = host.page(1);
-      if (host.in(Scene::creditsAndClosingLine) && active == 0) cycle.push_back(visible);
+  RecordedRun run;
+
+ private:
+  Steps passEdges(bool starts) const {
+    Steps edges;
+    bool inWhitePass = false;
+    for (const Step& line : cubeLines()) {
+      if (white(line) != inWhitePass && white(line) == starts) edges.push_back(line);
+      inWhitePass = white(line);
     }
-    if (host.in(Scene::rotatingCube) && name == "drawLine") observeCube(op);
-    host.cubeFrame = host.in(Scene::rotatingCube) ? cubeFrames : 0;
-    // The first picture of the cycling: all seven frames are built.
-    if (host.in(Scene::creditsAndClosingLine) && name == "setScreenMode" && op.args[1] == 0 &&
-        cycle.size() == 1) {
-      for (int k = 0; k < 8; ++k) builtFrames[std::size_t(k)] = host.page(k);
-    }
+    return edges;
   }
-
-  void observeCube(const Operation& op) {
-    const bool white = op.args[4] == 15;
-    if (white && !inWhitePass) {
-      // A new frame starts: the last one must have erased itself completely.
-      ++cubeFrames;
-      if (!pageBlack(host.page(1))) leftovers = true;
-    }
-    if (!white && inWhitePass) checkWhiteFrame();
-    inWhitePass = white;
-    ++(white ? whiteLines : blackLines);
-  }
-
-  // At the end of a white pass: where the cube's pixels are.
-  void checkWhiteFrame() {
-    bool onTopRow = false;
-    for (int y = 0; y < 200; ++y) {
-      for (int x = 0; x < 320; ++x) {
-        if (host.pixel(1, x, y) == 0) continue;
-        if (x < 121 || x > 199) outsideColumns = true;
-        if (cubeFrames >= 27 && y > 121) wrapped = true;  // upside down: nothing low
-        onTopRow |= y == 0;
-      }
-    }
-    if (cubeFrames >= 33 && cubeFrames <= 45 && !onTopRow) unclippedTop = true;
-  }
-
-  CubeWatchingHost host;
-  Intro intro;
-  Outcome outcome;
-  std::vector<int> flips, cycle;
-  Display::Page beforeBreak{};
-  test::Pages builtFrames{};
-  bool inWhitePass = false, leftovers = false, outsideColumns = false, wrapped = false;
-  bool unclippedTop = false;
-  int cubeFrames = 0, whiteLines = 0, blackLines = 0;
 };
 
 class ActTwoTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { run = std::make_unique<ActTwoRun>(); }
-  static void TearDownTestSuite() { run.reset(); }
+  static void SetUpTestSuite() { act = std::make_unique<ActTwoRun>(); }
+  static void TearDownTestSuite() { act.reset(); }
   static const test::Pages& pagesAfter(const std::string& scene) {
-    return run->host.scenePages.at(scene);
+    return act->run.host.scenePages.at(scene);
   }
-  static std::unique_ptr<ActTwoRun> run;
+  static std::unique_ptr<ActTwoRun> act;
 };
-std::unique_ptr<ActTwoRun> ActTwoTest::run;
+std::unique_ptr<ActTwoRun> ActTwoTest::act;
 
 constexpr std::string_view computerRows[] = {
     "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF", "\xB3 Pentium MMX \xB3",
@@ -124,11 +80,17 @@ TEST_F(ActTwoTest, FlipBookShowsTenLandingsAndNineJumps) {
     if (i < 9) expected.push_back(2);
   }
   expected.push_back(1);  // the break: page 1 active and visible
-  EXPECT_EQ(run->flips, expected);
+  std::vector<int> flips;
+  for (const Step& s : act->flips()) flips.push_back(int(s.arg(2)));
+  EXPECT_EQ(flips, expected);
 }
 
 TEST_F(ActTwoTest, ComputerBreaksIntoRubbleUnderTheFigure) {
-  const Display::Page& landing = run->beforeBreak;
+  // The last landing: page 1 made active and visible, before the break.
+  const auto landings =
+      where(act->flips(), [](const Step& s) { return s.arg(1) == 1 && s.arg(2) == 1; });
+  ASSERT_FALSE(landings.empty());
+  const Display::Page landing = act->run.pageBefore(landings.back(), 1);
   EXPECT_TRUE(cellShows(landing, 19, 17, '\\', 15));
   EXPECT_TRUE(cellShows(landing, 19, 25, '/', 15));
   for (int i = 1; i < 4; ++i) EXPECT_TRUE(textShows(landing, 20 + i, 14, computerRows[i], 15));
@@ -166,16 +128,45 @@ TEST_F(ActTwoTest, GreetingsRowsComeFromThePrintsAlone) {
 }
 
 TEST_F(ActTwoTest, CubeDrawsAndErasesFiftyFramesWithinTheScreen) {
-  EXPECT_EQ(run->cubeFrames, 50);
-  EXPECT_EQ(run->whiteLines, 600);
-  EXPECT_EQ(run->blackLines, 600);
-  EXPECT_FALSE(run->leftovers);
-  EXPECT_FALSE(run->outsideColumns);
-  EXPECT_FALSE(run->wrapped);
-  EXPECT_FALSE(run->unclippedTop);
+  const Steps lines = act->cubeLines(), starts = act->cubeFrameStarts();
+  const auto whiteLines = std::count_if(lines.begin(), lines.end(), ActTwoRun::white);
+  EXPECT_EQ(starts.size(), 50u);
+  EXPECT_EQ(whiteLines, 600);
+  EXPECT_EQ(lines.size() - std::size_t(whiteLines), 600u);
+  // Each frame starts on a page the last one has erased completely.
+  act->run.replay(starts, [](const Step& start, const RecordingHost& host) {
+    EXPECT_TRUE(pageBlack(host.page(1))) << "left over before step " << start.index;
+  });
+  // At the end of each white pass: where the cube's pixels are.
+  int frame = 0;
+  act->run.replay(act->cubeFrameEnds(), [&](const Step&, const RecordingHost& host) {
+    ++frame;
+    bool onTopRow = false, outsideColumns = false, low = false;
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        if (host.pixel(1, x, y) == 0) continue;
+        outsideColumns |= x < 121 || x > 199;
+        low |= y > 121;
+        onTopRow |= y == 0;
+      }
+    }
+    EXPECT_FALSE(outsideColumns) << "frame " << frame;
+    EXPECT_FALSE(frame >= 27 && low) << "frame " << frame << " is upside down: nothing low";
+    EXPECT_FALSE(frame >= 33 && frame <= 45 && !onTopRow) << "frame " << frame << " is clipped";
+  });
+  EXPECT_EQ(frame, 50);
   EXPECT_TRUE(pageBlack(pagesAfter("rotating-cube")[1]));
   // Drawing takes period time, so the white cube reaches the display in nearly every frame.
-  EXPECT_GE(run->host.framesSeen.size(), 45u);
+  std::set<std::size_t> framesSeen;
+  act->run.replayRefreshes([&](const Step* last, const RecordingHost& host) {
+    if (!last || last->scene != Scene::rotatingCube) return;
+    const auto shown = std::count_if(starts.begin(), starts.end(),
+                                     [&](const Step& s) { return s.index <= last->index; });
+    const Display::Page& visible = host.page(host.display()->visiblePage());
+    if (shown > 0 && std::find(visible.begin(), visible.end(), 15) != visible.end())
+      framesSeen.insert(std::size_t(shown));
+  });
+  EXPECT_GE(framesSeen.size(), 45u);
 }
 
 TEST_F(ActTwoTest, ClosingLineCyclesTenTimesAndEndsOnPageSeven) {
@@ -183,21 +174,30 @@ TEST_F(ActTwoTest, ClosingLineCyclesTenTimesAndEndsOnPageSeven) {
   for (int round = 0; round < 10; ++round) {
     for (int k = 1; k <= 7; ++k) expected.push_back(k);
   }
-  EXPECT_EQ(run->cycle, expected);
+  const Steps cycle = act->cycle();
+  std::vector<int> shown;
+  for (const Step& s : cycle) shown.push_back(int(s.arg(2)));
+  EXPECT_EQ(shown, expected);
+  // The first picture of the cycling: all seven frames are built.
+  test::Pages built{};
+  ASSERT_FALSE(cycle.empty());
+  act->run.replay({cycle.front()}, [&](const Step&, const RecordingHost& host) {
+    for (int k = 0; k < 8; ++k) built[std::size_t(k)] = host.page(k);
+  });
   const std::string_view frames[] = {
       "7  h  e     e  n  d", "t  H  e     e  n  d", "t  h  3     e  n  d", "t  h  e     e  n  d",
       "t  h  e     3  n  d", "t  h  e     e  N  d", "t  h  e     e  n  D"};
   for (int k = 1; k <= 7; ++k) {
-    EXPECT_TRUE(textShows(run->builtFrames[std::size_t(k)], 12, 10, frames[k - 1], 15)) << k;
+    EXPECT_TRUE(textShows(built[std::size_t(k)], 12, 10, frames[k - 1], 15)) << k;
   }
 }
 
 TEST_F(ActTwoTest, TheIntroEndsWithStatusZeroOnTheTextScreen) {
-  EXPECT_EQ(run->outcome.status, 0) << run->outcome.message;
-  EXPECT_EQ(run->intro.state().activePage, 0);
-  EXPECT_EQ(run->intro.visiblePage(), 7);
-  EXPECT_EQ(run->intro.display().mode(), Display::Mode::text);
-  EXPECT_EQ(run->host.log.back(), "end of program");
+  EXPECT_EQ(act->run.outcome.status, 0) << act->run.outcome.message;
+  EXPECT_EQ(act->run.intro.state().activePage, 0);
+  EXPECT_EQ(act->run.intro.visiblePage(), 7);
+  EXPECT_EQ(act->run.intro.display().mode(), Display::Mode::text);
+  EXPECT_EQ(act->run.host.log.back(), "end of program");
   const test::Pages& pages = pagesAfter("end");
   // Page 0 still holds the rays; pages 1 to 7 the frames of the closing line.
   EXPECT_EQ(test::compareWithGolden("rays-page0", pages[0]), "");

@@ -70,7 +70,8 @@ class Recording : public Base, public Observer {
     keepPages("end");
   }
 
-  bool in(Scene scene) const { return scenePages.size() == static_cast<std::size_t>(scene); }
+  Scene scene() const { return static_cast<Scene>(scenePages.size()); }
+  bool in(Scene s) const { return scene() == s; }
 
   // The page as it is now.
   const Display::Page& page(int k) const { return display()->page(k); }
