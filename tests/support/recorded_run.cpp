@@ -25,9 +25,8 @@ const Step* firstAfter(const Steps& steps, std::size_t index, std::string_view n
 namespace {
 
 Step stepOf(const RecordingHost& host, std::size_t index, const Operation& op) {
-  Step step{index,   host.scene(),         std::string(op.name),
-            op.args, std::string(op.text), double(host.now()) * 1e-9};
-  return step;
+  return {index,   host.scene(),         std::string(op.name),
+          op.args, std::string(op.text), double(host.now()) * 1e-9};
 }
 
 // A recording host that also shows each refresh boundary.
