@@ -391,9 +391,9 @@ async function playToEnd(check, browser, url) {
   }
   const states = reads.map((r) => r.state);
   check(states.length > 0 && states.every((s) => s === "on" || s === "off"), `text screen first: black but for the cursor (${states.join(" ")})`);
-  // The graphics screen is black before the notice is drawn: black reads just before it may be
-  // of either screen.
-  while (graphicsAt !== null && reads.at(-1)?.state === "off") reads.pop();
+  // The graphics screen is black for a moment before the notice is printed on it: a black read
+  // just before the notice may be of either screen.
+  if (graphicsAt !== null && reads.at(-1)?.state === "off") reads.pop();
   const offBeat = reads
     .filter((r) => r.shownAt !== null && ![null, r.state].includes(cursorDue(r.shownAt)))
     .map((r) => `${r.state} at ${r.shownAt.toFixed(1)} ms`);
