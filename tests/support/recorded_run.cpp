@@ -1,6 +1,9 @@
 #include "support/recorded_run.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace vemu::test {
@@ -27,6 +30,18 @@ namespace {
 Step stepOf(const RecordingHost& host, std::size_t index, const Operation& op) {
   return {index,   host.scene(),         std::string(op.name),
           op.args, std::string(op.text), double(host.now()) * 1e-9};
+}
+
+// Whether the replay has come to the same operation as the run at this step.
+bool expectSame(const Step& step, const Operation& op) {
+  // An argument left out is NaN, which equals nothing.
+  const bool sameArgs =
+      std::equal(op.args.begin(), op.args.end(), step.args.begin(),
+                 [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); });
+  const bool same = op.name == step.name && sameArgs && op.text == step.text;
+  EXPECT_TRUE(same) << "the replay is not the run it plays again: at step " << step.index << " "
+                    << op.name << " instead of " << step.name;
+  return same;
 }
 
 // A recording host that also shows each refresh boundary.
@@ -58,11 +73,13 @@ void RecordedRun::replay(const Steps& at,
   RecordingHost again(options_);
   Intro replayed(again, &again);
   std::size_t index = 0;
-  again.onOperation = [&](const Operation&) {
-    if (wanted.count(index)) look(steps.at(index), again);
+  again.onOperation = [&](const Operation& op) {
+    if (index < steps.size() && wanted.count(index) && expectSame(steps[index], op))
+      look(steps[index], again);
     ++index;
   };
   replayed.run();
+  EXPECT_EQ(index, steps.size()) << "the replay is not the run it plays again";
 }
 
 void RecordedRun::replayRefreshes(
