@@ -5,6 +5,7 @@
 
 #include "app/player/player.h"
 #include "app/program/stop_signals.h"
+#include "platform/look/look.h"
 
 // With --look LOOK, in that look; sharp otherwise, the colour numbers' own pixels.
 int main(int argc, char** argv) {
