@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/capture/options.h"
 
@@ -13,7 +14,8 @@ struct CaptureResult {
   // written at all; 128 + N: stopped by signal N. Outputs are in place only with 0.
   int status = 0;
   std::string message;
-  std::int64_t duration = 0;  // the run's virtual nanoseconds
+  std::int64_t duration = 0;         // the run's virtual nanoseconds
+  std::vector<std::string> written;  // once in place: a line on each output that has one
 };
 
 // Runs the intro once on the virtual host and records what the options ask for. A non-zero

@@ -10,6 +10,7 @@
 
 #include "platform/capture/gif_recorder.h"
 #include "platform/capture/staged_path.h"
+#include "platform/video/video_encoder.h"
 
 namespace vemu::capture {
 
@@ -89,6 +90,7 @@ const std::vector<Setting>& settings() {
       path("--stills", &CaptureOptions::stills),
       path("--scene-pages", &CaptureOptions::scenePages),
       path("--font-sheet", &CaptureOptions::fontSheet),
+      path("--video", &CaptureOptions::video),
       {"--time-of-day", takeTimeOfDay},
       number(
           "--poll-ns", +[](CaptureOptions& o) -> std::int64_t& { return o.host.pollNanoseconds; },
@@ -97,8 +99,12 @@ const std::vector<Setting>& settings() {
           "--refresh-hz", +[](CaptureOptions& o) -> int& { return o.host.refreshHz; }, 1,
           maxRefreshHz, "a whole number"),
       number(
-          "--scale", +[](CaptureOptions& o) -> int& { return o.scale; }, 1, maxScale,
-          "a whole number"),
+          "--scale",
+          +[](CaptureOptions& o) -> int& {
+            o.scaleOrAspectGiven = true;
+            return o.scale;
+          },
+          1, maxScale, "a whole number"),
   };
   return table;
 }
@@ -137,7 +143,14 @@ void describe(CLI::App& app, ParsedArguments& result) {
     });
   }
   addSwitch(
-      app, "--aspect", [&result] { result.options.aspect = true; }, true);
+      app, "--aspect",
+      [&result] {
+        result.options.aspect = true;
+        result.options.scaleOrAspectGiven = true;
+      },
+      true);
+  addSwitch(
+      app, "--lossless", [&result] { result.options.lossless = true; }, true);
   addSwitch(
       app, "-h,--help", [&result] { result.action = ParsedArguments::Action::help; }, false);
 }
@@ -163,14 +176,30 @@ std::string missingValue(const std::string& last) {
   return name + " needs a value";
 }
 
+void checkVideo(const CaptureOptions& o) {
+  if (o.video.empty()) {
+    if (o.lossless) throw Refusal("--lossless is for --video FILE.mkv");
+    return;
+  }
+  const auto kind = video::videoKindFor(o.video);
+  if (!kind)
+    throw Refusal("--video makes .mp4 (H.264), .webm (VP9) or .mkv (lossless), not " + o.video);
+  if ((*kind == video::VideoKind::mkv) != o.lossless) {
+    throw Refusal(o.lossless ? "--lossless video is a .mkv file, not " + o.video
+                             : "a .mkv video is lossless: give --lossless too");
+  }
+}
+
 void checkCombination(const CaptureOptions& o) {
   if (!o.gif.empty() && o.host.refreshHz > GifRecorder::maxRefreshHz) {
     throw Refusal("--gif counts hundredths of a second: it needs --refresh-hz of at most " +
                   std::to_string(GifRecorder::maxRefreshHz));
   }
+  checkVideo(o);
   // Standard output is no path.
   const std::string* paths[] = {&o.gif,    &o.pngFrames,  o.raw == "-" ? nullptr : &o.raw,
-                                &o.stills, &o.scenePages, &o.fontSheet};
+                                &o.stills, &o.scenePages, &o.fontSheet,
+                                &o.video};
   for (std::size_t i = 0; i < std::size(paths); ++i) {
     for (std::size_t j = i + 1; j < std::size(paths); ++j) {
       if (paths[i] && paths[j] && !paths[i]->empty() && !paths[j]->empty() &&
@@ -185,7 +214,7 @@ void checkCombination(const CaptureOptions& o) {
 
 bool CaptureOptions::anyOutput() const {
   return !(gif.empty() && pngFrames.empty() && raw.empty() && stills.empty() &&
-           scenePages.empty() && fontSheet.empty());
+           scenePages.empty() && fontSheet.empty() && video.empty());
 }
 
 int CaptureOptions::frameWidth() const {
@@ -248,6 +277,10 @@ Outputs (any number of them in one run):
   --scene-pages DIR     the eight pages at the end of the start-up and of every scene as
                         DIR/NN-SCENE/page-K.png, and DIR/scenes.json with the screen state
   --font-sheet FILE     the 256 glyphs as a 128 x 128 picture, 16 to a row
+  --video FILE          every refresh as one frame of a video at the refresh rate, by the
+                        extension: .mp4 (H.264 High 4:2:0), .webm (VP9 4:2:0) or, with
+                        --lossless, .mkv (RGB, exactly the frames' pixels); 4:3 at 1600 x 1200
+                        unless --scale or --aspect says otherwise
 
 How:
   --time-of-day T       the time of day that seeds the random numbers: HH:MM:SS.cc, or now for
@@ -255,9 +288,10 @@ How:
   --poll-ns N           virtual nanoseconds one event poll takes (default 1000)
   --refresh-hz N        display refreshes a second (default 60; at most 100 with --gif)
   --scale N             repeat every pixel N times across and down in frames, stills, GIF and
-                        raw (1 to 8, default 1)
+                        raw (1 to 8, default 1; video 5 with --aspect)
   --aspect              4:3: 240 rows instead of 200 (times N); with --scale 5 every pixel an
                         exact block of 5 x 6, as vemu's screenshots
+  --lossless            with --video FILE.mkv: every pixel exactly as in the PNG frames
   -h, --help            this text
 
 Frames, GIF and raw show the colours as the window does; stills, scene pages and the font sheet

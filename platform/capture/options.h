@@ -15,15 +15,21 @@ struct CaptureOptions {
   std::string stills;
   std::string scenePages;
   std::string fontSheet;
+  std::string video;  // its kind by its extension
+  bool lossless = false;
 
   VirtualHostOptions host;
   bool localTimeOfDay = false;  // --time-of-day now: the clock's, read when the run starts
   int scale = 1;
   bool aspect = false;
+  bool scaleOrAspectGiven = false;  // video is 4:3 at 1600 x 1200 unless they say otherwise
 
   bool anyOutput() const;
   int frameWidth() const;
   int frameHeight() const;
+  // What the video shows: as frames when --scale or --aspect is given, else as the window.
+  int videoScale() const { return scaleOrAspectGiven ? scale : 5; }
+  bool videoAspect() const { return scaleOrAspectGiven ? aspect : true; }
 };
 
 struct ParsedArguments {
