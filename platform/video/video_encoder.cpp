@@ -105,6 +105,8 @@ const char* describe(VideoKind kind) {
 struct VideoEncoder::Codec {
   Codec(const std::string& path, std::string shown, const VideoFormat& f)
       : name(std::move(shown)), format(f), recipe(recipeFor(f.kind)) {
+    // The libraries' notes on every setting would run into the progress bar; errors show.
+    av_log_set_level(AV_LOG_ERROR);
     openMuxer(path);
     openEncoder();
     openFile(path);

@@ -43,6 +43,31 @@ constexpr int lumaPerCr = fixed(lumaSpan / 3 * (crToR + crToG));
 
 constexpr int half = 1 << (fractionBits - 1);
 
+// The decoder's side, to weigh candidate lumas: RGB from luma and chroma codes.
+constexpr int rgbPerLuma = fixed(1 / lumaSpan);
+constexpr int rPerCr = fixed(crToR);
+constexpr int gPerCb = fixed(cbToG);
+constexpr int gPerCr = fixed(crToG);
+constexpr int bPerCb = fixed(cbToB);
+
+// How far the colour that (luma, chroma) decodes to, clipped as a decoder clips it, lies from
+// `rgb`: the sum of squares over the channels, in whole steps.
+int decodedError(int luma, int dCb, int dCr, const std::uint8_t* rgb) {
+  const int base = rgbPerLuma * (luma - 16);
+  const int channels[3] = {base + rPerCr * dCr, base + gPerCb * dCb + gPerCr * dCr,
+                           base + bPerCb * dCb};
+  int sum = 0;
+  for (int c = 0; c < 3; ++c) {
+    const int d = std::clamp((channels[c] + half) >> fractionBits, 0, 255) - rgb[c];
+    sum += d * d;
+  }
+  return sum;
+}
+
+constexpr int yR = fixed(lumaSpan * kr);
+constexpr int yG = fixed(lumaSpan * kg);
+constexpr int yB = fixed(lumaSpan * kb);
+
 std::uint8_t clampTo(int v, int low, int high) {
   return static_cast<std::uint8_t>(std::clamp(v, low, high));
 }
@@ -69,8 +94,15 @@ void convertBlock(const std::uint8_t* top, const std::uint8_t* bottom, std::uint
   std::uint8_t* lumas[4] = {yTop, yTop + 1, yBottom, yBottom + 1};
   for (int i = 0; i < 4; ++i) {
     const std::uint8_t* p = pixels[i];
-    const int luma = lumaPerSum * (p[0] + p[1] + p[2]) - chromaPart;
-    *lumas[i] = clampTo(16 + ((luma + half) >> fractionBits), 16, 235);
+    const int nearest =
+        16 +
+        std::clamp((lumaPerSum * (p[0] + p[1] + p[2]) - chromaPart + half) >> fractionBits, 0, 219);
+    // Where the decoder clips a channel the least squares no longer hold: then the colour's
+    // own luma may come nearer.
+    const int own = 16 + ((yR * p[0] + yG * p[1] + yB * p[2] + half) >> fractionBits);
+    const bool ownNearer = own != nearest && decodedError(own, *cb - 128, *cr - 128, p) <
+                                                 decodedError(nearest, *cb - 128, *cr - 128, p);
+    *lumas[i] = static_cast<std::uint8_t>(ownNearer ? own : nearest);
   }
 }
 
