@@ -7,6 +7,7 @@
 
 #include "driver/intro.h"
 #include "platform/capture/capture_host.h"
+#include "platform/capture/flash_recorder.h"
 #include "platform/capture/frame_recorders.h"
 #include "platform/capture/gif_recorder.h"
 #include "platform/capture/page_recorders.h"
@@ -39,6 +40,9 @@ std::vector<std::unique_ptr<Recorder>> stageOutputs(const CaptureOptions& o,
     recorders.push_back(std::make_unique<ScenePagesRecorder>(o.scenePages));
   }
   if (!o.fontSheet.empty()) recorders.push_back(std::make_unique<FontSheetRecorder>(o.fontSheet));
+  if (!o.flashReport.empty()) {
+    recorders.push_back(std::make_unique<FlashReportRecorder>(o.flashReport));
+  }
   if (!o.video.empty()) {
     recorders.push_back(std::make_unique<VideoRecorder>(o.video, *video::videoKindFor(o.video),
                                                         Geometry(o.videoScale(), o.videoAspect()),

@@ -91,6 +91,7 @@ const std::vector<Setting>& settings() {
       path("--scene-pages", &CaptureOptions::scenePages),
       path("--font-sheet", &CaptureOptions::fontSheet),
       path("--video", &CaptureOptions::video),
+      path("--flash-report", &CaptureOptions::flashReport),
       {"--time-of-day", takeTimeOfDay},
       number(
           "--poll-ns", +[](CaptureOptions& o) -> std::int64_t& { return o.host.pollNanoseconds; },
@@ -199,7 +200,7 @@ void checkCombination(const CaptureOptions& o) {
   // Standard output is no path.
   const std::string* paths[] = {&o.gif,    &o.pngFrames,  o.raw == "-" ? nullptr : &o.raw,
                                 &o.stills, &o.scenePages, &o.fontSheet,
-                                &o.video};
+                                &o.video,  &o.flashReport};
   for (std::size_t i = 0; i < std::size(paths); ++i) {
     for (std::size_t j = i + 1; j < std::size(paths); ++j) {
       if (paths[i] && paths[j] && !paths[i]->empty() && !paths[j]->empty() &&
@@ -214,7 +215,7 @@ void checkCombination(const CaptureOptions& o) {
 
 bool CaptureOptions::anyOutput() const {
   return !(gif.empty() && pngFrames.empty() && raw.empty() && stills.empty() &&
-           scenePages.empty() && fontSheet.empty() && video.empty());
+           scenePages.empty() && fontSheet.empty() && video.empty() && flashReport.empty());
 }
 
 int CaptureOptions::frameWidth() const {
@@ -291,6 +292,8 @@ How:
                         raw (1 to 8, default 1; video 5 with --aspect)
   --aspect              4:3: 240 rows instead of 200 (times N); with --scale 5 every pixel an
                         exact block of 5 x 6, as vemu's screenshots
+  --flash-report FILE   the general and red flashes of WCAG 2.3.1 in every second, with the
+                        area that flashed, and whether at most three come in any one second
   --lossless            with --video FILE.mkv: every pixel exactly as in the PNG frames
   -h, --help            this text
 

@@ -17,6 +17,7 @@ struct CaptureOptions {
   std::string fontSheet;
   std::string video;  // its kind by its extension
   bool lossless = false;
+  std::string flashReport;
 
   VirtualHostOptions host;
   bool localTimeOfDay = false;  // --time-of-day now: the clock's, read when the run starts

@@ -78,13 +78,23 @@ async function openVideo(page, url, type) {
   );
 }
 
+// The frame shown at `seconds`, once the element has presented it: after a seek, "seeked" may
+// come before the new frame replaces the old one on a canvas.
 async function frameAt(page, seconds) {
   return page.evaluate(async (t) => {
     const video = window.video;
-    await new Promise((resolve) => {
-      video.onseeked = resolve;
-      video.currentTime = t;
+    const presented = new Promise((resolve) => {
+      const wait = (now, metadata) => {
+        if (Math.abs(metadata.mediaTime - t) < 1 / 60) resolve();
+        else video.requestVideoFrameCallback(wait);
+      };
+      video.requestVideoFrameCallback(wait);
     });
+    const seeked = new Promise((resolve) => {
+      video.onseeked = resolve;
+    });
+    video.currentTime = t;
+    await Promise.all([presented, seeked]);
     const canvas = document.createElement("canvas");
     canvas.width = video.videoWidth;
     canvas.height = video.videoHeight;
