@@ -163,6 +163,7 @@ struct VideoEncoder::Codec {
     context->sample_aspect_ratio = AVRational{1, 1};
     context->pix_fmt = recipe.pixels;
     context->gop_size = format.framesPerSecond;
+    context->thread_count = 0;  // as many as the machine has
     context->flags |= AV_CODEC_FLAG_CLOSED_GOP;
     if (muxer->oformat->flags & AVFMT_GLOBALHEADER) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     context->color_primaries = AVCOL_PRI_BT709;
