@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "platform/picture/layout.h"
+#include "platform/picture/picture_feed.h"
 #include "platform/sdl/frame.h"
 #include "platform/sdl/pacer.h"
 #include "platform/sdl/scaler.h"
+#include "platform/sdl/x11_fullscreen.h"
 #include "platform/sdl/x11_watch.h"
 #include "screen/display.h"
 
@@ -49,23 +51,25 @@ class SdlWindow {
   // Opens the window at its default size; throws WindowError when there is no display or the
   // window cannot be made.
   SdlWindow();
+  // Closes the window; one that another program destroyed is left to go with the process.
   ~SdlWindow();
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
 
   // Handles the pending window events; returns what the user asked of the player meanwhile,
-  // in the order asked. Throws WindowLost when the window is gone.
+  // in the order asked. The fullscreen toggles among them count as one change at most, and as
+  // none beside a quit. Throws WindowLost when the window is gone.
   std::vector<Request> handleEvents();
 
   void setTitle(const std::string& title);
   void setFullscreen(bool fullscreen);
 
-  // What presenting `frame` shows now, the text screen's cursor as it blinks in the window.
-  void shownPicture(const Display::Frame& frame, Picture& picture) const;
-
-  // Shows the frame, the graphics picture or the text screen with its cursor, and waits for
-  // the next refresh. Throws WindowLost when the window is gone.
-  void present(const Display::Frame& frame);
+  // Shows what `display` shows now, the graphics picture or the text screen with its cursor
+  // as it blinks in the window, and waits for the next refresh. Throws WindowLost when the
+  // window is gone.
+  void present(const Display& display);
+  // The picture the last present showed.
+  const Picture& picture() const { return feed_.picture(); }
 
   bool pacedByVsync() const { return pacer_.pacedByVsync(); }
 
@@ -78,6 +82,7 @@ class SdlWindow {
     ~Video();
     Video(const Video&) = delete;
     Video& operator=(const Video&) = delete;
+    bool quits = true;  // false once the window is left to the process's end
   };
   struct Destroy {
     void operator()(SDL_Window* window) const;
@@ -91,6 +96,7 @@ class SdlWindow {
   void useSoftwareRenderer();
   void createFrameTexture();
   void toggleFullscreen();
+  void leaveToProcessEnd();
   Rect currentPicture() const;
   Size scaledPicture(Rect picture) const;
   void throwIfLost() const;
@@ -117,9 +123,10 @@ class SdlWindow {
   bool scaleOnCpu_ = false;  // the renderer draws on the processor: so does the scaling
   SharpScaler scaler_;
   FramePacer pacer_{false};
+  PictureFeed feed_;
   ShownPicture shown_;
-  std::unique_ptr<Picture> picture_ = std::make_unique<Picture>();  // what this refresh shows
   Clock::time_point opened_ = Clock::now();
+  X11Fullscreen x11Fullscreen_;
 };
 
 }  // namespace vemu
