@@ -1,0 +1,362 @@
+// Period time on the live host: the rules that keep it in step with the real clock, on a fake
+// clock, and the intro on it doing exactly what it does on the virtual host. The threads (a stop
+// from another thread, a presenter reading the display) run under ThreadSanitizer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "driver/intro.h"
+#include "platform/live/live_host.h"
+#include "platform/period/step_keeper.h"
+#include "support/fake_clock.h"
+#include "support/recording_host.h"
+
+namespace vemu {
+namespace {
+
+using test::FakeClock;
+using RecordingLiveHost = test::Recording<LiveHost>;
+constexpr std::int64_t ms = 1'000'000;
+constexpr std::int64_t us = 1'000;
+
+constexpr TimeOfDay evening{21, 7, 33, 41};
+
+LiveHostOptions liveOptions(WallClock* clock, std::int64_t phase = 0) {
+  LiveHostOptions options;
+  options.tickPhaseNanoseconds = phase;
+  options.timeOfDay = evening;
+  options.clock = clock;
+  return options;
+}
+
+VirtualHostOptions virtualOptions(std::int64_t phase = 0) {
+  VirtualHostOptions options;
+  options.tickPhaseNanoseconds = phase;
+  options.timeOfDay = evening;
+  return options;
+}
+
+// Plays period time forward in slices as a host does, with `work` of real time going by for
+// each slice; returns the keeper's next check.
+std::int64_t run(StepKeeper& keeper, FakeClock& clock, std::int64_t& period, std::int64_t until,
+                 std::int64_t work) {
+  std::int64_t next = period;
+  while (period < until) {
+    period = std::max(period + 1, next);
+    clock.pass(work);
+    next = keeper.keepStep(period);
+  }
+  return next;
+}
+
+TEST(StepKeeperTest, SleepsToAbsoluteDeadlinesWithoutDrift) {
+  FakeClock clock;
+  const std::int64_t origin = clock.now();
+  StepKeeper keeper(clock);
+  std::int64_t period = 0;
+  // Ten seconds of slices, each with an odd amount of work and a sleep that overshoots.
+  for (int i = 0; i < 10'000; ++i) {
+    period += keeper.rules().slice;
+    clock.pass(37 * us);
+    keeper.keepStep(period);
+    ASSERT_EQ(clock.sleeps.back(), origin + period) << "slice " << i;
+    clock.pass(61 * us);  // woken late
+  }
+  EXPECT_EQ(keeper.fallenBehind(), 0);
+  EXPECT_EQ(clock.sleeps.size(), 10'000u);
+}
+
+TEST(StepKeeperTest, LongOperationSleepsUntilTheRealClockCatchesUp) {
+  FakeClock clock;
+  const std::int64_t origin = clock.now();
+  StepKeeper keeper(clock);
+  // A mode change costs 60 ms at once.
+  EXPECT_EQ(keeper.keepStep(60 * ms), 60 * ms + keeper.rules().slice);
+  EXPECT_EQ(clock.now(), origin + 60 * ms);
+}
+
+TEST(StepKeeperTest, StallsAreMadeUpOrShiftTheTimeline) {
+  struct Case {
+    std::int64_t stall;
+    std::int64_t shifted;  // how far the rest of the timeline moves
+  };
+  for (const Case c : {Case{30 * ms, 0}, Case{99 * ms, 0}, Case{250 * ms, 250 * ms},
+                       Case{5'000 * ms, 5'000 * ms}}) {
+    SCOPED_TRACE(c.stall);
+    FakeClock clock;
+    const std::int64_t origin = clock.now();
+    StepKeeper keeper(clock);
+    std::int64_t period = 0;
+    run(keeper, clock, period, 200 * ms, 5 * us);
+    clock.pass(c.stall);  // descheduled
+    const std::size_t sleepsBefore = clock.sleeps.size();
+    // While catching up, nothing sleeps; the slices run back to back at the speed of the work.
+    const std::int64_t caughtUp = 200 * ms + c.stall - c.shifted;
+    if (c.shifted == 0) {
+      run(keeper, clock, period, 200 * ms + c.stall * 9 / 10, 5 * us);
+      EXPECT_EQ(clock.sleeps.size(), sleepsBefore) << "slept while behind";
+    }
+    run(keeper, clock, period, caughtUp + 50 * ms, 5 * us);
+    EXPECT_GT(clock.sleeps.size(), sleepsBefore);
+    // Moved by the stall and the work of the slice it fell in, or not at all.
+    EXPECT_EQ(clock.sleeps.back(), origin + keeper.fallenBehind() + period);
+    if (c.shifted == 0) {
+      EXPECT_EQ(keeper.fallenBehind(), 0);
+    }
+    EXPECT_NEAR(double(keeper.fallenBehind()), double(c.shifted), double(5 * us));
+  }
+}
+
+// Where each slice takes longer to compute than it lasts, the run goes on at the machine's pace
+// and counts what it has fallen behind, without ever rushing to catch up.
+TEST(StepKeeperTest, AMachineTooSlowFallsBehindAndSaysSo) {
+  FakeClock clock;
+  const std::int64_t start = clock.now();
+  StepKeeper keeper(clock);
+  std::int64_t period = 0;
+  run(keeper, clock, period, 2'000 * ms, 3 * ms);  // 3 ms of work for every 2 ms slice
+  const std::int64_t wall = clock.now() - start;   // 3 s, a slice's work more or less
+  EXPECT_NEAR(double(wall), double(3'000 * ms), double(3 * ms));
+  EXPECT_GT(keeper.fallenBehind(), wall - period - keeper.rules().catchUpLimit - 1);
+  EXPECT_LE(keeper.fallenBehind(), wall - period);
+  EXPECT_TRUE(clock.sleeps.empty());
+}
+
+// A clock whose sleeps last until a wake-up (or, should the host never wake it, ten seconds).
+class BlockingClock : public WallClock {
+ public:
+  std::int64_t now() override { return 0; }
+  void sleepUntil(std::int64_t) override {
+    std::unique_lock lock(mutex_);
+    sleeping_ = true;
+    changed_.notify_all();
+    if (!changed_.wait_for(lock, std::chrono::seconds(10), [this] { return woken_; })) {
+      timedOut = true;
+    }
+  }
+  void wake() override {
+    std::lock_guard lock(mutex_);
+    woken_ = true;
+    changed_.notify_all();
+  }
+  void interrupt() override {}
+  void waitUntilSleeping() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return sleeping_; });
+  }
+  std::atomic<bool> timedOut{false};
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool sleeping_ = false, woken_ = false;
+};
+
+TEST(LiveHostTest, StopRequestWakesASleepingIntroAndEndsItWithItsStatus) {
+  BlockingClock clock;
+  LiveHost host(liveOptions(&clock));
+  Intro intro(host);
+  Outcome outcome;
+  std::thread runner([&] { outcome = intro.run(); });
+  clock.waitUntilSleeping();
+  host.requestStop(143);
+  runner.join();
+  EXPECT_FALSE(clock.timedOut) << "the stop did not wake the sleep";
+  EXPECT_EQ(outcome.status, 143);
+  EXPECT_EQ(outcome.message, "");
+  EXPECT_EQ(intro.display().mode(), Display::Mode::text);
+}
+
+struct Played {
+  std::vector<std::string> log;
+  std::vector<std::uint64_t> waits;
+  float loopsPerSecond = 0;
+  int status = -1;
+};
+
+template <typename Host>
+Played play(Host& host) {
+  Intro intro(host, &host);
+  const Outcome outcome = intro.run();
+  return Played{host.log, host.waits, intro.loopsPerSecondValue(), outcome.status};
+}
+
+// For every tick phase the calibration counts what the virtual host counts, and from there the
+// run is the same operation by operation, wait by wait.
+TEST(LiveHostTest, PlaysTheVirtualHostsIntroForAnyPhase) {
+  for (const std::int64_t phase : {0LL, 1LL, 17'000'000LL, 54'925'400LL}) {
+    SCOPED_TRACE(phase);
+    test::RecordingHost nominal(virtualOptions(phase));
+    const Played expected = play(nominal);
+    FakeClock clock;
+    const std::int64_t start = clock.now();
+    RecordingLiveHost live(liveOptions(&clock, phase));
+    const Played actual = play(live);
+    EXPECT_EQ(actual.loopsPerSecond, expected.loopsPerSecond);
+    EXPECT_EQ(actual.waits, expected.waits);
+    EXPECT_EQ(actual.log, expected.log);
+    EXPECT_EQ(actual.status, 0);
+    EXPECT_EQ(live.steps().fallenBehind(), 0);
+    // Period time followed the real clock: the run lasted its nominal time, to within a slice.
+    EXPECT_NEAR(double(clock.now() - start), double(nominal.now()),
+                double(live.steps().rules().slice));
+  }
+}
+
+// On the real clock with every core busy, the calibration still counts the virtual host's
+// count: polls cost period time, not the machine's.
+TEST(LiveHostTest, CalibratesAsTheVirtualHostOnABusyMachine) {
+  test::RecordingHost nominal(virtualOptions());
+  const Played expected = play(nominal);
+
+  std::atomic<bool> spinning{true};
+  std::vector<std::thread> load;
+  for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i) {
+    load.emplace_back([&] {
+      for (volatile std::uint64_t n = 0; spinning.load(std::memory_order_relaxed);) n = n + 1;
+    });
+  }
+  RecordingLiveHost live(liveOptions(nullptr));
+  // The notice's wait is the first: stop there, after the calibration's second.
+  live.onWait = [&](std::uint64_t) { live.requestStop(0); };
+  Intro intro(live, &live);
+  const Outcome outcome = intro.run();
+  spinning = false;
+  for (auto& t : load) t.join();
+
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(intro.loopsPerSecondValue(), expected.loopsPerSecond);
+  ASSERT_EQ(live.waits.size(), 1u);
+  EXPECT_EQ(live.waits[0], expected.waits[0]);
+  EXPECT_TRUE(std::equal(live.log.begin(), live.log.end(), expected.log.begin()));
+}
+
+// Waits (ten seconds at most) until the intro stands still for the `count`-th time.
+std::optional<LiveHost::Standstill> standingStill(const LiveHost& host, std::uint64_t count) {
+  for (int i = 0; i < 10'000; ++i) {
+    if (const auto still = host.standstill(); still && still->count >= count) return still;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return std::nullopt;
+}
+
+// A pause of any length, anywhere, changes nothing the intro does and moves the rest of the run
+// by exactly its length.
+TEST(LiveHostTest, PauseStopsPeriodTimeAndMovesTheTimelineByItsLength) {
+  test::RecordingHost nominal(virtualOptions());
+  const Played expected = play(nominal);
+  struct Case {
+    std::size_t atWait;
+    std::int64_t length;
+  };
+  for (const Case c : {Case{1, 3 * ms}, Case{4, 2'500 * ms}, Case{40, 60'000 * ms}}) {
+    SCOPED_TRACE(c.atWait);
+    FakeClock clock;
+    const std::int64_t start = clock.now();
+    RecordingLiveHost live(liveOptions(&clock));
+    live.onWait = [&](std::uint64_t) {
+      if (live.waits.size() == c.atWait) live.setPaused(true);
+    };
+    Played actual;
+    std::thread runner([&] { actual = play(live); });
+    const auto still = standingStill(live, 1);
+    ASSERT_TRUE(still.has_value());
+    EXPECT_TRUE(live.paused());
+    clock.pass(c.length);
+    live.setPaused(false);
+    runner.join();
+    EXPECT_EQ(actual.waits, expected.waits);
+    EXPECT_EQ(actual.log, expected.log);
+    EXPECT_EQ(live.pausedFor(), c.length);
+    EXPECT_EQ(live.steps().fallenBehind(), 0);
+    EXPECT_NEAR(double(clock.now() - start), double(nominal.now() + c.length),
+                double(live.steps().rules().slice));
+  }
+}
+
+TEST(LiveHostTest, StepRunsOneRefreshOfPeriodTime) {
+  constexpr std::int64_t refresh = 1'000'000'000 / 60;
+  FakeClock clock;
+  LiveHost host(liveOptions(&clock));
+  Intro intro(host);
+  host.setPaused(true);
+  std::thread runner([&] { intro.run(); });
+  auto still = standingStill(host, 1);
+  ASSERT_TRUE(still.has_value());
+  for (std::uint64_t k = 2; k <= 4; ++k) {
+    const std::int64_t before = still->periodTime;
+    host.step(refresh);
+    still = standingStill(host, k);
+    ASSERT_TRUE(still.has_value()) << "step " << k;
+    // The calibration is polling: period time stops within a poll of the step's end.
+    EXPECT_GE(still->periodTime - before, refresh);
+    EXPECT_LT(still->periodTime - before, refresh + periodPollNanoseconds);
+  }
+  EXPECT_TRUE(host.paused());
+  host.requestStop(0);
+  runner.join();
+  EXPECT_FALSE(host.standstill().has_value());
+}
+
+// A step asked while another runs (the key pressed again within a refresh) adds a refresh to
+// where the running one ends, instead of starting over from where the intro is.
+TEST(LiveHostTest, StepsAskedWhileOneRunsAddUp) {
+  constexpr std::int64_t refresh = 1'000'000'000 / 60;
+  constexpr std::int64_t longStep = 2'000 * ms;  // past the calibration, into the notice's wait
+  FakeClock clock;
+  RecordingLiveHost host(liveOptions(&clock));
+  Intro intro(host, &host);
+  std::int64_t askedAt = -1;
+  host.onOperation = [&](const Operation&) {
+    // The first drawing after the calibration, well inside the long step.
+    if (askedAt >= 0 || host.periodNow() < 500 * ms) return;
+    askedAt = host.periodNow();
+    host.step(refresh);
+  };
+  host.setPaused(true);
+  std::thread runner([&] { intro.run(); });
+  const auto first = standingStill(host, 1);
+  ASSERT_TRUE(first.has_value());
+  host.step(longStep);
+  const auto second = standingStill(host, 2);
+  ASSERT_TRUE(second.has_value());
+  EXPECT_GT(askedAt, first->periodTime);
+  EXPECT_LT(askedAt, first->periodTime + longStep);
+  // The notice's wait is polling there: period time stops within a poll of the steps' end.
+  EXPECT_GE(second->periodTime - first->periodTime, longStep + refresh);
+  EXPECT_LT(second->periodTime - first->periodTime, longStep + refresh + periodPollNanoseconds);
+  host.requestStop(0);
+  runner.join();
+}
+
+TEST(LiveHostTest, PresenterSeesTheNoticeWhileTheIntroRuns) {
+  FakeClock clock;
+  RecordingLiveHost host(liveOptions(&clock));
+  Intro intro(host, &host);
+  std::atomic<bool> sawNotice{false};
+  // Another thread reads the display while the intro draws; the notice's wait is where it looks.
+  host.onWait = [&](std::uint64_t) {
+    if (host.waits.size() != 1) return;
+    std::thread presenter([&] {
+      Display::Frame frame;
+      intro.display().snapshot(frame);
+      sawNotice = frame.mode == Display::Mode::graphics &&
+                  std::any_of(frame.pixels.begin(), frame.pixels.begin() + 8 * 320,
+                              [](std::uint8_t c) { return c == 15; });
+    });
+    presenter.join();
+    host.requestStop(0);
+  };
+  std::thread runner([&] { intro.run(); });
+  runner.join();
+  EXPECT_TRUE(sawNotice);
+}
+
+}  // namespace
+}  // namespace vemu
