@@ -29,7 +29,8 @@ FlashReportRecorder::FlashReportRecorder(const std::string& path)
 
 void FlashReportRecorder::picture(const Picture& picture, std::int64_t time, bool changed) {
   // An unchanged picture changes no pixel's state; it only lets time pass.
-  if (changed || time == 0) analyser_->add(picture, time);
+  if (changed || !started_) analyser_->add(picture, time);
+  started_ = true;
 }
 
 void FlashReportRecorder::finish(std::int64_t time, const std::vector<std::string>&) {

@@ -27,6 +27,7 @@ class FlashReportRecorder : public Recorder {
   StagedPath staged_;
   std::unique_ptr<flash::FlashAnalyser> analyser_ = std::make_unique<flash::FlashAnalyser>();
   std::string summary_;
+  bool started_ = false;
 };
 
 }  // namespace vemu::capture
