@@ -159,7 +159,9 @@ def group_cli(work):
                (["--video", "intro.mkv"], "give --lossless too"),
                (["--video", "intro.mp4", "--lossless"], "--lossless video is a .mkv"),
                (["--lossless"], "--lossless is for --video"),
-               (["--video", "same.mp4", "--gif", "./same.mp4"], "two outputs")]
+               (["--video", "same.mp4", "--gif", "./same.mp4"], "two outputs"),
+               (["--video", "-"], "standard output cannot take"),
+               (["--flash-report", "-"], "standard output cannot take")]
     for args, message in refused:
         r = subprocess.run([CAPTURE] + args, cwd=work, capture_output=True, text=True)
         check(r.returncode == 2 and message in r.stderr,
