@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <utility>
@@ -17,28 +18,43 @@ namespace {
 // Raw video is written in blocks of this size, and a stop signal is looked at after each: a
 // write can wait for the disk when the system holds much unwritten data.
 constexpr std::size_t rawBlock = 256 << 10;
+
+void colorsToRgb(const std::uint8_t* colors, std::size_t count, std::uint8_t* rgb) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const Rgb c = standardPalette[colors[i]];
+    *rgb++ = c.r;
+    *rgb++ = c.g;
+    *rgb++ = c.b;
+  }
+}
 }  // namespace
 
+void renderRgb(const Picture& picture, const Geometry& geometry, std::uint8_t* rgb) {
+  const auto width = static_cast<std::size_t>(geometry.width());
+  std::vector<std::uint8_t> colors(width);
+  for (int y = 0; y < geometry.height(); ++y, rgb += 3 * width) {
+    // Scaled rows repeat: convert each picture row once.
+    if (y > 0 && geometry.sourceRow(y) == geometry.sourceRow(y - 1)) {
+      std::copy_n(rgb - 3 * width, 3 * width, rgb);
+      continue;
+    }
+    geometry.expandRow(picture, y, 0, geometry.width(), colors.data());
+    colorsToRgb(colors.data(), width, rgb);
+  }
+}
+
 LookFrames::LookFrames(Size size)
-    : pixels_(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height)),
-      rgb_(static_cast<std::size_t>(size.width) * 3) {
+    : pixels_(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height)) {
   renderer_.configure(Look::crt, size);
 }
 
-void LookFrames::draw(const Picture& picture) {
+void LookFrames::draw(const Picture& picture, std::uint8_t* rgb) {
   renderer_.render(picture, pixels_.data(), static_cast<std::size_t>(renderer_.size().width));
-}
-
-const std::uint8_t* LookFrames::row(int y) {
-  const auto width = static_cast<std::size_t>(renderer_.size().width);
-  const std::uint32_t* in = pixels_.data() + static_cast<std::size_t>(y) * width;
-  std::uint8_t* out = rgb_.data();
-  for (std::size_t x = 0; x < width; ++x) {
-    *out++ = static_cast<std::uint8_t>(in[x] >> 16);
-    *out++ = static_cast<std::uint8_t>(in[x] >> 8);
-    *out++ = static_cast<std::uint8_t>(in[x]);
+  for (const std::uint32_t p : pixels_) {
+    *rgb++ = static_cast<std::uint8_t>(p >> 16);
+    *rgb++ = static_cast<std::uint8_t>(p >> 8);
+    *rgb++ = static_cast<std::uint8_t>(p);
   }
-  return rgb_.data();
 }
 
 Look frameLook(Look asked, const Geometry& geometry) {
@@ -62,10 +78,13 @@ void PngFrameRecorder::picture(const Picture& picture, std::int64_t time, bool c
   char name[32];
   std::snprintf(name, sizeof name, "frame-%05zu.png", entries_.size() + 1);
   if (crt_) {
-    crt_->draw(picture);
+    const auto row = static_cast<std::size_t>(geometry_.width()) * 3;
+    rgb_.resize(row * static_cast<std::size_t>(geometry_.height()));
+    crt_->draw(picture, rgb_.data());
     writeRgbPng(
         staged_.inside(name), geometry_.width(), geometry_.height(),
-        [&](int y) { return crt_->row(y); }, staged_.shownInside(name));
+        [&](int y) { return rgb_.data() + static_cast<std::size_t>(y) * row; },
+        staged_.shownInside(name));
   } else {
     ScaledRows rows(picture, geometry_);
     writeIndexedPng(
@@ -93,8 +112,8 @@ RawRecorder::RawRecorder(const std::string& path, Geometry geometry,
     : geometry_(std::move(geometry)),
       crt_(crtFrames(look, geometry_)),
       stopSignal_(stopSignal),
-      indices_(static_cast<std::size_t>(geometry_.width())),
-      rgb_(static_cast<std::size_t>(geometry_.width()) * 3) {
+      rgb_(static_cast<std::size_t>(geometry_.width()) *
+           static_cast<std::size_t>(geometry_.height()) * 3) {
   buffer_.reserve(rawBlock);
   if (isStandardOutput(path)) {
     name_ = standardOutputName;
@@ -124,36 +143,26 @@ void RawRecorder::fail() {
 }
 
 void RawRecorder::picture(const Picture& picture, std::int64_t, bool changed) {
-  if (crt_) {
-    // Unchanged pictures look the same: the rows drawn last time stand.
-    if (changed || !drawn_) crt_->draw(picture);
-    drawn_ = true;
-    const auto width = static_cast<std::size_t>(geometry_.width()) * 3;
-    for (int y = 0; y < geometry_.height() && !stopped_; ++y) put(crt_->row(y), width);
-    return;
+  if (changed || !rendered_) {
+    if (crt_) {
+      crt_->draw(picture, rgb_.data());
+    } else {
+      renderRgb(picture, geometry_, rgb_.data());
+    }
   }
-  int converted = -1;  // scaled rows repeat: convert each picture row once
-  for (int y = 0; y < geometry_.height() && !stopped_; ++y) {
-    if (geometry_.sourceRow(y) != converted) convertRow(picture, y);
-    converted = geometry_.sourceRow(y);
-    put(rgb_.data(), rgb_.size());
-  }
+  rendered_ = true;
+  put(rgb_);
 }
 
-void RawRecorder::convertRow(const Picture& picture, int y) {
-  geometry_.expandRow(picture, y, 0, geometry_.width(), indices_.data());
-  std::uint8_t* out = rgb_.data();
-  for (const std::uint8_t c : indices_) {
-    const Rgb rgb = standardPalette[c];
-    *out++ = rgb.r;
-    *out++ = rgb.g;
-    *out++ = rgb.b;
+void RawRecorder::put(const std::vector<std::uint8_t>& bytes) {
+  // In blocks, so that a stop signal ends even a frame of many megabytes at once.
+  for (std::size_t at = 0; at < bytes.size() && !stopped_;) {
+    const std::size_t take = std::min(rawBlock - buffer_.size(), bytes.size() - at);
+    buffer_.insert(buffer_.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                   bytes.begin() + static_cast<std::ptrdiff_t>(at + take));
+    at += take;
+    if (buffer_.size() >= rawBlock) flush();
   }
-}
-
-void RawRecorder::put(const std::uint8_t* bytes, std::size_t count) {
-  buffer_.insert(buffer_.end(), bytes, bytes + count);
-  if (buffer_.size() >= rawBlock) flush();
 }
 
 void RawRecorder::flush() {

@@ -21,17 +21,19 @@ constexpr std::int64_t centiseconds(std::int64_t nanoseconds) {
   return (nanoseconds + 5'000'000) / 10'000'000;
 }
 
-// Frames through the crt look at the geometry's size, as RGB rows.
+// The picture through the geometry as RGB24 rows of geometry.width() * 3 bytes, in the colours
+// the window shows.
+void renderRgb(const Picture& picture, const Geometry& geometry, std::uint8_t* rgb);
+
+// Frames through the crt look at one size, as RGB24 rows of width * 3 bytes.
 class LookFrames {
  public:
   explicit LookFrames(Size size);
-  void draw(const Picture& picture);
-  const std::uint8_t* row(int y);
+  void draw(const Picture& picture, std::uint8_t* rgb);
 
  private:
   LookRenderer renderer_;
   std::vector<std::uint32_t> pixels_;
-  std::vector<std::uint8_t> rgb_;
 };
 
 // Whether frames of this geometry get the look asked for: crt needs enough rows a line, and
@@ -58,6 +60,7 @@ class PngFrameRecorder : public Recorder {
   StagedPath staged_;
   Geometry geometry_;
   std::optional<LookFrames> crt_;
+  std::vector<std::uint8_t> rgb_;  // a crt frame
   std::vector<Entry> entries_;
 };
 
@@ -77,8 +80,7 @@ class RawRecorder : public Recorder {
   StagedPath* output() override { return staged_ ? &*staged_ : nullptr; }
 
  private:
-  void convertRow(const Picture& picture, int y);
-  void put(const std::uint8_t* bytes, std::size_t count);
+  void put(const std::vector<std::uint8_t>& bytes);
   void flush();
   [[noreturn]] void fail();
 
@@ -89,9 +91,8 @@ class RawRecorder : public Recorder {
   std::optional<LookFrames> crt_;
   const std::atomic<int>& stopSignal_;
   bool stopped_ = false;
-  bool drawn_ = false;
-  std::vector<std::uint8_t> indices_;
-  std::vector<std::uint8_t> rgb_;
+  bool rendered_ = false;
+  std::vector<std::uint8_t> rgb_;  // the last picture
   std::vector<std::uint8_t> buffer_;
 };
 

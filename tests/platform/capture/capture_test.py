@@ -3,7 +3,7 @@
 pngcheck, ImageMagick, Python's json), its command line, its failures and interruptions.
 
 usage: capture_test.py --capture BIN --golden DIR --reference BIN GROUP
-GROUP: outputs | scaled | look | repeat | cli | stop | paths
+GROUP: outputs | scaled | look | repeat | cli | stop | paths | flash
 """
 import argparse
 import json
@@ -629,7 +629,8 @@ def group_stop(work):
         os.mkdir(out)
         p = subprocess.Popen([CAPTURE, "--poll-ns", "1", "--gif", "intro.gif", "--stills", "s",
                               "--scene-pages", "p", "--png-frames", "f", "--raw", "r.rgb",
-                              "--font-sheet", "font.png"], cwd=out, stderr=subprocess.PIPE,
+                              "--font-sheet", "font.png", "--video", "v.mp4",
+                              "--flash-report", "flashes.json"], cwd=out, stderr=subprocess.PIPE,
                              preexec_fn=lambda sig=sig: signal.signal(sig, signal.SIG_DFL))
         deadline = time.monotonic() + 60
         while p.poll() is None and time.monotonic() < deadline and \
@@ -886,9 +887,27 @@ def load_end(work):
     return str(end)
 
 
+def group_flash(work):
+    capture_ok(["--flash-report", "flashes.json"], work)
+    report = load(os.path.join(work, "flashes.json"))
+    seconds = report["seconds"]
+    check([s["second"] for s in seconds] == list(range(70)),
+          f"the report covers seconds {[s['second'] for s in seconds][:3]}..., not 0 to 69")
+    geometry = report["geometry"]
+    check(geometry["fieldInPicturePixels"] == [107, 67] and
+          geometry["countedAreaInPicturePixels"] == 1793, f"geometry {geometry}")
+    # The intro passes: no flash anywhere, though whole fields change (scene by scene).
+    check(report["passes"] and report["mostGeneralFlashesInOneSecond"] == 0 and
+          report["mostRedFlashesInOneSecond"] == 0, f"the intro's verdict: {report}")
+    check(all(s["generalFlashes"] == 0 and s["redFlashes"] == 0 for s in seconds),
+          "a second with flashes in a passing report")
+    changed = [s["second"] for s in seconds if s["generalArea"] >= 1793]
+    check(len(changed) >= 2, f"only seconds {changed} show a change of a field's quarter")
+
+
 GROUPS = {"outputs": group_outputs, "scaled": group_scaled, "look": group_look,
-          "repeat": group_repeat,
-          "cli": group_cli, "stop": group_stop, "paths": group_paths}
+          "repeat": group_repeat, "cli": group_cli, "stop": group_stop, "paths": group_paths,
+          "flash": group_flash}
 
 
 def main():
