@@ -196,20 +196,20 @@ def source_sections(page):
     return parts
 
 
-def readme_statuses(readme, heading):
-    """The exit statuses of the table under a README heading whose last column is the exit
-    status."""
-    text = readme.split(f"## {heading}\n", 1)[1].split("\n## ", 1)[0]
+def documented_statuses(doc):
+    """The exit statuses of the table of a page in docs/ whose last column is the exit status."""
+    with open(doc, encoding="utf-8") as f:
+        text = f.read()
     for table in re.findall(r"(?:^\|.*\n)+", text, re.M):
         rows = [row.strip().strip("|").split("|") for row in table.splitlines()]
         if rows[0][-1].strip() == "exit status":
             return {int(s) for row in rows[2:] for s in re.findall(r"\d+", row[-1])}
-    sys.exit(f"no table of exit statuses under {heading} in the README")
+    sys.exit(f"no table of exit statuses in {doc}")
 
 
 def check_page(page, program, statuses, version):
     """A page that man shows without warnings in 80 columns, with the usual sections, every
-    option that the program's --help names, and the exit statuses of the README."""
+    option that the program's --help names, and the exit statuses of its page in docs/."""
     name = os.path.basename(page)
     text, warnings = rendered(page)
     check(warnings == "", f"man --warnings on {name}: {warnings!r}")
@@ -233,12 +233,11 @@ def check_page(page, program, statuses, version):
 def group_man(args, work):
     need("man")
     prefix = install(args, work)
-    with open(os.path.join(args.source, "README.md")) as f:
-        readme = f.read()
+    docs = os.path.join(args.source, "docs")
     man = os.path.join(prefix, "share/man")
 
     text, parts = check_page(os.path.join(man, "man6/vemu.6.gz"), os.path.join(prefix, "bin/vemu"),
-                             readme_statuses(readme, "Playing"), args.version)
+                             documented_statuses(os.path.join(docs, "playing.md")), args.version)
     check(text.startswith("VEMU(6)"), "vemu's page is in section 6, games")
     keys = {k.strip() for tag in parts.get("KEYS", {"tags": []})["tags"]
             for k in tag.split("(")[0].split(",")}
@@ -248,7 +247,7 @@ def group_man(args, work):
 
     text, _ = check_page(os.path.join(man, "man1/vemu-capture.1.gz"),
                          os.path.join(prefix, "bin/vemu-capture"),
-                         readme_statuses(readme, "Capturing"), args.version)
+                         documented_statuses(os.path.join(docs, "capturing.md")), args.version)
     check(text.startswith("VEMU-CAPTURE(1)"), "vemu-capture's page is in section 1")
 
 
