@@ -129,12 +129,33 @@ def group_files(args, work):
           "the metadata launches the menu entry")
     check(meta.find("content_rating") is not None, "the metadata has a content rating")
     check(meta.find("screenshots") is None, "no screenshot URL: none is hosted")
+    check(meta.findtext("project_license") == "MIT",
+          f"the metadata's project licence is {meta.findtext('project_license')!r}")
+    check(meta.findtext("metadata_license") in ("CC0-1.0", "MIT"),
+          f"the metadata's own licence is {meta.findtext('metadata_license')!r}")
+    check_copyright(os.path.join(prefix, "share/doc/vemu/copyright"))
     versions = [r.get("version") for r in meta.iter("release")]
     check(versions[:1] == [args.version], f"the metadata's latest release is {versions[:1]}")
     with gzip.open(os.path.join(prefix, "share/doc/vemu/changelog.gz"), "rt") as f:
         latest = re.match(r"vemu \((.*?)\)", f.readline())
     check(latest and latest.group(1) == args.version,
           f"the changelog's latest entry is {latest and latest.group(1)}")
+
+
+def check_copyright(path):
+    """The copyright file in Debian's machine-readable format, MIT (Debian's Expat) for all."""
+    with open(path, encoding="utf-8") as f:
+        paragraphs = [p for p in f.read().split("\n\n") if p.strip()]
+    fields = [dict(re.findall(r"^([\w-]+): (.*)$", p, re.M)) for p in paragraphs]
+    check(fields[0].get("Format", "").startswith(
+        "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0"),
+        f"the copyright file is machine-readable: {fields[0].get('Format')!r}")
+    everything = [f for f in fields if f.get("Files") == "*"]
+    check(everything and everything[0].get("License") == "Expat"
+          and "The VEMU developers" in everything[0].get("Copyright", ""),
+          f"the copyright file gives every file to the VEMU developers under MIT: {everything}")
+    check(any(f.get("License", "").startswith("Expat") and "Files" not in f for f in fields[1:]),
+          "the copyright file holds the licence's text")
 
 
 def group_desktop(args, work):
