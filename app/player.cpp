@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/screenshot.h"
 #include "app/stop_signals.h"
@@ -43,7 +44,10 @@ void useUtf8Characters() {
 // of what the window shows, and the title that tells of them.
 class Controls {
  public:
-  explicit Controls(SdlWindow& window) : window_(window) { useUtf8Characters(); }
+  Controls(SdlWindow& window, std::string screenshotFolder)
+      : window_(window), screenshotFolder_(std::move(screenshotFolder)) {
+    useUtf8Characters();
+  }
 
   // The intro to pause and step, none once it has ended.
   void control(LiveHost* host) {
@@ -79,7 +83,7 @@ class Controls {
     auto picture = std::make_unique<Picture>();
     window_.shownPicture(frame, *picture);
     try {
-      notice_ = "saved " + saveScreenshot(*picture);
+      notice_ = "saved " + saveScreenshot(*picture, screenshotFolder_);
     } catch (const ScreenshotError& e) {
       notice_ = e.what();
       std::cerr << "vemu: " << e.what() << '\n';
@@ -97,6 +101,7 @@ class Controls {
   }
 
   SdlWindow& window_;
+  const std::string screenshotFolder_;
   LiveHost* host_ = nullptr;
   std::string notice_;
   Clock::time_point noticeUntil_;
@@ -117,8 +122,9 @@ int lingerOnTextScreen(SdlWindow& window, Controls& controls, int status) {
 }
 
 // Until the intro ends or is stopped; a window lost meanwhile ends it too, leaving this.
-int playUntilEnd(SdlWindow& window, const LiveHostOptions& options) {
-  Controls controls(window);
+int playUntilEnd(SdlWindow& window, const LiveHostOptions& options,
+                 const std::string& screenshotFolder) {
+  Controls controls(window, screenshotFolder);
   LiveHost host(options);
   LiveRunner intro(host);
   controls.control(&host);
@@ -139,9 +145,10 @@ int playUntilEnd(SdlWindow& window, const LiveHostOptions& options) {
 
 }  // namespace
 
-int playInWindow(SdlWindow& window, const LiveHostOptions& options) {
+int playInWindow(SdlWindow& window, const LiveHostOptions& options,
+                 const std::string& screenshotFolder) {
   try {
-    return playUntilEnd(window, options);
+    return playUntilEnd(window, options, screenshotFolder);
   } catch (const WindowLost& e) {
     // The intro has stopped by now: leaving playUntilEnd ended its thread.
     std::cerr << "vemu: " << e.what() << '\n';

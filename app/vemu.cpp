@@ -25,7 +25,7 @@ constexpr const char* usage =
     "Keys:\n"
     "  Space, P        pause and resume\n"
     "  . (full stop)   while paused, one display refresh (1/60 s) on\n"
-    "  F12             save a screenshot, vemu-NNNN.png in the current directory\n"
+    "  F12             save a screenshot, vemu-NNNN.png in VEMU of the pictures folder\n"
     "  Alt+Enter, F11  fullscreen on and off\n"
     "  Esc, Q          quit\n";
 

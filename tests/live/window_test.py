@@ -98,13 +98,13 @@ class VirtualScreen:
             stop_process(self.process)
             self.process = None
 
-    def run(self, vemu, *args, cwd=None):
+    def run(self, vemu, *args, cwd=None, env=None):
         """The program started on this screen, once its window is there or it has ended. A
         program that could not even connect to the server is started once more: now and then,
         on a loaded machine under ThreadSanitizer, a fresh Xvfb that has answered the test's own
         client still refuses the program's first connection."""
         for attempt in (1, 2):
-            run = Run(vemu, self.env(), *args, cwd=cwd)
+            run = Run(vemu, {**self.env(), **(env or {})}, *args, cwd=cwd)
             self.runs.append(run)
             if attempt == 2 or not self._refused(run):
                 return run
@@ -735,15 +735,17 @@ def wait_for_change(screen, window, run, before, timeout):
     return None
 
 
-def keys_pause_step_save_escape(args, screen, folder):
-    """While the notice shows: Space pauses, F12 saves (never over an existing file), "." steps,
-    F12 in a directory that is gone says why, Space resumes; the notice then lasts its period
-    time plus the pause less the steps. Esc ends the run."""
+def keys_pause_step_save_escape(args, screen, pictures):
+    """While the notice shows: Space pauses, F12 saves in VEMU of the pictures directory (never
+    over an existing file), "." steps, F12 where a file stands in the folder's place says why,
+    Space resumes; the notice then lasts its period time plus the pause less the steps. Esc ends
+    the run."""
+    folder = os.path.join(pictures, "VEMU")
     os.makedirs(folder)
     with open(os.path.join(folder, "vemu-0002.png"), "wb") as mine:
         mine.write(b"mine")
     saved = []
-    run = screen.run(args.vemu, cwd=folder)
+    run = screen.run(args.vemu, env={"XDG_PICTURES_DIR": pictures})
     try:
         window = wait_for_window(screen, run.process)
         if not check(window is not None, "keys: the window appears"):
@@ -762,10 +764,10 @@ def keys_pause_step_save_escape(args, screen, folder):
 
         for name in ("vemu-0001.png", "vemu-0003.png"):
             press(screen, window, "F12")
-            title = f"{PAUSED} \u2013 saved {name}"
+            path = os.path.join(folder, name)
+            title = f"{PAUSED} \u2013 saved {path}"
             check(wait_for_title(screen, window, title) is not None,
                   f"F12: the title reads {title!r} ({window_title(screen, window)!r})")
-            path = os.path.join(folder, name)
             with open(path, "rb") as f:
                 saved.append((name, f.read()))
         with open(os.path.join(folder, "vemu-0002.png"), "rb") as mine:
@@ -776,11 +778,13 @@ def keys_pause_step_save_escape(args, screen, folder):
 
         press(screen, window, *["period"] * STEPS)
         shutil.rmtree(folder)
+        with open(folder, "w") as in_the_way:
+            in_the_way.write("a file, not a folder")
         press(screen, window, "F12")
-        failed = (f"{PAUSED} \u2013 cannot save a screenshot in the current directory: "
-                  "No such file or directory")
+        failed = f"{PAUSED} \u2013 cannot save a screenshot in {folder}: Not a directory"
         check(wait_for_title(screen, window, failed) is not None,
-              f"F12 in a directory that is gone: the title says why ({window_title(screen, window)!r})")
+              f"F12 with a file in the folder's place: the title says why "
+              f"({window_title(screen, window)!r})")
 
         run.sleep_until(paused_at + PAUSE)
         resumed_at = run.elapsed()
@@ -802,8 +806,7 @@ def keys_pause_step_save_escape(args, screen, folder):
         check(got == 0 and run.elapsed() - asked < 5,
               f"Esc: exit status {got}, expected 0, at once ({run.elapsed() - asked:.2f} s)")
         out, err = run.output()
-        expected_err = ("vemu: cannot save a screenshot in the current directory: "
-                        "No such file or directory\n")
+        expected_err = f"vemu: cannot save a screenshot in {folder}: Not a directory\n"
         check(out == "" and err == expected_err, f"keys: only the failed save printed {out!r} {err!r}")
     finally:
         run.process.kill()
