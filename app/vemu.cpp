@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command.version) {
-    std::cout << "vemu " << VEMU_VERSION << '\n';
+    std::cout << "vemu " << VEMU_VERSION << '\n' << VEMU_COPYRIGHT_NOTICE;
     return 0;
   }
   vemu::catchStopSignals();

@@ -12,6 +12,7 @@
 #include "app/stop_signals.h"
 #include "platform/capture/capture.h"
 #include "platform/capture/options.h"
+#include "version.h"
 
 namespace {
 
@@ -38,6 +39,9 @@ int main(int argc, char** argv) {
   switch (parsed.action) {
     case ParsedArguments::Action::help:
       std::cout << vemu::capture::usage();
+      return 0;
+    case ParsedArguments::Action::version:
+      std::cout << "vemu-capture " << VEMU_VERSION << '\n' << VEMU_COPYRIGHT_NOTICE;
       return 0;
     case ParsedArguments::Action::fail:
       std::cerr << "vemu-capture: " << parsed.error << "\n(vemu-capture --help tells more)\n";

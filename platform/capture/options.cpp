@@ -140,6 +140,8 @@ void describe(CLI::App& app, ParsedArguments& result) {
       app, "--aspect", [&result] { result.options.aspect = true; }, true);
   addSwitch(
       app, "-h,--help", [&result] { result.action = ParsedArguments::Action::help; }, false);
+  addSwitch(
+      app, "--version", [&result] { result.action = ParsedArguments::Action::version; }, true);
 }
 
 // CLI11 leaves what it did not take: the first of those is what is wrong.
@@ -259,6 +261,7 @@ How:
   --aspect              4:3: 240 rows instead of 200 (times N); with --scale 5 every pixel an
                         exact block of 5 x 6, as vemu's screenshots
   -h, --help            this text
+  --version             the version, the copyright and the licence
 
 Frames, GIF and raw show the colours as the window does; stills, scene pages and the font sheet
 are indexed PNGs whose pixel values are the colour numbers 0-15. A file or directory output is

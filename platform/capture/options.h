@@ -27,7 +27,7 @@ struct CaptureOptions {
 };
 
 struct ParsedArguments {
-  enum class Action { capture, help, fail };
+  enum class Action { capture, help, version, fail };
   Action action = Action::capture;
   CaptureOptions options;
   std::string error;  // what is wrong, for Action::fail

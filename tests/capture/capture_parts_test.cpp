@@ -343,6 +343,8 @@ TEST(OptionsTest, RefusesWhatItCannotDo) {
       {{"--scale", "2", "--scale=3"}, "--scale is given twice"},
       {{"--aspect", "--aspect"}, "--aspect is given twice"},
       {{"--help=x"}, "--help takes no value"},
+      {{"--version=x"}, "--version takes no value"},
+      {{"--version", "--version"}, "--version is given twice"},
       {{"--help", "--what"}, "unknown option --what"},
       {{"--scale", "0x2"}, "--scale"},
       {{"--scale="}, "--scale needs a whole number from 1 to 8, not ''"},
@@ -358,6 +360,7 @@ TEST(OptionsTest, RefusesWhatItCannotDo) {
   // Standard output is no file named "-".
   EXPECT_EQ(parseArguments({"--gif", "-", "--raw", "-"}).action, ParsedArguments::Action::capture);
   EXPECT_EQ(parseArguments({"-h", "--help"}).action, ParsedArguments::Action::help);
+  EXPECT_EQ(parseArguments({"--version"}).action, ParsedArguments::Action::version);
 }
 
 // --- JSON -------------------------------------------------------------------------------------

@@ -101,9 +101,12 @@ def group_files(args, work):
     check(got == want, f"installed files: missing {sorted(want - got)}, extra {sorted(got - want)}")
     for name in ("vemu", "vemu-capture"):
         check(os.access(os.path.join(prefix, "bin", name), os.X_OK), f"bin/{name} is executable")
-    r = run([os.path.join(prefix, "bin/vemu"), "--version"])
-    check(r.returncode == 0 and r.stdout == f"vemu {args.version}\n",
-          f"installed vemu --version: {r.returncode} {r.stdout!r} {r.stderr!r}")
+    for name in ("vemu", "vemu-capture"):
+        r = run([os.path.join(prefix, "bin", name), "--version"])
+        lines = r.stdout.splitlines()
+        check(r.returncode == 0 and lines[:1] == [f"{name} {args.version}"]
+              and "Copyright 2026 The VEMU developers" in lines and "Licence: MIT" in r.stdout,
+              f"installed {name} --version: {r.returncode} {r.stdout!r} {r.stderr!r}")
     r = run([os.path.join(prefix, "bin/vemu-capture"), "--help"])
     check(r.returncode == 0 and r.stdout.startswith("usage: vemu-capture"),
           f"installed vemu-capture --help: {r.returncode} {r.stderr!r}")
