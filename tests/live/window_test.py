@@ -362,13 +362,25 @@ class FullscreenRequests:
         x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
         x11.XPending.argtypes = [ctypes.c_void_p]
         x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
-        self.display = x11.XOpenDisplay(screen.display.encode())
+        self.display = self._open(screen.display)
         self.state = x11.XInternAtom(self.display, b"_NET_WM_STATE", False)
         self.fullscreen = x11.XInternAtom(self.display, b"_NET_WM_STATE_FULLSCREEN", False)
         x11.XSelectInput(self.display, x11.XDefaultRootWindow(self.display),
                          self.SUBSTRUCTURE_NOTIFY)
         x11.XFlush(self.display)
         self.windows = set()
+
+    def _open(self, display, timeout=10):
+        """A connection to the display. A fresh server may refuse a first connection even after
+        answering another client (see VirtualScreen.run), and Xlib given no display crashes."""
+        deadline = time.monotonic() + timeout
+        while True:
+            connection = self.x11.XOpenDisplay(display.encode())
+            if connection:
+                return connection
+            if time.monotonic() > deadline:
+                raise RuntimeError(f"cannot connect to the display {display}")
+            time.sleep(0.1)
 
     def asked_by(self, window, timeout=3):
         deadline = time.monotonic() + timeout
