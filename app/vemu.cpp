@@ -15,24 +15,27 @@
 namespace {
 
 constexpr const char* usage =
-    "usage: vemu [--fullscreen | --help | --version]\n"
+    "usage: vemu [--fullscreen] [--screenshot-dir DIR] | -h | --help | --version\n"
     "Plays the intro in a window.\n"
     "\n"
-    "  --fullscreen    start in fullscreen\n"
-    "  --help          this text\n"
-    "  --version       the program's version\n"
+    "  --fullscreen          start in fullscreen\n"
+    "  --screenshot-dir DIR  save screenshots in DIR, made when needed\n"
+    "  -h, --help            this text\n"
+    "  --version             the version, the copyright and the licence\n"
     "\n"
     "Keys:\n"
-    "  Space, P        pause and resume\n"
-    "  . (full stop)   while paused, one display refresh (1/60 s) on\n"
-    "  F12             save a screenshot, vemu-NNNN.png in VEMU of the pictures folder\n"
-    "  Alt+Enter, F11  fullscreen on and off\n"
-    "  Esc, Q          quit\n";
+    "  Space, P              pause and resume\n"
+    "  . (full stop)         while paused, one display refresh (1/60 s) on\n"
+    "  F12                   save a screenshot, vemu-NNNN.png in VEMU of the pictures\n"
+    "                        folder (XDG_PICTURES_DIR) or in --screenshot-dir\n"
+    "  Alt+Enter, F11        fullscreen on and off\n"
+    "  Esc, Q                quit\n";
 
 struct Command {
   bool help = false;
   bool version = false;
   bool fullscreen = false;
+  std::string screenshotFolder;  // empty: the pictures folder's
 };
 
 int fail(const std::string& what) {
@@ -40,10 +43,11 @@ int fail(const std::string& what) {
   return 2;
 }
 
-// What --help or --version was given with, which they take none of.
-std::string besides(std::string_view flag, int argc, char** argv) {
+// What --help (or -h) or --version was given with, which they take none of.
+std::string besides(bool help, int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
-    if (argv[i] != flag) return argv[i];
+    const std::string_view argument = argv[i];
+    if (help ? argument != "-h" && argument != "--help" : argument != "--version") return argv[i];
   }
   return {};
 }
@@ -54,10 +58,11 @@ std::optional<int> parseCommand(int argc, char** argv, Command& command) {
   app.set_help_flag();  // the usage above instead of the generated one
   app.allow_extras();   // told apart below as unknown options and unexpected arguments
   for (auto [name, flag] :
-       {std::pair{"--help", &command.help}, std::pair{"--version", &command.version},
+       {std::pair{"-h,--help", &command.help}, std::pair{"--version", &command.version},
         std::pair{"--fullscreen", &command.fullscreen}}) {
     app.add_flag(name, *flag)->disable_flag_override();  // no --fullscreen=no
   }
+  app.add_option("--screenshot-dir", command.screenshotFolder);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -65,7 +70,7 @@ std::optional<int> parseCommand(int argc, char** argv, Command& command) {
   }
   if (command.help || command.version) {
     const std::string_view flag = command.help ? "--help" : "--version";
-    if (const std::string other = besides(flag, argc, argv); !other.empty()) {
+    if (const std::string other = besides(command.help, argc, argv); !other.empty()) {
       return fail(std::string(flag) + " takes no arguments, not " + other);
     }
     return std::nullopt;
@@ -73,6 +78,9 @@ std::optional<int> parseCommand(int argc, char** argv, Command& command) {
   if (const auto extras = app.remaining(); !extras.empty()) {
     const std::string& first = extras.front();
     return fail((first.starts_with('-') ? "unknown option " : "unexpected argument ") + first);
+  }
+  if (app.count("--screenshot-dir") && command.screenshotFolder.empty()) {
+    return fail("--screenshot-dir needs a folder");
   }
   return std::nullopt;
 }
@@ -99,5 +107,7 @@ int main(int argc, char** argv) {
     return vemu::failureStatus;
   }
   if (command.fullscreen) window->setFullscreen(true);
-  return vemu::playInWindow(*window);
+  const std::string screenshotFolder =
+      command.screenshotFolder.empty() ? vemu::defaultScreenshotFolder() : command.screenshotFolder;
+  return vemu::playInWindow(*window, {}, screenshotFolder);
 }

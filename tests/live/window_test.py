@@ -585,13 +585,19 @@ def run_cli(args):
     cases = [
         # arguments, environment changes, status, stdout has, stderr has
         (["--help"], {}, 0, usage, None),
-        (["--version"], {}, 0, f"vemu {args.version}\n", None),
+        (["-h"], {}, 0, usage, None),
+        (["--version"], {}, 0,
+         f"vemu {args.version}\nCopyright 2026 The VEMU developers\nLicence: MIT", None),
         (["--bogus"], {}, 2, None, "--bogus"),
         (["extra"], {}, 2, None, "extra"),
         (["--help", "more"], {}, 2, None, "more"),
         (["--fullscreen", "extra"], {}, 2, None, "unexpected argument extra"),
         (["--fullscreen=no"], {}, 2, None, "fullscreen"),
         (["--full"], {}, 2, None, "unknown option --full"),
+        (["-h", "x"], {}, 2, None, "x"),
+        (["--screenshot-dir"], {}, 2, None, "--screenshot-dir"),
+        (["--screenshot-dir", ""], {}, 2, None, "--screenshot-dir needs a folder"),
+        (["--screenshot-dir", "a", "--screenshot-dir=b"], {}, 2, None, "--screenshot-dir"),
         (["--fullscreen"], {"DISPLAY": None}, 1, None, "vemu: cannot open a window: "),
         ([], {"DISPLAY": None}, 1, None, "vemu: cannot open a window: "),
         ([], {"DISPLAY": ":999"}, 1, None, "vemu: cannot open a window: "),
@@ -617,7 +623,8 @@ def run_cli(args):
         if status == 2:
             check(usage in err, f"{name}: the usage on stderr")
         if arguments == ["--help"]:
-            keys = ["Space, P", ". (full stop)", "F12", "Alt+Enter, F11", "Esc, Q", "--fullscreen"]
+            keys = ["Space, P", ". (full stop)", "F12", "Alt+Enter, F11", "Esc, Q", "--fullscreen",
+                    "--screenshot-dir"]
             check(all(key in out for key in keys), f"--help lists the keys and options {keys}")
 
 
@@ -747,17 +754,17 @@ def wait_for_change(screen, window, run, before, timeout):
     return None
 
 
-def keys_pause_step_save_escape(args, screen, pictures):
-    """While the notice shows: Space pauses, F12 saves in VEMU of the pictures directory (never
-    over an existing file), "." steps, F12 where a file stands in the folder's place says why,
-    Space resumes; the notice then lasts its period time plus the pause less the steps. Esc ends
-    the run."""
-    folder = os.path.join(pictures, "VEMU")
+def keys_pause_step_save_escape(args, screen, parent):
+    """While the notice shows: Space pauses, F12 saves in the --screenshot-dir folder, not the
+    pictures directory (never over an existing file), "." steps, F12 where a file stands in the
+    folder's place says why, Space resumes; the notice then lasts its period time plus the pause
+    less the steps. Esc ends the run."""
+    folder, pictures = os.path.join(parent, "shots"), os.path.join(parent, "pictures")
     os.makedirs(folder)
     with open(os.path.join(folder, "vemu-0002.png"), "wb") as mine:
         mine.write(b"mine")
     saved = []
-    run = screen.run(args.vemu, env={"XDG_PICTURES_DIR": pictures})
+    run = screen.run(args.vemu, "--screenshot-dir", folder, env={"XDG_PICTURES_DIR": pictures})
     try:
         window = wait_for_window(screen, run.process)
         if not check(window is not None, "keys: the window appears"):
@@ -784,6 +791,7 @@ def keys_pause_step_save_escape(args, screen, pictures):
                 saved.append((name, f.read()))
         with open(os.path.join(folder, "vemu-0002.png"), "rb") as mine:
             check(mine.read() == b"mine", "F12: vemu-0002.png, already there, is left as it was")
+        check(not os.path.exists(pictures), "F12: nothing goes to the pictures directory")
         gone = wait_for_title(screen, window, PAUSED, timeout=4)
         check(gone is not None and gone > 1.5, "F12: the title tells of the file for two seconds "
               + (f"(back {gone:.2f} s after it showed)" if gone is not None else "(it stays)"))
@@ -864,7 +872,7 @@ def run_keys(args):
     try:
         screen.start()
         with tempfile.TemporaryDirectory() as parent:
-            keys_pause_step_save_escape(args, screen, os.path.join(parent, "shots"))
+            keys_pause_step_save_escape(args, screen, parent)
     finally:
         screen.stop()
     for name, key, options in (("Q while paused", "q", []),
