@@ -68,7 +68,7 @@ std::string homeFolder(const Environment& environment) {
 // "$HOME/x" or "${HOME}/x" with the home folder put in; empty when the result is not absolute.
 std::string expandHome(std::string value, const std::string& home) {
   for (const std::string_view name : {"$HOME", "${HOME}"}) {
-    if (value.starts_with(name)) {
+    if (value.starts_with(name) && (value.size() == name.size() || value[name.size()] == '/')) {
       value = home + value.substr(name.size());
       break;
     }
