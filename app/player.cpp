@@ -55,9 +55,9 @@ class Controls {
     showTitle();
   }
 
-  // Handles the window's events with `frame` on screen; the status to stop with when the
-  // user has asked to quit or a stop signal has come.
-  std::optional<int> handle(const Display::Frame& frame) {
+  // Handles the window's events; the status to stop with when the user has asked to quit or
+  // a stop signal has come.
+  std::optional<int> handle() {
     if (const int signal = stopSignal().load()) return 128 + signal;
     for (const Request request : window_.handleEvents()) {
       switch (request) {
@@ -70,7 +70,7 @@ class Controls {
           if (host_) host_->step(refreshNanoseconds);
           break;
         case Request::screenshot:
-          saveShown(frame);
+          saveShown();
           break;
       }
     }
@@ -79,11 +79,9 @@ class Controls {
   }
 
  private:
-  void saveShown(const Display::Frame& frame) {
-    auto picture = std::make_unique<Picture>();
-    window_.shownPicture(frame, *picture);
+  void saveShown() {
     try {
-      notice_ = "saved " + saveScreenshot(*picture, screenshotFolder_);
+      notice_ = "saved " + saveScreenshot(window_.picture(), screenshotFolder_);
     } catch (const ScreenshotError& e) {
       notice_ = e.what();
       std::cerr << "vemu: " << e.what() << '\n';
@@ -108,15 +106,13 @@ class Controls {
   std::string shownTitle_ = title;
 };
 
-// The text screen for a moment after the end, then the window closes; the user may still
-// quit or take a screenshot.
-int lingerOnTextScreen(SdlWindow& window, Controls& controls, int status) {
+// The text screen that every end of the intro puts back on `display`, for a moment, then the
+// window closes; the user may still quit or take a screenshot.
+int lingerOnTextScreen(SdlWindow& window, Controls& controls, const Display& display, int status) {
   controls.control(nullptr);
-  auto frame = std::make_unique<Display::Frame>();
-  frame->mode = Display::Mode::text;
   for (const auto until = Clock::now() + textScreenLinger; Clock::now() < until;) {
-    if (const auto stop = controls.handle(*frame)) return *stop != 0 ? *stop : status;
-    window.present(*frame);
+    if (const auto stop = controls.handle()) return *stop != 0 ? *stop : status;
+    window.present(display);
   }
   return status;
 }
@@ -128,18 +124,16 @@ int playUntilEnd(SdlWindow& window, const LiveHostOptions& options,
   LiveHost host(options);
   LiveRunner intro(host);
   controls.control(&host);
-  auto frame = std::make_unique<Display::Frame>();
   for (;;) {
-    if (const auto stop = controls.handle(*frame)) {
+    if (const auto stop = controls.handle()) {
       intro.stop(*stop);
       return *stop;
     }
     if (const auto outcome = intro.outcome()) {
       if (!outcome->message.empty()) std::cerr << outcome->message << '\n';
-      return lingerOnTextScreen(window, controls, outcome->status);
+      return lingerOnTextScreen(window, controls, intro.display(), outcome->status);
     }
-    intro.display().snapshot(*frame);
-    window.present(*frame);
+    window.present(intro.display());
   }
 }
 

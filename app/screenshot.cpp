@@ -106,10 +106,6 @@ std::string picturesInUserDirs(const Environment& environment, const std::string
 
 }  // namespace
 
-Geometry screenshotGeometry() {
-  return Geometry(5, true);
-}
-
 const char* processEnvironment(const char* name) {
   return std::getenv(name);
 }

@@ -15,10 +15,6 @@ class ScreenshotError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A screenshot is 1600 x 1200: every pixel of the picture an exact block of 5 x 6, 4:3 with
-// no smoothing, as `vemu-capture --scale 5 --aspect` records frames.
-Geometry screenshotGeometry();
-
 // Reads an environment variable: its value, or nullptr when it is not set.
 using Environment = std::function<const char*(const char* name)>;
 
@@ -31,11 +27,11 @@ const char* processEnvironment(const char* name);
 // not absolute paths are passed over, as the XDG directory rules ask.
 std::string defaultScreenshotFolder(const Environment& environment = processEnvironment);
 
-// Saves `picture` in `folder`, made with its parents when it does not exist yet, as an indexed
-// PNG in the 16 colours, named vemu-0001.png, vemu-0002.png ... by the first number whose file
-// does not exist; an existing file is never replaced, not even by another program saving at
-// the same moment. Returns the file's full path; throws ScreenshotError when it cannot be
-// saved, leaving no file behind.
+// Saves `picture` in `folder`, made with its parents when it does not exist yet, through
+// screenshotGeometry() as an indexed PNG in the 16 colours, named vemu-0001.png, vemu-0002.png ...
+// by the first number whose file does not exist; an existing file is never replaced, not even by
+// another program saving at the same moment. Returns the file's full path; throws ScreenshotError
+// when it cannot be saved, leaving no file behind.
 std::string saveScreenshot(const Picture& picture, const std::string& folder);
 
 }  // namespace vemu

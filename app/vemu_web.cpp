@@ -5,16 +5,19 @@
 // vemu_layout hands it.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "driver/intro.h"
 #include "platform/live/live_host.h"
 #include "platform/period/scene_clock.h"
+#include "platform/picture/geometry.h"
 #include "platform/picture/layout.h"
 #include "platform/web/browser_clock.h"
 #include "platform/web/rgba_frame.h"
@@ -48,6 +51,9 @@ bool playing = false;
 // A start asked for and not yet begun: whether at the fixed time of day.
 std::optional<bool> startAsked;
 vemu::RgbaFrame frame;
+
+// The last screenshot's colour numbers, row by row.
+std::vector<std::uint8_t> screenshot;
 
 // Where the picture goes on a canvas, as floats: the picture's x, y, width and height, and the
 // whole-number pre-scale factors in x and y.
@@ -131,10 +137,23 @@ EMSCRIPTEN_KEEPALIVE int vemu_frame_changed() {
   return frame.changed();
 }
 
-// The last vemu_frame's picture in colour numbers, 320 x 200 bytes, and the standard palette
-// they index: 16 times red, green and blue.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* vemu_picture() {
-  return frame.picture().pixels.data();
+// A screenshot of the last vemu_frame's picture, as the window saves one: its size, its
+// colour numbers row by row, and the standard palette they index (16 times red, green and
+// blue), for the page to write as a PNG.
+EMSCRIPTEN_KEEPALIVE int vemu_screenshot_width() {
+  return vemu::screenshotGeometry().width();
+}
+EMSCRIPTEN_KEEPALIVE int vemu_screenshot_height() {
+  return vemu::screenshotGeometry().height();
+}
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* vemu_screenshot() {
+  const vemu::Geometry geometry = vemu::screenshotGeometry();
+  const int width = geometry.width();
+  screenshot.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(geometry.height()));
+  vemu::ScaledRows rows(frame.picture(), geometry);
+  std::uint8_t* out = screenshot.data();
+  for (int y = 0; y < geometry.height(); ++y) out = std::copy_n(rows(y), width, out);
+  return screenshot.data();
 }
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* vemu_palette() {
   static_assert(sizeof(vemu::Rgb) == 3);

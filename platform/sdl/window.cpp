@@ -303,11 +303,6 @@ void SdlWindow::setTitle(const std::string& title) {
   SDL_SetWindowTitle(window_.get(), title.c_str());
 }
 
-void SdlWindow::shownPicture(const Display::Frame& frame, Picture& picture) const {
-  const auto shownFor = std::chrono::nanoseconds(Clock::now() - opened_);
-  showFrame(frame, shownFor.count(), picture);
-}
-
 Rect SdlWindow::currentPicture() const {
   Size output;
   SDL_GetRendererOutputSize(renderer_.get(), &output.width, &output.height);
@@ -318,14 +313,14 @@ Size SdlWindow::scaledPicture(Rect picture) const {
   return scaledPictureSize(picture, screensSize(window_.get(), renderer_.get()));
 }
 
-void SdlWindow::present(const Display::Frame& frame) {
+void SdlWindow::present(const Display& display) {
   const Rect place = currentPicture();
-  shownPicture(frame, *picture_);
-  if (!shown_.change(*picture_, place)) {
+  feed_.refresh(display, std::chrono::nanoseconds(Clock::now() - opened_).count());
+  if (!shown_.change(feed_, place)) {
     std::this_thread::sleep_until(pacer_.frameSkipped(Clock::now()));
     return;
   }
-  drawPicture(*picture_, place);
+  drawPicture(feed_.picture(), place);
   SDL_RenderPresent(renderer_.get());
   throwIfLost();
   if (const auto deadline = pacer_.frameShown(Clock::now())) {

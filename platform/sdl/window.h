@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/picture/layout.h"
+#include "platform/picture/picture_feed.h"
 #include "platform/sdl/frame.h"
 #include "platform/sdl/pacer.h"
 #include "platform/sdl/scaler.h"
@@ -60,12 +61,12 @@ class SdlWindow {
   void setTitle(const std::string& title);
   void setFullscreen(bool fullscreen);
 
-  // What presenting `frame` shows now, the text screen's cursor as it blinks in the window.
-  void shownPicture(const Display::Frame& frame, Picture& picture) const;
-
-  // Shows the frame, the graphics picture or the text screen with its cursor, and waits for
-  // the next refresh. Throws WindowLost when the window is gone.
-  void present(const Display::Frame& frame);
+  // Shows what `display` shows now, the graphics picture or the text screen with its cursor
+  // as it blinks in the window, and waits for the next refresh. Throws WindowLost when the
+  // window is gone.
+  void present(const Display& display);
+  // The picture the last present showed.
+  const Picture& picture() const { return feed_.picture(); }
 
   bool pacedByVsync() const { return pacer_.pacedByVsync(); }
 
@@ -117,8 +118,8 @@ class SdlWindow {
   bool scaleOnCpu_ = false;  // the renderer draws on the processor: so does the scaling
   SharpScaler scaler_;
   FramePacer pacer_{false};
+  PictureFeed feed_;
   ShownPicture shown_;
-  std::unique_ptr<Picture> picture_ = std::make_unique<Picture>();  // what this refresh shows
   Clock::time_point opened_ = Clock::now();
 };
 
