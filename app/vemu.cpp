@@ -1,13 +1,12 @@
-// vemu: plays the intro in a window (see app/player.h).
-#include <CLI/CLI.hpp>
+// vemu: plays the intro in a window (see app/player/player.h).
 #include <iostream>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <utility>
+#include <vector>
 
-#include "app/player.h"
-#include "app/stop_signals.h"
+#include "app/player/player.h"
+#include "app/program/command_line.h"
+#include "app/program/stop_signals.h"
 #include "platform/sdl/window.h"
 #include "screen/errors.h"
 #include "version.h"
@@ -15,7 +14,7 @@
 namespace {
 
 constexpr const char* usage =
-    "usage: vemu [--fullscreen] [--screenshot-dir DIR] | -h | --help | --version\n"
+    "usage: vemu [--fullscreen] [--screenshot-dir DIR] [-h | --help] [--version]\n"
     "Plays the intro in a window.\n"
     "\n"
     "  --fullscreen          start in fullscreen\n"
@@ -38,49 +37,20 @@ struct Command {
   std::string screenshotFolder;  // empty: the pictures folder's
 };
 
-int fail(const std::string& what) {
-  std::cerr << "vemu: " << what << '\n' << usage;
-  return 2;
-}
-
-// What --help (or -h) or --version was given with, which they take none of.
-std::string besides(bool help, int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (help ? argument != "-h" && argument != "--help" : argument != "--version") return argv[i];
-  }
-  return {};
-}
-
 // Reads the command line into `command`; the status to exit with when it is wrong.
 std::optional<int> parseCommand(int argc, char** argv, Command& command) {
-  CLI::App app("Plays the intro in a window.", "vemu");
-  app.set_help_flag();  // the usage above instead of the generated one
-  app.allow_extras();   // told apart below as unknown options and unexpected arguments
-  for (auto [name, flag] :
-       {std::pair{"-h,--help", &command.help}, std::pair{"--version", &command.version},
-        std::pair{"--fullscreen", &command.fullscreen}}) {
-    app.add_flag(name, *flag)->disable_flag_override();  // no --fullscreen=no
-  }
-  app.add_option("--screenshot-dir", command.screenshotFolder);
+  vemu::CommandLine line;
+  line.flag("-h,--help", [&command] { command.help = true; })
+      .flag("--version", [&command] { command.version = true; })
+      .flag("--fullscreen", [&command] { command.fullscreen = true; })
+      .option("--screenshot-dir", "a folder", [&command](const std::string& folder) {
+        command.screenshotFolder = folder;
+        return true;
+      });
   try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    return fail(e.what());
-  }
-  if (command.help || command.version) {
-    const std::string_view flag = command.help ? "--help" : "--version";
-    if (const std::string other = besides(command.help, argc, argv); !other.empty()) {
-      return fail(std::string(flag) + " takes no arguments, not " + other);
-    }
-    return std::nullopt;
-  }
-  if (const auto extras = app.remaining(); !extras.empty()) {
-    const std::string& first = extras.front();
-    return fail((first.starts_with('-') ? "unknown option " : "unexpected argument ") + first);
-  }
-  if (app.count("--screenshot-dir") && command.screenshotFolder.empty()) {
-    return fail("--screenshot-dir needs a folder");
+    line.parse(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const vemu::Refusal& refusal) {
+    return vemu::refuseArguments("vemu", refusal.what());
   }
   return std::nullopt;
 }

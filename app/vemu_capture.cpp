@@ -9,14 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "app/stop_signals.h"
+#include "app/capture_options/capture_options.h"
+#include "app/program/command_line.h"
+#include "app/program/stop_signals.h"
 #include "platform/capture/capture.h"
-#include "platform/capture/options.h"
 #include "version.h"
 
 namespace {
-
-constexpr int badArguments = 2;
 
 void catchSignals() {
   vemu::catchStopSignals();
@@ -44,8 +43,7 @@ int main(int argc, char** argv) {
       std::cout << "vemu-capture " << VEMU_VERSION << '\n' << VEMU_COPYRIGHT_NOTICE;
       return 0;
     case ParsedArguments::Action::fail:
-      std::cerr << "vemu-capture: " << parsed.error << "\n(vemu-capture --help tells more)\n";
-      return badArguments;
+      return vemu::refuseArguments("vemu-capture", parsed.error);
     case ParsedArguments::Action::capture:
       break;
   }

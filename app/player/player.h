@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/screenshot.h"
+#include "app/player/screenshot.h"
 #include "platform/live/live_host.h"
 #include "platform/sdl/window.h"
 

@@ -1,4 +1,4 @@
-#include "app/player.h"
+#include "app/player/player.h"
 
 #include <langinfo.h>
 
@@ -11,8 +11,8 @@
 #include <string_view>
 #include <utility>
 
-#include "app/screenshot.h"
-#include "app/stop_signals.h"
+#include "app/player/screenshot.h"
+#include "app/program/stop_signals.h"
 #include "platform/live/live_runner.h"
 #include "screen/display.h"
 #include "screen/errors.h"
@@ -141,13 +141,17 @@ int playUntilEnd(SdlWindow& window, const LiveHostOptions& options,
 
 int playInWindow(SdlWindow& window, const LiveHostOptions& options,
                  const std::string& screenshotFolder) {
+  int status = 0;
   try {
-    return playUntilEnd(window, options, screenshotFolder);
+    status = playUntilEnd(window, options, screenshotFolder);
   } catch (const WindowLost& e) {
     // The intro has stopped by now: leaving playUntilEnd ended its thread.
     std::cerr << "vemu: " << e.what() << '\n';
-    return failureStatus;
+    status = failureStatus;
   }
+  // Only closing the window is left.
+  stopAtOnceOnSignal();
+  return status;
 }
 
 }  // namespace vemu
