@@ -50,7 +50,7 @@ std::optional<int> parseCommand(int argc, char** argv, Command& command) {
   try {
     line.parse(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const vemu::Refusal& refusal) {
-    return vemu::refuseArguments("vemu", refusal.what());
+    return vemu::refuseArguments("vemu", refusal.what(), usage);
   }
   return std::nullopt;
 }

@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
       std::cout << "vemu-capture " << VEMU_VERSION << '\n' << VEMU_COPYRIGHT_NOTICE;
       return 0;
     case ParsedArguments::Action::fail:
-      return vemu::refuseArguments("vemu-capture", parsed.error);
+      return vemu::refuseArguments("vemu-capture", parsed.error, vemu::capture::usage());
     case ParsedArguments::Action::capture:
       break;
   }

@@ -106,6 +106,7 @@
     const paused = module._vemu_paused() === 1;
     if (key === shownKey && paused && takenPaused) return;
     const pixels = module._vemu_frame(now - openedAt);
+    page.shownAt = now - openedAt;
     takenPaused = paused;
     if (key === shownKey && !module._vemu_frame_changed()) return;
     const place = layout(module);
@@ -249,6 +250,9 @@
     scenes: [], // the benchmark mode's log: { name, seconds since the start, duration }
     periodNanoseconds: () => 0, // how far the intro has come in period time
     longestFrameGap: 0, // the benchmark mode's longest time between animation frames, in ms
+    // The moment the canvas's picture is of, in ms since the page first showed one (for the
+    // cursor's blink), or null before the first.
+    shownAt: null,
     playingAt: null, // when the first play began, in ms since the page's navigation began
   };
   window.vemuPage = page;
