@@ -14,32 +14,39 @@
 namespace {
 
 constexpr const char* usage =
-    "usage: vemu [--fullscreen] [--help] [--version]\n"
+    "usage: vemu [--fullscreen] [--screenshot-dir DIR] [-h | --help] [--version]\n"
     "Plays the intro in a window.\n"
     "\n"
-    "  --fullscreen    start in fullscreen\n"
-    "  --help          this text\n"
-    "  --version       the program's version\n"
+    "  --fullscreen          start in fullscreen\n"
+    "  --screenshot-dir DIR  save screenshots in DIR, made when needed\n"
+    "  -h, --help            this text\n"
+    "  --version             the version, the copyright and the licence\n"
     "\n"
     "Keys:\n"
-    "  Space, P        pause and resume\n"
-    "  . (full stop)   while paused, one display refresh (1/60 s) on\n"
-    "  F12             save a screenshot, vemu-NNNN.png in the current directory\n"
-    "  Alt+Enter, F11  fullscreen on and off\n"
-    "  Esc, Q          quit\n";
+    "  Space, P              pause and resume\n"
+    "  . (full stop)         while paused, one display refresh (1/60 s) on\n"
+    "  F12                   save a screenshot, vemu-NNNN.png in VEMU of the pictures\n"
+    "                        folder (XDG_PICTURES_DIR) or in --screenshot-dir\n"
+    "  Alt+Enter, F11        fullscreen on and off\n"
+    "  Esc, Q                quit\n";
 
 struct Command {
   bool help = false;
   bool version = false;
   bool fullscreen = false;
+  std::string screenshotFolder;  // empty: the pictures folder's
 };
 
 // Reads the command line into `command`; the status to exit with when it is wrong.
 std::optional<int> parseCommand(int argc, char** argv, Command& command) {
   vemu::CommandLine line;
-  line.flag("--help", [&command] { command.help = true; })
+  line.flag("-h,--help", [&command] { command.help = true; })
       .flag("--version", [&command] { command.version = true; })
-      .flag("--fullscreen", [&command] { command.fullscreen = true; });
+      .flag("--fullscreen", [&command] { command.fullscreen = true; })
+      .option("--screenshot-dir", "a folder", [&command](const std::string& folder) {
+        command.screenshotFolder = folder;
+        return true;
+      });
   try {
     line.parse(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const vemu::Refusal& refusal) {
@@ -58,7 +65,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command.version) {
-    std::cout << "vemu " << VEMU_VERSION << '\n';
+    std::cout << "vemu " << VEMU_VERSION << '\n' << VEMU_COPYRIGHT_NOTICE;
     return 0;
   }
   vemu::catchStopSignals();
@@ -70,5 +77,7 @@ int main(int argc, char** argv) {
     return vemu::failureStatus;
   }
   if (command.fullscreen) window->setFullscreen(true);
-  return vemu::playInWindow(*window);
+  const std::string screenshotFolder =
+      command.screenshotFolder.empty() ? vemu::defaultScreenshotFolder() : command.screenshotFolder;
+  return vemu::playInWindow(*window, {}, screenshotFolder);
 }
