@@ -15,42 +15,52 @@
 namespace {
 
 constexpr const char* usage =
-    "usage: vemu [--fullscreen] [--look crt|sharp] [--help] [--version]\n"
+    "usage: vemu [--fullscreen] [--look crt|sharp] [--screenshot-dir DIR] [-h | --help]\n"
+    "            [--version]\n"
     "Plays the intro in a window.\n"
     "\n"
-    "  --fullscreen    start in fullscreen\n"
-    "  --look L        crt (default): the period monitor's scanlines, where the window has at\n"
-    "                  least 3 screen pixels a line (sharp below); sharp: square pixels\n"
-    "  --help          this text\n"
-    "  --version       the program's version\n"
+    "  --fullscreen          start in fullscreen\n"
+    "  --look L              crt (default): the period monitor's scanlines, where the window\n"
+    "                        has at least 3 screen pixels a line (sharp below); sharp: square\n"
+    "                        pixels\n"
+    "  --screenshot-dir DIR  save screenshots in DIR, made when needed\n"
+    "  -h, --help            this text\n"
+    "  --version             the version, the copyright and the licence\n"
     "\n"
     "Keys:\n"
-    "  Space, P        pause and resume\n"
-    "  . (full stop)   while paused, one display refresh (1/60 s) on\n"
-    "  F12             save a screenshot, vemu-NNNN.png in the current directory: the\n"
-    "                  picture's exact pixels, 1600 x 1200 in the 16 colours\n"
-    "  Shift+F12       save what the window shows, at its size and in its look (RGB)\n"
-    "  C               the other look, crt or sharp\n"
-    "  Alt+Enter, F11  fullscreen on and off\n"
-    "  Esc, Q          quit\n";
+    "  Space, P              pause and resume\n"
+    "  . (full stop)         while paused, one display refresh (1/60 s) on\n"
+    "  F12                   save a screenshot, vemu-NNNN.png in VEMU of the pictures\n"
+    "                        folder (XDG_PICTURES_DIR) or in --screenshot-dir: the picture's\n"
+    "                        exact pixels, 1600 x 1200 in the 16 colours\n"
+    "  Shift+F12             save what the window shows, at its size and in its look (RGB)\n"
+    "  C                     the other look, crt or sharp\n"
+    "  Alt+Enter, F11        fullscreen on and off\n"
+    "  Esc, Q                quit\n";
 
 struct Command {
   bool help = false;
   bool version = false;
   bool fullscreen = false;
   vemu::Look look = vemu::Look::crt;
+  std::string screenshotFolder;  // empty: the pictures folder's
 };
 
 // Reads the command line into `command`; the status to exit with when it is wrong.
 std::optional<int> parseCommand(int argc, char** argv, Command& command) {
   vemu::CommandLine line;
-  line.flag("--help", [&command] { command.help = true; })
+  line.flag("-h,--help", [&command] { command.help = true; })
       .flag("--version", [&command] { command.version = true; })
       .flag("--fullscreen", [&command] { command.fullscreen = true; })
-      .option("--look", "crt or sharp", [&command](const std::string& value) {
-        const auto look = vemu::lookNamed(value);
-        if (look) command.look = *look;
-        return look.has_value();
+      .option("--look", "crt or sharp",
+              [&command](const std::string& value) {
+                const auto look = vemu::lookNamed(value);
+                if (look) command.look = *look;
+                return look.has_value();
+              })
+      .option("--screenshot-dir", "a folder", [&command](const std::string& folder) {
+        command.screenshotFolder = folder;
+        return true;
       });
   try {
     line.parse(std::vector<std::string>(argv + 1, argv + argc));
@@ -70,7 +80,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command.version) {
-    std::cout << "vemu " << VEMU_VERSION << '\n';
+    std::cout << "vemu " << VEMU_VERSION << '\n' << VEMU_COPYRIGHT_NOTICE;
     return 0;
   }
   vemu::catchStopSignals();
@@ -82,5 +92,7 @@ int main(int argc, char** argv) {
     return vemu::failureStatus;
   }
   if (command.fullscreen) window->setFullscreen(true);
-  return vemu::playInWindow(*window);
+  const std::string screenshotFolder =
+      command.screenshotFolder.empty() ? vemu::defaultScreenshotFolder() : command.screenshotFolder;
+  return vemu::playInWindow(*window, {}, screenshotFolder);
 }

@@ -112,6 +112,7 @@ void describe(CommandLine& line, ParsedArguments& result) {
     return look.has_value();
   });
   line.flag("-h,--help", [&result] { result.action = ParsedArguments::Action::help; });
+  line.flag("--version", [&result] { result.action = ParsedArguments::Action::version; });
 }
 
 void checkVideo(const CaptureOptions& o) {
@@ -227,6 +228,7 @@ How:
                         --gif
   --lossless            with --video FILE.mkv: every pixel exactly as in the PNG frames
   -h, --help            this text
+  --version             the version, the copyright and the licence
 
 Frames, GIF and raw show the colours as the window does; stills, scene pages and the font sheet
 are indexed PNGs whose pixel values are the colour numbers 0-15. A file or directory output is

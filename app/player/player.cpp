@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/player/screenshot.h"
 #include "app/program/stop_signals.h"
@@ -44,7 +45,10 @@ void useUtf8Characters() {
 // of what the window shows, and the title that tells of them.
 class Controls {
  public:
-  explicit Controls(SdlWindow& window) : window_(window) { useUtf8Characters(); }
+  Controls(SdlWindow& window, std::string screenshotFolder)
+      : window_(window), screenshotFolder_(std::move(screenshotFolder)) {
+    useUtf8Characters();
+  }
 
   // The intro to pause and step, none once it has ended.
   void control(LiveHost* host) {
@@ -88,9 +92,9 @@ class Controls {
     try {
       if (asShown) {
         const ShownImage image = window_.shownImage(window_.picture());
-        tell("saved " + saveShownScreenshot(image.size, image.rgb));
+        tell("saved " + saveShownScreenshot(image.size, image.rgb, screenshotFolder_));
       } else {
-        tell("saved " + saveScreenshot(window_.picture()));
+        tell("saved " + saveScreenshot(window_.picture(), screenshotFolder_));
       }
     } catch (const ScreenshotError& e) {
       tell(e.what());
@@ -113,6 +117,7 @@ class Controls {
   }
 
   SdlWindow& window_;
+  const std::string screenshotFolder_;
   LiveHost* host_ = nullptr;
   std::string notice_;
   Clock::time_point noticeUntil_;
@@ -131,8 +136,9 @@ int lingerOnTextScreen(SdlWindow& window, Controls& controls, const Display& dis
 }
 
 // Until the intro ends or is stopped; a window lost meanwhile ends it too, leaving this.
-int playUntilEnd(SdlWindow& window, const LiveHostOptions& options) {
-  Controls controls(window);
+int playUntilEnd(SdlWindow& window, const LiveHostOptions& options,
+                 const std::string& screenshotFolder) {
+  Controls controls(window, screenshotFolder);
   LiveHost host(options);
   LiveRunner intro(host);
   controls.control(&host);
@@ -151,10 +157,11 @@ int playUntilEnd(SdlWindow& window, const LiveHostOptions& options) {
 
 }  // namespace
 
-int playInWindow(SdlWindow& window, const LiveHostOptions& options) {
+int playInWindow(SdlWindow& window, const LiveHostOptions& options,
+                 const std::string& screenshotFolder) {
   int status = 0;
   try {
-    status = playUntilEnd(window, options);
+    status = playUntilEnd(window, options, screenshotFolder);
   } catch (const WindowLost& e) {
     // The intro has stopped by now: leaving playUntilEnd ended its thread.
     std::cerr << "vemu: " << e.what() << '\n';

@@ -489,6 +489,18 @@ async function isolation(check, browser, url, kind) {
   await page.close();
 }
 
+// The footer names the licence, whose text is served beside the page, as copies must carry it.
+async function licence(check, browser, url) {
+  const page = await browser.newPage({ viewport: VIEWPORT });
+  await page.goto(url);
+  const footer = await page.textContent("#licence");
+  check(/MIT/.test(footer) && /The VEMU developers/.test(footer), `the footer names the licence: ${footer}`);
+  const href = new URL(await page.getAttribute("#licence a", "href"), url).href;
+  const text = await (await page.request.get(href)).text();
+  check(text.startsWith("MIT License"), `and ${href} is its text`);
+  await page.close();
+}
+
 // A fatal error cannot be provoked in the real intro, so the module's answer about the end is
 // stood in for; what is checked is how the page presents it.
 async function fatalError(check, browser, url) {
@@ -534,7 +546,7 @@ async function fromServer(kind) {
   const server = await startServer(opts.site, kind);
   const browser = await launchChromium();
   try {
-    for (const run of [isolation, fatalError, fullscreen, playToEnd]) {
+    for (const run of [isolation, licence, fatalError, fullscreen, playToEnd]) {
       console.log(`== [${kind}] ${run.name}`);
       await run(check, browser, server.url, kind).catch((e) => check(false, `${run.name}: ${e.message.split("\n")[0]}`));
     }

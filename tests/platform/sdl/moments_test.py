@@ -99,12 +99,13 @@ def check_crt(screen, window, folder, reference, name, pixels):
     count = differing_pixels(shown.data, expected)
     wt.check(count == 0, f"{name}: the window in the crt look at {shown.width} x {shown.height} is "
              f"the reference render ({count} pixels differ)")
-    before = set(os.listdir(folder))
+    shots = os.path.join(folder, "VEMU")
+    before = set(os.listdir(shots))
     wt.press(screen, window, "shift+F12")
     title = wait_for_title_with(screen, window, "saved ")
-    saved = set(os.listdir(folder)) - before
+    saved = set(os.listdir(shots)) - before
     if wt.check(title is not None and len(saved) == 1, f"{name}: Shift+F12 saves a file"):
-        path = os.path.join(folder, saved.pop())
+        path = os.path.join(shots, saved.pop())
         size = subprocess.run(["identify", "-format", "%w %h %[channels]", path],
                               capture_output=True, text=True, check=True).stdout.split()
         wt.check(size[:2] == [str(shown.width), str(shown.height)] and size[2].startswith("srgb"),
@@ -166,7 +167,8 @@ def main():
         screenshots = []
         try:
             screen.start()
-            run = screen.run(args.player, cwd=folder)
+            # Screenshots go to VEMU in the pictures directory the environment names.
+            run = screen.run(args.player, env={"XDG_PICTURES_DIR": folder})
             if not wt.check(wt.wait_for_window(screen, run.process) is not None,
                             "the window appears"):
                 return 1
@@ -190,7 +192,7 @@ def main():
                 count, detail = wt.describe_differences(shown, pixels)
                 wt.check(count == 0, f"{name} at {moment} s shows {frame['file']}"
                          + (f"; {count} pixels differ:\n{detail}" if count else ""))
-                screenshot = f"vemu-{number:04d}.png"
+                screenshot = os.path.join(folder, "VEMU", f"vemu-{number:04d}.png")
                 paused = "paused \u2013 " if last else ""
                 title = f"VEMU \u2013 {paused}saved {screenshot}"
                 if wt.check(wt.wait_for_title(screen, window, title) is not None,
@@ -201,8 +203,7 @@ def main():
         finally:
             screen.stop()
         for name, frame, pixels, screenshot in screenshots:
-            wt.check_screenshot(os.path.join(folder, screenshot), pixels,
-                                f"{name}: {screenshot} is {frame['file']}")
+            wt.check_screenshot(screenshot, pixels, f"{name}: {screenshot} is {frame['file']}")
     if wt.failures:
         print(f"{len(wt.failures)} checks failed")
         return 1
