@@ -109,6 +109,7 @@ void describe(CommandLine& line, ParsedArguments& result) {
   line.option("--look", "crt or sharp", [&o](const std::string& value) {
     const auto look = lookNamed(value);
     if (look) o.look = *look;
+    o.lookGiven = true;
     return look.has_value();
   });
   line.flag("-h,--help", [&result] { result.action = ParsedArguments::Action::help; });
@@ -222,10 +223,10 @@ How:
                         raw (1 to 8, default 1; video 5 with --aspect)
   --aspect              4:3: 240 rows instead of 200 (times N); with --scale 5 every pixel an
                         exact block of 5 x 6, as vemu's screenshots
-  --look L              how PNG frames and raw video show the picture: sharp (default), or crt,
-                        the period monitor's scanlines as RGB, which needs at least 3 rows a
-                        line (--scale 3, or --scale 3 --aspect) and is sharp below; not with
-                        --gif
+  --look L              how PNG frames, raw video and video show the picture: sharp (the
+                        default of frames and raw), or crt (the default of video), the period
+                        monitor's scanlines as RGB, which needs at least 3 rows a line
+                        (--scale 3, or --scale 3 --aspect) and is sharp below; not with --gif
   --lossless            with --video FILE.mkv: every pixel exactly as in the PNG frames
   -h, --help            this text
   --version             the version, the copyright and the licence

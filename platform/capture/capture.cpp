@@ -62,7 +62,7 @@ std::vector<std::unique_ptr<Recorder>> stageOutputs(const CaptureOptions& o,
   if (!o.video.empty()) {
     recorders.push_back(std::make_unique<VideoRecorder>(o.video, *video::videoKindFor(o.video),
                                                         Geometry(o.videoScale(), o.videoAspect()),
-                                                        o.host.refreshHz));
+                                                        o.videoLook(), o.host.refreshHz));
   }
   return recorders;
 }

@@ -28,6 +28,7 @@ struct CaptureOptions {
   int scale = 1;
   bool aspect = false;
   Look look = Look::sharp;          // of PNG frames and raw video
+  bool lookGiven = false;           // video has the window's crt look unless --look says
   bool scaleOrAspectGiven = false;  // video is 4:3 at 1600 x 1200 unless they say otherwise
 
   bool anyOutput() const;
@@ -36,6 +37,7 @@ struct CaptureOptions {
   // What the video shows: as frames when --scale or --aspect is given, else as the window.
   int videoScale() const { return scaleOrAspectGiven ? scale : 5; }
   bool videoAspect() const { return scaleOrAspectGiven ? aspect : true; }
+  Look videoLook() const { return lookGiven ? look : Look::crt; }
 };
 
 struct CaptureResult {

@@ -61,12 +61,10 @@ Look frameLook(Look asked, const Geometry& geometry) {
   return lookFor(asked, Size{geometry.width(), geometry.height()});
 }
 
-namespace {
 std::optional<LookFrames> crtFrames(Look asked, const Geometry& geometry) {
   if (frameLook(asked, geometry) != Look::crt) return std::nullopt;
   return std::optional<LookFrames>(std::in_place, Size{geometry.width(), geometry.height()});
 }
-}  // namespace
 
 PngFrameRecorder::PngFrameRecorder(const std::string& directory, Geometry geometry, Look look)
     : staged_(StagedPath::Kind::directory, directory),

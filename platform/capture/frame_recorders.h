@@ -40,6 +40,9 @@ class LookFrames {
 // sharp frames are the geometry's exact colour numbers.
 Look frameLook(Look asked, const Geometry& geometry);
 
+// The crt frames of this geometry, none where it gets sharp frames.
+std::optional<LookFrames> crtFrames(Look asked, const Geometry& geometry);
+
 // Every distinct picture as DIR/frame-NNNNN.png (colours as shown: indexed, or RGB with the crt
 // look), and DIR/frames.json with each frame's index, file, start and duration in seconds.
 class PngFrameRecorder : public Recorder {

@@ -9,11 +9,12 @@
 namespace vemu::capture {
 
 VideoRecorder::VideoRecorder(const std::string& path, video::VideoKind kind, Geometry geometry,
-                             int refreshHz)
+                             Look look, int refreshHz)
     : staged_(StagedPath::Kind::file, path),
       geometry_(std::move(geometry)),
       format_{kind, geometry_.width(), geometry_.height(), refreshHz},
       encoder_(std::make_unique<video::VideoEncoder>(staged_.path(), staged_.finalPath(), format_)),
+      crt_(crtFrames(look, geometry_)),
       rgb_(static_cast<std::size_t>(format_.width) * static_cast<std::size_t>(format_.height) * 3) {
 }
 
@@ -24,9 +25,15 @@ void VideoRecorder::picture(const Picture& picture, std::int64_t, bool changed) 
   Rect rows{0, 0, format_.width, format_.height};
   if (encoder_->frames() > 0) {
     rows = changed ? geometry_.outputRect(changedRect(*last_, picture)) : Rect{};
+    // The beam and the softness reach past the changed pixels: a whole frame to convert.
+    if (crt_ && !rows.empty()) rows = Rect{0, 0, format_.width, format_.height};
   }
   if (!rows.empty()) {
-    renderRgb(picture, geometry_, rgb_.data());
+    if (crt_) {
+      crt_->draw(picture, rgb_.data());
+    } else {
+      renderRgb(picture, geometry_, rgb_.data());
+    }
     *last_ = picture;
   }
   encoder_->add(rgb_.data(), rows.y, rows.y + rows.height);

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/capture/frame_recorders.h"
 #include "platform/capture/recorder.h"
 #include "platform/capture/staged_path.h"
 #include "platform/picture/geometry.h"
@@ -16,7 +18,9 @@ namespace vemu::capture {
 // names (see VideoEncoder). The frames show the colours as the window does.
 class VideoRecorder : public Recorder {
  public:
-  VideoRecorder(const std::string& path, video::VideoKind kind, Geometry geometry, int refreshHz);
+  // The frames are in `look` where it fits the geometry (see frameLook), else sharp.
+  VideoRecorder(const std::string& path, video::VideoKind kind, Geometry geometry, Look look,
+                int refreshHz);
   ~VideoRecorder() override;
 
   bool wantsPictures() const override { return true; }
@@ -30,6 +34,7 @@ class VideoRecorder : public Recorder {
   Geometry geometry_;
   video::VideoFormat format_;
   std::unique_ptr<video::VideoEncoder> encoder_;
+  std::optional<LookFrames> crt_;
   std::vector<std::uint8_t> rgb_;
   std::unique_ptr<Picture> last_ = std::make_unique<Picture>();
   std::string summary_;

@@ -307,16 +307,20 @@ TEST(OptionsTest, VideoIsAsTheWindowUnlessTheSizeIsGiven) {
     std::vector<std::string> args;
     int scale;
     bool aspect;
-  } cases[] = {{{"--video", "a.mp4"}, 5, true},
-               {{"--video", "a.webm", "--scale", "2"}, 2, false},
-               {{"--video", "a.mkv", "--lossless", "--aspect"}, 1, true},
-               {{"--video", "a.MP4", "--scale", "3", "--aspect"}, 3, true}};
+    Look look;
+  } cases[] = {{{"--video", "a.mp4"}, 5, true, Look::crt},
+               {{"--video", "a.webm", "--scale", "2"}, 2, false, Look::crt},
+               {{"--video", "a.mkv", "--lossless", "--aspect"}, 1, true, Look::crt},
+               {{"--video", "a.MP4", "--scale", "3", "--aspect"}, 3, true, Look::crt},
+               {{"--video", "a.mp4", "--look", "sharp"}, 5, true, Look::sharp},
+               {{"--video", "a.mp4", "--look", "crt", "--scale", "4"}, 4, false, Look::crt}};
   for (const auto& c : cases) {
     const auto parsed = parseArguments(c.args);
     ASSERT_EQ(parsed.action, ParsedArguments::Action::capture) << parsed.error;
     EXPECT_TRUE(parsed.options.anyOutput());
     EXPECT_EQ(parsed.options.videoScale(), c.scale) << c.args[1];
     EXPECT_EQ(parsed.options.videoAspect(), c.aspect) << c.args[1];
+    EXPECT_EQ(parsed.options.videoLook(), c.look) << c.args.back();
   }
 }
 
