@@ -46,7 +46,7 @@ class Controls {
   explicit Controls(SdlWindow& window) : window_(window) { useUtf8Characters(); }
 
   // The intro to pause and step, none once it has ended.
-  void control(LiveHost* host) {
+  void control(LiveRunner* host) {
     host_ = host;
     showTitle();
   }
@@ -97,7 +97,7 @@ class Controls {
   }
 
   SdlWindow& window_;
-  LiveHost* host_ = nullptr;
+  LiveRunner* host_ = nullptr;
   std::string notice_;
   Clock::time_point noticeUntil_;
   std::string shownTitle_ = title;
@@ -119,9 +119,8 @@ int lingerOnTextScreen(SdlWindow& window, Controls& controls, int status) {
 // Until the intro ends or is stopped; a window lost meanwhile ends it too, leaving this.
 int playUntilEnd(SdlWindow& window, const LiveHostOptions& options) {
   Controls controls(window);
-  LiveHost host(options);
-  LiveRunner intro(host);
-  controls.control(&host);
+  LiveRunner intro(options);
+  controls.control(&intro);
   auto frame = std::make_unique<Display::Frame>();
   for (;;) {
     if (const auto stop = controls.handle(*frame)) {
@@ -132,7 +131,7 @@ int playUntilEnd(SdlWindow& window, const LiveHostOptions& options) {
       if (!outcome->message.empty()) std::cerr << outcome->message << '\n';
       return lingerOnTextScreen(window, controls, outcome->status);
     }
-    intro.display().snapshot(*frame);
+    intro.snapshot(*frame);
     window.present(*frame);
   }
 }

@@ -2,7 +2,9 @@
 // presenter thread that only reads the display) and prints each scene's wall-clock duration
 // beside its nominal duration in period time, the ratio, the process's processor time, and the
 // calibration's count beside the virtual host's.
-//   vemu_pacing [--load N]   N processes spin on the processor while the intro plays
+//   vemu_pacing [--load N] [--speed X]
+// N processes spin on the processor while the intro plays; at speed X (0.25 to 4) each scene is
+// compared with its nominal duration divided by X.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,7 +87,7 @@ vemu::Outcome present(vemu::SdlWindow* window, vemu::LiveRunner& intro) {
   auto frame = std::make_unique<vemu::Display::Frame>();
   for (;;) {
     if (const auto outcome = intro.outcome()) return *outcome;
-    intro.display().snapshot(*frame);
+    intro.snapshot(*frame);
     if (window) {
       window->handleEvents();
       window->present(*frame);
@@ -126,17 +128,35 @@ double processorSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-int loadFromArguments(int argc, char** argv) {
-  if (argc == 1) return 0;
-  if (argc == 3 && std::string_view(argv[1]) == "--load") return std::atoi(argv[2]);
-  std::fprintf(stderr, "usage: vemu_pacing [--load N]\n");
-  std::exit(2);
+struct Arguments {
+  int load = 0;
+  double speed = 1;
+};
+
+Arguments readArguments(int argc, char** argv) {
+  Arguments arguments;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string_view name = argv[i];
+    if (name == "--load") {
+      arguments.load = std::atoi(argv[i + 1]);
+    } else if (name == "--speed") {
+      arguments.speed = std::atof(argv[i + 1]);
+    } else {
+      arguments.speed = 0;
+    }
+  }
+  if (argc % 2 == 0 || arguments.speed < 0.25 || arguments.speed > 4) {
+    std::fprintf(stderr, "usage: vemu_pacing [--load N] [--speed X]\n");
+    std::exit(2);
+  }
+  return arguments;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int loadThreads = loadFromArguments(argc, argv);
+  const Arguments arguments = readArguments(argc, argv);
+  const int loadThreads = arguments.load;
   const Nominal nominal = nominalRun();
 
   const std::unique_ptr<vemu::SdlWindow> window = openWindow();
@@ -145,10 +165,10 @@ int main(int argc, char** argv) {
   // or shorter with it, come out as in the nominal run.
   vemu::LiveHostOptions options;
   options.timeOfDay = vemu::nominalTimeOfDay;
+  options.speed = arguments.speed;
   const double processorBefore = processorSeconds();
   WallClockObserver observer;  // made with the host: period time starts then too
-  vemu::LiveHost host(options);
-  vemu::LiveRunner intro(host, &observer);
+  vemu::LiveRunner intro(options, &observer);
   const vemu::Outcome outcome = present(window.get(), intro);
   intro.stop(outcome.status);
   const std::vector<SceneTime> wall = sceneTimes(observer);
@@ -157,17 +177,20 @@ int main(int argc, char** argv) {
 
   std::printf("load: %d spinning processes on %u cores\n", loadThreads,
               std::thread::hardware_concurrency());
+  std::printf("speed %.2f: each scene against its nominal duration / %.2f\n", arguments.speed,
+              arguments.speed);
   std::printf("%-26s %10s %10s %8s\n", "scene", "nominal s", "wall s", "ratio");
   double lowest = 2, highest = 0;
   for (std::size_t i = 0; i < nominal.scenes.size() && i < wall.size(); ++i) {
-    const double n = nominal.scenes[i].end - (i ? nominal.scenes[i - 1].end : 0);
+    const double n =
+        (nominal.scenes[i].end - (i ? nominal.scenes[i - 1].end : 0)) / arguments.speed;
     const double w = wall[i].end - (i ? wall[i - 1].end : 0);
     const double ratio = w / n;
     lowest = std::min(lowest, ratio);
     highest = std::max(highest, ratio);
     std::printf("%-26s %10.3f %10.3f %8.5f\n", nominal.scenes[i].name.c_str(), n, w, ratio);
   }
-  const double n = nominal.scenes.back().end, w = wallSeconds;
+  const double n = nominal.scenes.back().end / arguments.speed, w = wallSeconds;
   std::printf("%-26s %10.3f %10.3f %8.5f\n", "whole intro", n, w, w / n);
   std::printf("scenes %.5f-%.5f (goal 0.998-1.002), whole %.5f (goal 0.999-1.001)\n", lowest,
               highest, w / n);
@@ -175,7 +198,7 @@ int main(int argc, char** argv) {
               wallSeconds, 100 * busy / wallSeconds);
   std::printf("loopsPerSecond %.0f, on the virtual host %.0f\n", double(observer.loopsPerSecond),
               double(nominal.loopsPerSecond));
-  const double behind = double(host.steps().fallenBehind()) * 1e-9;
+  const double behind = double(intro.fallenBehind()) * 1e-9;
   if (behind > 0) std::printf("FELL BEHIND nominal time by %.3f s\n", behind);
   return outcome.status;
 }
