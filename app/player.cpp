@@ -2,17 +2,24 @@
 
 #include <langinfo.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/moments.h"
 #include "app/screenshot.h"
 #include "app/stop_signals.h"
 #include "platform/live/live_runner.h"
+#include "platform/period/local_time.h"
+#include "platform/virtual/scene_table.h"
 #include "screen/display.h"
 #include "screen/errors.h"
 
@@ -24,10 +31,11 @@ using Clock = std::chrono::steady_clock;
 
 // How long the text screen stays up after the intro's end before the window closes.
 constexpr auto textScreenLinger = std::chrono::milliseconds(250);
-// How long the title tells what became of a screenshot.
+// How long the title and the message over the picture tell of something.
 constexpr auto noticeShows = std::chrono::seconds(2);
-// One display refresh of period time, what a step runs while paused.
-constexpr std::int64_t refreshNanoseconds = 1'000'000'000 / 60;
+constexpr std::int64_t second = 1'000'000'000;
+// The speeds [ and ] go through.
+constexpr std::array speeds{0.25, 0.5, 1.0, 2.0, 4.0};
 
 constexpr const char* title = "VEMU";
 constexpr const char* dash = " \u2013 ";
@@ -39,42 +47,143 @@ void useUtf8Characters() {
   std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
-// The keys' effect on one run: pausing and stepping the intro (while it plays), screenshots
-// of what the window shows, and the title that tells of them.
+std::string speedName(double speed) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%gx", speed);
+  return text;
+}
+
+// The keys' effect on one run: pausing, stepping and seeking the intro, its speed and loop,
+// screenshots of what the window shows, and the title and the messages that tell of them.
 class Controls {
  public:
-  explicit Controls(SdlWindow& window) : window_(window) { useUtf8Characters(); }
+  Controls(SdlWindow& window, const PlayOptions& options, TimeOfDay timeOfDay)
+      : window_(window), loop_(options.loop), timeOfDay_(timeOfDay) {
+    useUtf8Characters();
+  }
 
-  // The intro to pause and step, none once it has ended.
-  void control(LiveRunner* host) {
-    host_ = host;
+  // The intro to control, none once it has ended for good.
+  void control(LiveRunner* intro) {
+    intro_ = intro;
     showTitle();
   }
+  bool loops() const { return loop_; }
 
   // Handles the window's events with `frame` on screen; the status to stop with when the
   // user has asked to quit or a stop signal has come.
   std::optional<int> handle(const Display::Frame& frame) {
     if (const int signal = stopSignal().load()) return 128 + signal;
     for (const Request request : window_.handleEvents()) {
-      switch (request) {
-        case Request::quit:
-          return 0;
-        case Request::pause:
-          if (host_) host_->setPaused(!host_->paused());
-          break;
-        case Request::step:
-          if (host_) host_->step(refreshNanoseconds);
-          break;
-        case Request::screenshot:
-          saveShown(frame);
-          break;
+      if (request == Request::quit) return 0;
+      if (request == Request::screenshot) {
+        saveShown(frame);
+      } else if (request == Request::loop) {
+        loop_ = !loop_;
+        tell(loop_ ? "loop on" : "loop off");
+      } else if (intro_) {
+        playerRequest(request);
       }
     }
     showTitle();
+    window_.setMessage(Clock::now() < messageUntil_ ? message_ : "");
     return std::nullopt;
   }
 
  private:
+  void playerRequest(Request request) {
+    switch (request) {
+      case Request::pause:
+        intro_->setPaused(!intro_->paused());
+        tell(intro_->paused() ? "paused" : "playing");
+        break;
+      case Request::step:
+        if (intro_->paused()) seekTo(refreshAtOrBefore(intro_->position()) + refreshTime(1), false);
+        break;
+      case Request::stepBack:
+        if (intro_->paused()) seekTo(refreshAtOrBefore(intro_->position() - 1), false);
+        break;
+      case Request::secondBack:
+      case Request::secondOn:
+      case Request::tenSecondsBack:
+      case Request::tenSecondsOn:
+        seekBy(request);
+        break;
+      case Request::previousScene:
+      case Request::nextScene:
+        seekScene(request == Request::nextScene);
+        break;
+      case Request::start:
+        seekTo(0, true);
+        break;
+      case Request::slower:
+      case Request::faster:
+        changeSpeed(request == Request::faster);
+        break;
+      default:
+        break;
+    }
+  }
+
+  const std::vector<SceneSpan>& scenes() {
+    // The same run on the virtual host: a fraction of a second, once.
+    if (scenes_.empty()) scenes_ = sceneTable(timeOfDay_);
+    return scenes_;
+  }
+
+  // The last refresh before the end: as far as a seek goes.
+  std::int64_t lastMoment() {
+    const SceneSpan& last = scenes().back();
+    return refreshAtOrBefore(last.start + last.length - 1);
+  }
+
+  void seekTo(std::int64_t to, bool tellIt) {
+    to = std::clamp<std::int64_t>(refreshAtOrAfter(to), 0, lastMoment());
+    intro_->seek(to);
+    if (tellIt) {
+      const SceneSpan* scene = sceneAt(scenes(), to);
+      tell(formatMoment(to) + (scene ? "  " + scene->name : ""));
+    }
+  }
+
+  void seekBy(Request request) {
+    const bool back = request == Request::secondBack || request == Request::tenSecondsBack;
+    const bool ten = request == Request::tenSecondsBack || request == Request::tenSecondsOn;
+    const std::int64_t by = (ten ? 10 : 1) * second * (back ? -1 : 1);
+    seekTo(refreshAtOrBefore(intro_->position()) + by, true);
+  }
+
+  // Page Up goes to the start of the scene playing unless that was less than a second ago,
+  // then to the one before, as a player's "previous" does.
+  void seekScene(bool next) {
+    const std::int64_t at = intro_->position();
+    const std::vector<SceneSpan>& all = scenes();
+    std::optional<std::int64_t> to;
+    for (const SceneSpan& scene : all) {
+      const std::int64_t start = refreshAtOrAfter(scene.start);
+      if (next && start > at) {
+        to = start;
+        break;
+      }
+      if (!next && start < at - second) to = start;
+    }
+    if (!next && !to) to = 0;
+    if (to) seekTo(*to, true);
+  }
+
+  void changeSpeed(bool faster) {
+    const double now = intro_->speed();
+    double speed = now;
+    for (const double s : speeds) {
+      if (faster && s > now) {
+        speed = s;
+        break;
+      }
+      if (!faster && s < now) speed = s;
+    }
+    intro_->setSpeed(speed);
+    tell("speed " + speedName(speed));
+  }
+
   void saveShown(const Display::Frame& frame) {
     auto picture = std::make_unique<Picture>();
     window_.shownPicture(frame, *picture);
@@ -85,11 +194,18 @@ class Controls {
       std::cerr << "vemu: " << e.what() << '\n';
     }
     noticeUntil_ = Clock::now() + noticeShows;
+    tell(notice_);
+  }
+
+  // A message over the picture for a while.
+  void tell(const std::string& message) {
+    message_ = message;
+    messageUntil_ = Clock::now() + noticeShows;
   }
 
   void showTitle() {
     std::string text = title;
-    if (host_ && host_->paused()) text += dash + std::string("paused");
+    if (intro_ && intro_->paused()) text += dash + std::string("paused");
     if (!notice_.empty() && Clock::now() < noticeUntil_) text += dash + notice_;
     if (text == shownTitle_) return;
     window_.setTitle(text);
@@ -97,9 +213,14 @@ class Controls {
   }
 
   SdlWindow& window_;
-  LiveRunner* host_ = nullptr;
+  LiveRunner* intro_ = nullptr;
+  bool loop_;
+  TimeOfDay timeOfDay_;
+  std::vector<SceneSpan> scenes_;
   std::string notice_;
   Clock::time_point noticeUntil_;
+  std::string message_;
+  Clock::time_point messageUntil_;
   std::string shownTitle_ = title;
 };
 
@@ -117,9 +238,12 @@ int lingerOnTextScreen(SdlWindow& window, Controls& controls, int status) {
 }
 
 // Until the intro ends or is stopped; a window lost meanwhile ends it too, leaving this.
-int playUntilEnd(SdlWindow& window, const LiveHostOptions& options) {
-  Controls controls(window);
-  LiveRunner intro(options);
+int playUntilEnd(SdlWindow& window, const PlayOptions& options) {
+  // Read once, so that every seek back plays the same run and the scenes are that run's.
+  LiveHostOptions host = options.host;
+  if (!host.timeOfDay) host.timeOfDay = localTimeOfDay();
+  Controls controls(window, options, *host.timeOfDay);
+  LiveRunner intro(host);
   controls.control(&intro);
   auto frame = std::make_unique<Display::Frame>();
   for (;;) {
@@ -129,7 +253,10 @@ int playUntilEnd(SdlWindow& window, const LiveHostOptions& options) {
     }
     if (const auto outcome = intro.outcome()) {
       if (!outcome->message.empty()) std::cerr << outcome->message << '\n';
-      return lingerOnTextScreen(window, controls, outcome->status);
+      if (outcome->status != 0 || !controls.loops()) {
+        return lingerOnTextScreen(window, controls, outcome->status);
+      }
+      intro.seek(0);
     }
     intro.snapshot(*frame);
     window.present(*frame);
@@ -138,7 +265,7 @@ int playUntilEnd(SdlWindow& window, const LiveHostOptions& options) {
 
 }  // namespace
 
-int playInWindow(SdlWindow& window, const LiveHostOptions& options) {
+int playInWindow(SdlWindow& window, const PlayOptions& options) {
   try {
     return playUntilEnd(window, options);
   } catch (const WindowLost& e) {

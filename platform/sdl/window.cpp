@@ -144,8 +144,18 @@ bool isCloseRequest(const SDL_Event& event) {
          (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE);
 }
 
-// The player's request a key press makes, if any; a held key asks once.
+// The player's request a key press makes, if any; a held key asks once, but for the arrows.
 std::optional<Request> keyRequest(const SDL_KeyboardEvent& key) {
+  const bool shift = key.keysym.mod & KMOD_SHIFT;
+  // Held, the seeking keys go on seeking, as in other players.
+  switch (key.keysym.sym) {
+    case SDLK_LEFT:
+      return shift ? Request::tenSecondsBack : Request::secondBack;
+    case SDLK_RIGHT:
+      return shift ? Request::tenSecondsOn : Request::secondOn;
+    default:
+      break;
+  }
   if (key.repeat) return std::nullopt;
   switch (key.keysym.sym) {
     case SDLK_ESCAPE:
@@ -157,8 +167,22 @@ std::optional<Request> keyRequest(const SDL_KeyboardEvent& key) {
     case SDLK_PERIOD:
     case SDLK_KP_PERIOD:
       return Request::step;
+    case SDLK_COMMA:
+      return Request::stepBack;
     case SDLK_F12:
       return Request::screenshot;
+    case SDLK_PAGEUP:
+      return Request::previousScene;
+    case SDLK_PAGEDOWN:
+      return Request::nextScene;
+    case SDLK_HOME:
+      return Request::start;
+    case SDLK_LEFTBRACKET:
+      return Request::slower;
+    case SDLK_RIGHTBRACKET:
+      return Request::faster;
+    case SDLK_l:
+      return Request::loop;
     default:
       return std::nullopt;
   }
@@ -260,6 +284,7 @@ std::vector<Request> SdlWindow::handleEvents() {
     if (event.type == SDL_RENDER_DEVICE_RESET) {
       createFrameTexture();
       shown_.forget();
+      message_.forget();
     }
   }
   throwIfLost();
@@ -321,11 +346,13 @@ Size SdlWindow::scaledPicture(Rect picture) const {
 void SdlWindow::present(const Display::Frame& frame) {
   const Rect place = currentPicture();
   shownPicture(frame, *picture_);
-  if (!shown_.change(*picture_, place)) {
+  const bool messageChanged = message_.changed();
+  if (!shown_.change(*picture_, place) && !messageChanged) {
     std::this_thread::sleep_until(pacer_.frameSkipped(Clock::now()));
     return;
   }
   drawPicture(*picture_, place);
+  message_.draw(renderer_.get(), place);
   SDL_RenderPresent(renderer_.get());
   throwIfLost();
   if (const auto deadline = pacer_.frameShown(Clock::now())) {

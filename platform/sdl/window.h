@@ -8,6 +8,7 @@
 
 #include "platform/picture/layout.h"
 #include "platform/sdl/frame.h"
+#include "platform/sdl/message_layer.h"
 #include "platform/sdl/pacer.h"
 #include "platform/sdl/scaler.h"
 #include "platform/sdl/x11_watch.h"
@@ -22,10 +23,21 @@ namespace vemu {
 
 // What the user asks of the player with the window's keys, or by closing the window.
 enum class Request {
-  quit,        // the window closed, Esc or Q
-  pause,       // Space or P: pause or resume
-  step,        // "." (full stop): one refresh on while paused
-  screenshot,  // F12
+  quit,           // the window closed, Esc or Q
+  pause,          // Space or P: pause or resume
+  step,           // "." (full stop): one refresh on while paused
+  stepBack,       // "," (comma): one refresh back while paused
+  screenshot,     // F12
+  secondBack,     // Left
+  secondOn,       // Right
+  tenSecondsBack, // Shift+Left
+  tenSecondsOn,   // Shift+Right
+  previousScene,  // Page Up: the start of the scene before
+  nextScene,      // Page Down: the start of the next scene
+  start,          // Home
+  slower,         // [
+  faster,         // ]
+  loop,           // L: loop on or off
 };
 
 // The window cannot be opened; what() tells why.
@@ -58,6 +70,9 @@ class SdlWindow {
   std::vector<Request> handleEvents();
 
   void setTitle(const std::string& title);
+  // A message over the picture from the next refresh on, until another replaces it; empty for
+  // none. It is drawn onto the window, never into the picture.
+  void setMessage(const std::string& message) { message_.set(message); }
   void setFullscreen(bool fullscreen);
 
   // What presenting `frame` shows now, the text screen's cursor as it blinks in the window.
@@ -118,6 +133,7 @@ class SdlWindow {
   SharpScaler scaler_;
   FramePacer pacer_{false};
   ShownPicture shown_;
+  MessageLayer message_;
   std::unique_ptr<Picture> picture_ = std::make_unique<Picture>();  // what this refresh shows
   Clock::time_point opened_ = Clock::now();
 };

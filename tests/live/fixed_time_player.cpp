@@ -7,8 +7,8 @@
 
 int main() {
   vemu::catchStopSignals();
-  vemu::LiveHostOptions options;
-  options.timeOfDay = vemu::nominalTimeOfDay;
+  vemu::PlayOptions options;
+  options.host.timeOfDay = vemu::nominalTimeOfDay;
   try {
     vemu::SdlWindow window;
     return vemu::playInWindow(window, options);

@@ -1,0 +1,73 @@
+#include "app/moments.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/period/period_time.h"
+
+namespace vemu {
+
+namespace {
+
+constexpr std::int64_t second = 1'000'000'000;
+
+// Non-negative decimal seconds, as in "46.5" or "02.250".
+std::optional<double> parseSeconds(std::string_view text) {
+  if (text.empty() || text.front() == '-' || text.front() == '+') return std::nullopt;
+  double seconds = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds,
+                                            std::chars_format::fixed);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(seconds)) {
+    return std::nullopt;
+  }
+  return seconds;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> parseMoment(std::string_view text,
+                                        const std::vector<SceneSpan>& scenes) {
+  for (const SceneSpan& scene : scenes) {
+    if (scene.name == text) return scene.start;
+  }
+  double seconds = 0;
+  if (const std::size_t colon = text.find(':'); colon != std::string_view::npos) {
+    int minutes = 0;
+    const std::string_view m = text.substr(0, colon);
+    const auto [end, error] = std::from_chars(m.data(), m.data() + m.size(), minutes);
+    const auto rest = parseSeconds(text.substr(colon + 1));
+    if (m.empty() || error != std::errc() || end != m.data() + m.size() || minutes < 0 || !rest ||
+        *rest >= 60) {
+      return std::nullopt;
+    }
+    seconds = minutes * 60.0 + *rest;
+  } else if (const auto plain = parseSeconds(text)) {
+    seconds = *plain;
+  } else {
+    return std::nullopt;
+  }
+  if (seconds > 24 * 3600) return std::nullopt;
+  return std::llround(seconds * double(second));
+}
+
+std::string formatMoment(std::int64_t periodTime) {
+  const std::int64_t milliseconds = std::max<std::int64_t>(0, periodTime) / 1'000'000;
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld:%02lld.%03lld",
+                static_cast<long long>(milliseconds / 60'000),
+                static_cast<long long>(milliseconds / 1000 % 60),
+                static_cast<long long>(milliseconds % 1000));
+  return text;
+}
+
+std::int64_t refreshAtOrAfter(std::int64_t t) {
+  return refreshTime(firstRefreshFrom(std::max<std::int64_t>(0, t)));
+}
+
+std::int64_t refreshAtOrBefore(std::int64_t t) {
+  const std::int64_t after = firstRefreshFrom(std::max<std::int64_t>(0, t));
+  return refreshTime(after) == t || after == 0 ? refreshTime(after) : refreshTime(after - 1);
+}
+
+}  // namespace vemu
