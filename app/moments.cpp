@@ -16,8 +16,8 @@ constexpr std::int64_t second = 1'000'000'000;
 std::optional<double> parseSeconds(std::string_view text) {
   if (text.empty() || text.front() == '-' || text.front() == '+') return std::nullopt;
   double seconds = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds,
-                                            std::chars_format::fixed);
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), seconds, std::chars_format::fixed);
   if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(seconds)) {
     return std::nullopt;
   }
@@ -65,9 +65,10 @@ std::int64_t refreshAtOrAfter(std::int64_t t) {
   return refreshTime(firstRefreshFrom(std::max<std::int64_t>(0, t)));
 }
 
-std::int64_t refreshAtOrBefore(std::int64_t t) {
+std::int64_t refreshesFrom(std::int64_t t, std::int64_t n) {
   const std::int64_t after = firstRefreshFrom(std::max<std::int64_t>(0, t));
-  return refreshTime(after) == t || after == 0 ? refreshTime(after) : refreshTime(after - 1);
+  const std::int64_t shown = refreshTime(after) == t || after == 0 ? after : after - 1;
+  return refreshTime(std::max<std::int64_t>(0, shown + n));
 }
 
 }  // namespace vemu

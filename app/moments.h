@@ -18,9 +18,10 @@ std::optional<std::int64_t> parseMoment(std::string_view text,
 // Period time as minutes, seconds and milliseconds: "1:02.250".
 std::string formatMoment(std::int64_t periodTime);
 
-// The refresh at or before period time `t`, and the one at or after it: moments that have a
-// frame in a recording.
-std::int64_t refreshAtOrBefore(std::int64_t t);
+// Moments that have a frame in a recording: the refresh at or after period time `t`, and the
+// one `n` refreshes after (before, for n < 0) the refresh at or before `t`, whose frame shows at
+// `t`; never before the first.
 std::int64_t refreshAtOrAfter(std::int64_t t);
+std::int64_t refreshesFrom(std::int64_t t, std::int64_t n);
 
 }  // namespace vemu

@@ -94,13 +94,18 @@ class Controls {
     switch (request) {
       case Request::pause:
         intro_->setPaused(!intro_->paused());
-        tell(intro_->paused() ? "paused" : "playing");
+        // Playing on clears the picture at once.
+        if (intro_->paused()) {
+          tell("paused");
+        } else {
+          messageUntil_ = Clock::now();
+        }
         break;
       case Request::step:
-        if (intro_->paused()) seekTo(refreshAtOrBefore(intro_->position()) + refreshTime(1), false);
+        if (intro_->paused()) seekTo(refreshesFrom(intro_->position(), 1), false);
         break;
       case Request::stepBack:
-        if (intro_->paused()) seekTo(refreshAtOrBefore(intro_->position() - 1), false);
+        if (intro_->paused()) seekTo(refreshesFrom(intro_->position(), -1), false);
         break;
       case Request::secondBack:
       case Request::secondOn:
@@ -133,7 +138,7 @@ class Controls {
   // The last refresh before the end: as far as a seek goes.
   std::int64_t lastMoment() {
     const SceneSpan& last = scenes().back();
-    return refreshAtOrBefore(last.start + last.length - 1);
+    return refreshesFrom(last.start + last.length - 1, 0);
   }
 
   void seekTo(std::int64_t to, bool tellIt) {
@@ -148,8 +153,8 @@ class Controls {
   void seekBy(Request request) {
     const bool back = request == Request::secondBack || request == Request::tenSecondsBack;
     const bool ten = request == Request::tenSecondsBack || request == Request::tenSecondsOn;
-    const std::int64_t by = (ten ? 10 : 1) * second * (back ? -1 : 1);
-    seekTo(refreshAtOrBefore(intro_->position()) + by, true);
+    const std::int64_t by = (ten ? 10 : 1) * displayRefreshHz * (back ? -1 : 1);
+    seekTo(refreshesFrom(intro_->position(), by), true);
   }
 
   // Page Up goes to the start of the scene playing unless that was less than a second ago,

@@ -11,9 +11,9 @@ namespace {
 // Deep blue-grey at 85 %: the picture shows through a little, and the panel stays readable over
 // the white of the notice as over the black of the closing line.
 constexpr std::uint32_t panel = 0xD810182Au;
-constexpr std::uint32_t edge = 0xFFE8A33Au;     // amber, the panel's left edge
-constexpr std::uint32_t text = 0xFFF4E9C8u;     // warm white
-constexpr std::uint32_t shadow = 0xFF05070Du;   // beneath and right of each stroke
+constexpr std::uint32_t edge = 0xFFE8A33Au;    // amber, the panel's left edge
+constexpr std::uint32_t text = 0xFFF4E9C8u;    // warm white
+constexpr std::uint32_t shadow = 0xFF05070Du;  // beneath and right of each stroke
 constexpr int glyphSize = 8;
 constexpr int padding = 5;  // around the text, in font pixels
 constexpr int edgeWidth = 2;

@@ -23,21 +23,21 @@ namespace vemu {
 
 // What the user asks of the player with the window's keys, or by closing the window.
 enum class Request {
-  quit,           // the window closed, Esc or Q
-  pause,          // Space or P: pause or resume
-  step,           // "." (full stop): one refresh on while paused
-  stepBack,       // "," (comma): one refresh back while paused
-  screenshot,     // F12
-  secondBack,     // Left
-  secondOn,       // Right
-  tenSecondsBack, // Shift+Left
-  tenSecondsOn,   // Shift+Right
-  previousScene,  // Page Up: the start of the scene before
-  nextScene,      // Page Down: the start of the next scene
-  start,          // Home
-  slower,         // [
-  faster,         // ]
-  loop,           // L: loop on or off
+  quit,            // the window closed, Esc or Q
+  pause,           // Space or P: pause or resume
+  step,            // "." (full stop): one refresh on while paused
+  stepBack,        // "," (comma): one refresh back while paused
+  screenshot,      // F12
+  secondBack,      // Left
+  secondOn,        // Right
+  tenSecondsBack,  // Shift+Left
+  tenSecondsOn,    // Shift+Right
+  previousScene,   // Page Up: the start of the scene before
+  nextScene,       // Page Down: the start of the next scene
+  start,           // Home
+  slower,          // [
+  faster,          // ]
+  loop,            // L: loop on or off
 };
 
 // The window cannot be opened; what() tells why.

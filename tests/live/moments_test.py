@@ -108,9 +108,9 @@ def main():
                 window = wt.current_window(screen, run, name)
                 if window is None:
                     break
-                # The key first: the window is read back well within the still either way.
-                wt.x_tool(screen, "xdotool", "key", "F12")
+                # The window first: F12's message over the picture would be read back with it.
                 shown = wt.logical_pixels(wt.capture(screen, window))
+                wt.x_tool(screen, "xdotool", "key", "F12")
                 count, detail = wt.describe_differences(shown, pixels)
                 wt.check(count == 0, f"{name} at {moment} s shows {frame['file']}"
                          + (f"; {count} pixels differ:\n{detail}" if count else ""))
