@@ -2,8 +2,6 @@
 
 #include <langinfo.h>
 
-#include <algorithm>
-#include <array>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -12,14 +10,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "app/moments.h"
 #include "app/screenshot.h"
 #include "app/stop_signals.h"
 #include "platform/live/live_runner.h"
 #include "platform/period/local_time.h"
-#include "platform/virtual/scene_table.h"
+#include "platform/virtual/moments.h"
 #include "screen/display.h"
 #include "screen/errors.h"
 
@@ -33,9 +29,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto textScreenLinger = std::chrono::milliseconds(250);
 // How long the title and the message over the picture tell of something.
 constexpr auto noticeShows = std::chrono::seconds(2);
-constexpr std::int64_t second = 1'000'000'000;
-// The speeds [ and ] go through.
-constexpr std::array speeds{0.25, 0.5, 1.0, 2.0, 4.0};
 
 constexpr const char* title = "VEMU";
 constexpr const char* dash = " \u2013 ";
@@ -58,7 +51,7 @@ std::string speedName(double speed) {
 class Controls {
  public:
   Controls(SdlWindow& window, const PlayOptions& options, TimeOfDay timeOfDay)
-      : window_(window), loop_(options.loop), timeOfDay_(timeOfDay) {
+      : window_(window), loop_(options.loop), moments_(timeOfDay) {
     useUtf8Characters();
   }
 
@@ -102,10 +95,10 @@ class Controls {
         }
         break;
       case Request::step:
-        if (intro_->paused()) seekTo(refreshesFrom(intro_->position(), 1), false);
+        if (intro_->paused()) seekTo(moments_.byRefreshes(intro_->position(), 1), false);
         break;
       case Request::stepBack:
-        if (intro_->paused()) seekTo(refreshesFrom(intro_->position(), -1), false);
+        if (intro_->paused()) seekTo(moments_.byRefreshes(intro_->position(), -1), false);
         break;
       case Request::secondBack:
       case Request::secondOn:
@@ -129,62 +122,25 @@ class Controls {
     }
   }
 
-  const std::vector<SceneSpan>& scenes() {
-    // The same run on the virtual host: a fraction of a second, once.
-    if (scenes_.empty()) scenes_ = sceneTable(timeOfDay_);
-    return scenes_;
-  }
-
-  // The last refresh before the end: as far as a seek goes.
-  std::int64_t lastMoment() {
-    const SceneSpan& last = scenes().back();
-    return refreshesFrom(last.start + last.length - 1, 0);
-  }
-
   void seekTo(std::int64_t to, bool tellIt) {
-    to = std::clamp<std::int64_t>(refreshAtOrAfter(to), 0, lastMoment());
+    to = moments_.within(to);
     intro_->seek(to);
-    if (tellIt) {
-      const SceneSpan* scene = sceneAt(scenes(), to);
-      tell(formatMoment(to) + (scene ? "  " + scene->name : ""));
-    }
+    if (tellIt) tell(moments_.describe(to));
   }
 
   void seekBy(Request request) {
     const bool back = request == Request::secondBack || request == Request::tenSecondsBack;
     const bool ten = request == Request::tenSecondsBack || request == Request::tenSecondsOn;
     const std::int64_t by = (ten ? 10 : 1) * displayRefreshHz * (back ? -1 : 1);
-    seekTo(refreshesFrom(intro_->position(), by), true);
+    seekTo(moments_.byRefreshes(intro_->position(), by), true);
   }
 
-  // Page Up goes to the start of the scene playing unless that was less than a second ago,
-  // then to the one before, as a player's "previous" does.
   void seekScene(bool next) {
-    const std::int64_t at = intro_->position();
-    const std::vector<SceneSpan>& all = scenes();
-    std::optional<std::int64_t> to;
-    for (const SceneSpan& scene : all) {
-      const std::int64_t start = refreshAtOrAfter(scene.start);
-      if (next && start > at) {
-        to = start;
-        break;
-      }
-      if (!next && start < at - second) to = start;
-    }
-    if (!next && !to) to = 0;
-    if (to) seekTo(*to, true);
+    if (const auto to = moments_.sceneStart(intro_->position(), next)) seekTo(*to, true);
   }
 
   void changeSpeed(bool faster) {
-    const double now = intro_->speed();
-    double speed = now;
-    for (const double s : speeds) {
-      if (faster && s > now) {
-        speed = s;
-        break;
-      }
-      if (!faster && s < now) speed = s;
-    }
+    const double speed = nextSpeed(intro_->speed(), faster);
     intro_->setSpeed(speed);
     tell("speed " + speedName(speed));
   }
@@ -220,8 +176,7 @@ class Controls {
   SdlWindow& window_;
   LiveRunner* intro_ = nullptr;
   bool loop_;
-  TimeOfDay timeOfDay_;
-  std::vector<SceneSpan> scenes_;
+  Moments moments_;
   std::string notice_;
   Clock::time_point noticeUntil_;
   std::string message_;

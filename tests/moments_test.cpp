@@ -1,4 +1,4 @@
-// How the user names moments (--start, the messages over the picture), and the refreshes the
+// How the user names moments (--start, the messages over the picture), and the moments the
 // player's keys go to.
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/moments.h"
 #include "platform/period/period_time.h"
+#include "platform/virtual/moments.h"
 
 namespace vemu {
 namespace {
@@ -49,6 +49,35 @@ TEST(MomentNameTest, RefreshesCountFromTheFrameThatShows) {
   EXPECT_EQ(refreshesFrom(refreshTime(3), -60), 0);
   EXPECT_EQ(refreshAtOrAfter(past), refreshTime(101));
   EXPECT_EQ(refreshAtOrAfter(refreshTime(7)), refreshTime(7));
+}
+
+TEST(MomentsTest, SpeedsGoThroughAQuarterToFourTimes) {
+  EXPECT_EQ(nextSpeed(1, true), 2);
+  EXPECT_EQ(nextSpeed(4, true), 4);
+  EXPECT_EQ(nextSpeed(0.5, false), 0.25);
+  EXPECT_EQ(nextSpeed(0.25, false), 0.25);
+  EXPECT_EQ(nextSpeed(1.5, false), 1);  // from a speed given on the command line
+  EXPECT_EQ(nextSpeed(1.5, true), 2);
+}
+
+// The keys' moments against the scenes of the run itself.
+TEST(MomentsTest, ScenesAndTheEndBoundTheSeeks) {
+  Moments moments(nominalTimeOfDay);
+  const std::vector<SceneSpan>& scenes = moments.scenes();
+  ASSERT_EQ(scenes.size(), 9u);
+  EXPECT_EQ(scenes[1].name, "opening-titles");
+  const SceneSpan& last = scenes.back();
+  const std::int64_t end = last.start + last.length;
+  EXPECT_EQ(moments.within(end + 10'000 * ms), refreshesFrom(end - 1, 0));
+  EXPECT_LT(moments.within(end), end);
+  const std::int64_t titles = refreshAtOrAfter(scenes[1].start);
+  EXPECT_EQ(moments.sceneStart(0, true), titles);
+  EXPECT_EQ(moments.sceneStart(titles, true), refreshAtOrAfter(scenes[2].start));
+  EXPECT_EQ(moments.sceneStart(end - 1, true), std::nullopt);
+  // Back: the scene's own start, unless that was less than a second ago.
+  EXPECT_EQ(moments.sceneStart(titles + 1'500 * ms, false), titles);
+  EXPECT_EQ(moments.sceneStart(titles + 500 * ms, false), 0);
+  EXPECT_EQ(moments.describe(titles), formatMoment(titles) + "  opening-titles");
 }
 
 }  // namespace

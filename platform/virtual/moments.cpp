@@ -1,8 +1,12 @@
-#include "app/moments.h"
+#include "platform/virtual/moments.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "platform/period/period_time.h"
 
@@ -69,6 +73,42 @@ std::int64_t refreshesFrom(std::int64_t t, std::int64_t n) {
   const std::int64_t after = firstRefreshFrom(std::max<std::int64_t>(0, t));
   const std::int64_t shown = refreshTime(after) == t || after == 0 ? after : after - 1;
   return refreshTime(std::max<std::int64_t>(0, shown + n));
+}
+
+double nextSpeed(double speed, bool faster) {
+  static constexpr std::array speeds{0.25, 0.5, 1.0, 2.0, 4.0};
+  double next = speed;
+  for (const double s : speeds) {
+    if (faster && s > speed) return s;
+    if (!faster && s < speed) next = s;
+  }
+  return next;
+}
+
+const std::vector<SceneSpan>& Moments::scenes() {
+  if (scenes_.empty()) scenes_ = sceneTable(timeOfDay_);
+  return scenes_;
+}
+
+std::int64_t Moments::within(std::int64_t t) {
+  const SceneSpan& last = scenes().back();
+  return std::min(refreshAtOrAfter(t), refreshesFrom(last.start + last.length - 1, 0));
+}
+
+std::optional<std::int64_t> Moments::sceneStart(std::int64_t position, bool next) {
+  std::optional<std::int64_t> to;
+  for (const SceneSpan& scene : scenes()) {
+    const std::int64_t start = refreshAtOrAfter(scene.start);
+    if (next && start > position) return start;
+    if (!next && start < position - second) to = start;
+  }
+  if (!next && !to) to = 0;
+  return to;
+}
+
+std::string Moments::describe(std::int64_t t) {
+  const SceneSpan* scene = sceneAt(scenes(), t);
+  return formatMoment(t) + (scene ? "  " + scene->name : "");
 }
 
 }  // namespace vemu
