@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -16,16 +14,25 @@ namespace {
 
 constexpr std::int64_t second = 1'000'000'000;
 
-// Non-negative decimal seconds, as in "46.5" or "02.250".
-std::optional<double> parseSeconds(std::string_view text) {
-  if (text.empty() || text.front() == '-' || text.front() == '+') return std::nullopt;
-  double seconds = 0;
-  const auto [end, error] =
-      std::from_chars(text.data(), text.data() + text.size(), seconds, std::chars_format::fixed);
-  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(seconds)) {
+// Non-negative decimal seconds, as in "46.5" or "02.250", in nanoseconds: digits, then perhaps a
+// point and up to nine more, counted exactly.
+std::optional<std::int64_t> parseSeconds(std::string_view text) {
+  const std::size_t point = std::min(text.find('.'), text.size());
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction = point < text.size() ? text.substr(point + 1) : "";
+  const auto digits = [](std::string_view d) {
+    return std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (whole.empty() || whole.size() > 6 || fraction.size() > 9 || !digits(whole) ||
+      !digits(fraction) || (point < text.size() && fraction.empty())) {
     return std::nullopt;
   }
-  return seconds;
+  std::int64_t nanoseconds = 0;
+  for (const char c : whole) nanoseconds = nanoseconds * 10 + (c - '0');
+  nanoseconds *= second;
+  std::int64_t place = second;
+  for (const char c : fraction) nanoseconds += (c - '0') * (place /= 10);
+  return nanoseconds;
 }
 
 }  // namespace
@@ -35,24 +42,14 @@ std::optional<std::int64_t> parseMoment(std::string_view text,
   for (const SceneSpan& scene : scenes) {
     if (scene.name == text) return scene.start;
   }
-  double seconds = 0;
-  if (const std::size_t colon = text.find(':'); colon != std::string_view::npos) {
-    int minutes = 0;
-    const std::string_view m = text.substr(0, colon);
-    const auto [end, error] = std::from_chars(m.data(), m.data() + m.size(), minutes);
-    const auto rest = parseSeconds(text.substr(colon + 1));
-    if (m.empty() || error != std::errc() || end != m.data() + m.size() || minutes < 0 || !rest ||
-        *rest >= 60) {
-      return std::nullopt;
-    }
-    seconds = minutes * 60.0 + *rest;
-  } else if (const auto plain = parseSeconds(text)) {
-    seconds = *plain;
-  } else {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return parseSeconds(text);
+  const auto minutes = parseSeconds(text.substr(0, colon));
+  const auto seconds = parseSeconds(text.substr(colon + 1));
+  if (!minutes || !seconds || *minutes % second != 0 || *seconds >= 60 * second) {
     return std::nullopt;
   }
-  if (seconds > 24 * 3600) return std::nullopt;
-  return std::llround(seconds * double(second));
+  return *minutes * 60 + *seconds;
 }
 
 std::string formatMoment(std::int64_t periodTime) {
@@ -91,6 +88,7 @@ const std::vector<SceneSpan>& Moments::scenes() {
 }
 
 std::int64_t Moments::within(std::int64_t t) {
+  if (t <= 0) return 0;  // without playing the run for its scenes
   const SceneSpan& last = scenes().back();
   return std::min(refreshAtOrAfter(t), refreshesFrom(last.start + last.length - 1, 0));
 }
