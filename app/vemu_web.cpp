@@ -127,17 +127,19 @@ EMSCRIPTEN_KEEPALIVE int vemu_text_in_size() {
   return static_cast<int>(textIn.size());
 }
 
-// The time of day of the plays to come: with `fixedTimeOfDay` the random numbers are seeded as
-// on the virtual host, whose scene times the benchmark compares; else the local clock's, read
+// The time of day of the plays to come, in hundredths of a second since midnight (the virtual
+// host's, 12:00:00.00, lets the benchmark compare scene times); -1 for the local clock's, read
 // now, once, so that every seek back plays the same run and the timeline is that run's.
-EMSCRIPTEN_KEEPALIVE void vemu_prepare(int fixedTimeOfDay) {
-  timeOfDay = fixedTimeOfDay ? vemu::nominalTimeOfDay : vemu::localTimeOfDay();
+EMSCRIPTEN_KEEPALIVE void vemu_prepare(int hundredths) {
+  timeOfDay = hundredths < 0 ? vemu::localTimeOfDay()
+                             : vemu::TimeOfDay{hundredths / 360'000, hundredths / 6000 % 60,
+                                               hundredths / 100 % 60, hundredths % 100};
   moments = std::make_unique<vemu::Moments>(timeOfDay);
 }
 
 // The moment named in vemu_text_in (vemu::parseMoment), in nanoseconds; -1 when it is none.
 EMSCRIPTEN_KEEPALIVE double vemu_parse_moment() {
-  if (!moments) vemu_prepare(0);
+  if (!moments) vemu_prepare(-1);
   textIn.back() = '\0';
   const auto moment = vemu::parseMoment(textIn.data(), moments->scenes());
   return moment ? static_cast<double>(*moment) : -1;
@@ -148,7 +150,7 @@ EMSCRIPTEN_KEEPALIVE double vemu_parse_moment() {
 // Returns at the intro's first sleep (the page goes on) or, when a play is under way, at once:
 // that play ends, and the new one begins where it returns.
 EMSCRIPTEN_KEEPALIVE void vemu_start(double startNanoseconds, int paused, double speed) {
-  if (!moments) vemu_prepare(0);
+  if (!moments) vemu_prepare(-1);
   vemu::LiveHostOptions options;
   options.timeOfDay = timeOfDay;
   options.start = moments->within(static_cast<std::int64_t>(startNanoseconds));

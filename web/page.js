@@ -8,7 +8,8 @@
 // under the picture go to any moment, exactly as the desktop player does, and the address
 // follows (#t=SECONDS). ?bench=1 also logs when each scene ends; #t= or ?t= starts at a moment
 // (seconds, m:ss.fff or a scene's name), ?speed= plays faster or slower (0.25 to 4), ?loop=1
-// starts over at the end, ?autoplay=0 waits for a click.
+// starts over at the end, ?autoplay=0 waits for a click, ?time-of-day=HH:MM:SS.cc fixes the
+// random numbers' seed.
 
 (() => {
   const WIDTH = 320;
@@ -35,6 +36,16 @@
   let speed = askedSpeed >= 0.25 && askedSpeed <= 4 ? askedSpeed : 1;
   let loop = yes(query.get("loop"));
   const autoplay = query.get("autoplay") !== "0";
+  // ?time-of-day=HH:MM:SS.cc seeds the random numbers as vemu-capture --time-of-day does, in
+  // hundredths since midnight; the benchmark plays at the virtual host's 12:00:00.00, and
+  // otherwise the local clock's time of day counts (-1).
+  function askedTimeOfDay() {
+    const t = /^(\d\d):([0-5]\d):([0-5]\d)(?:\.(\d\d))?$/.exec(query.get("time-of-day") ?? "");
+    if (t && Number(t[1]) < 24) {
+      return ((Number(t[1]) * 60 + Number(t[2])) * 60 + Number(t[3])) * 100 + Number(t[4] ?? 0);
+    }
+    return bench ? 12 * 3600 * 100 : -1;
+  }
 
   // Why this browser cannot play the intro, or nothing when it can. The page needs no shared
   // memory and no special headers: any static server will do.
@@ -319,6 +330,9 @@
     readState,
     scenes: [], // the benchmark mode's log: { name, seconds since the start, duration }
     periodNanoseconds: () => 0, // how far the intro has come in period time
+    position: () => 0, // where the intro is: a seek's moment, or its last check (ns)
+    standing: () => false, // whether it stands still, paused, at the moment it reached
+    timelineSeconds: () => runSeconds, // the run's length, once the timeline has its scenes
     longestFrameGap: 0, // the benchmark mode's longest time between animation frames, in ms
     playingAt: null, // when the first play began, in ms since the page's navigation began
   };
@@ -338,7 +352,7 @@
     delete statusLine.dataset.status;
     showStatus("playing", "Playing.");
     page.playingAt ??= performance.now();
-    module._vemu_prepare(bench ? 1 : 0);
+    module._vemu_prepare(askedTimeOfDay());
     const at = fromAddress ? askedStart(module) : 0;
     buildTimeline(module);
     // Returns at the intro's first sleep; the intro goes on between animation frames.
@@ -395,6 +409,8 @@
     if (!quiet) tell(module, module.UTF8ToString(module._vemu_describe(to)));
     showPosition(module);
     history.replaceState(null, "", `${location.pathname}${location.search}#t=${(to / 1e9).toFixed(3)}`);
+    // Paused too, the picture of the moment gone to shows.
+    takenPaused = false;
     requestFrame();
   }
 
@@ -558,6 +574,8 @@
       onRuntimeInitialized() {
         const module = window.Module;
         page.periodNanoseconds = () => module._vemu_period_nanoseconds();
+        page.position = () => module._vemu_position();
+        page.standing = () => module._vemu_paused() === 1 && module._vemu_seeking() === 0;
         againButton.onclick = () => startPlay(module);
         cardButton.onclick = () => startPlay(module, !play);
         timeline.addEventListener("pointerdown", (event) => {
