@@ -6,7 +6,6 @@
 #include <clocale>
 #include <cstdio>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,14 +61,14 @@ class Controls {
   }
   bool loops() const { return loop_; }
 
-  // Handles the window's events with `frame` on screen; the status to stop with when the
-  // user has asked to quit or a stop signal has come.
-  std::optional<int> handle(const Display::Frame& frame) {
+  // Handles the window's events; the status to stop with when the user has asked to quit or
+  // a stop signal has come.
+  std::optional<int> handle() {
     if (const int signal = stopSignal().load()) return 128 + signal;
     for (const Request request : window_.handleEvents()) {
       if (request == Request::quit) return 0;
       if (request == Request::screenshot) {
-        saveShown(frame);
+        saveShown();
       } else if (request == Request::loop) {
         loop_ = !loop_;
         tell(loop_ ? "loop on" : "loop off");
@@ -145,11 +144,9 @@ class Controls {
     tell("speed " + speedName(speed));
   }
 
-  void saveShown(const Display::Frame& frame) {
-    auto picture = std::make_unique<Picture>();
-    window_.shownPicture(frame, *picture);
+  void saveShown() {
     try {
-      notice_ = "saved " + saveScreenshot(*picture);
+      notice_ = "saved " + saveScreenshot(window_.picture());
     } catch (const ScreenshotError& e) {
       notice_ = e.what();
       std::cerr << "vemu: " << e.what() << '\n';
@@ -184,15 +181,22 @@ class Controls {
   std::string shownTitle_ = title;
 };
 
-// The text screen for a moment after the end, then the window closes; the user may still
-// quit or take a screenshot.
-int lingerOnTextScreen(SdlWindow& window, Controls& controls, int status) {
+// Shows what the intro shows now, or, while it seeks, what showed before.
+void present(SdlWindow& window, LiveRunner& intro) {
+  if (const Display* display = intro.display()) {
+    window.present(*display);
+  } else {
+    window.presentShown();
+  }
+}
+
+// The text screen that every end of the intro puts back on its display, for a moment, then the
+// window closes; the user may still quit or take a screenshot.
+int lingerOnTextScreen(SdlWindow& window, Controls& controls, LiveRunner& intro, int status) {
   controls.control(nullptr);
-  auto frame = std::make_unique<Display::Frame>();
-  frame->mode = Display::Mode::text;
   for (const auto until = Clock::now() + textScreenLinger; Clock::now() < until;) {
-    if (const auto stop = controls.handle(*frame)) return *stop != 0 ? *stop : status;
-    window.present(*frame);
+    if (const auto stop = controls.handle()) return *stop != 0 ? *stop : status;
+    present(window, intro);
   }
   return status;
 }
@@ -205,21 +209,19 @@ int playUntilEnd(SdlWindow& window, const PlayOptions& options) {
   Controls controls(window, options, *host.timeOfDay);
   LiveRunner intro(host);
   controls.control(&intro);
-  auto frame = std::make_unique<Display::Frame>();
   for (;;) {
-    if (const auto stop = controls.handle(*frame)) {
+    if (const auto stop = controls.handle()) {
       intro.stop(*stop);
       return *stop;
     }
     if (const auto outcome = intro.outcome()) {
       if (!outcome->message.empty()) std::cerr << outcome->message << '\n';
       if (outcome->status != 0 || !controls.loops()) {
-        return lingerOnTextScreen(window, controls, outcome->status);
+        return lingerOnTextScreen(window, controls, intro, outcome->status);
       }
       intro.seek(0);
     }
-    intro.snapshot(*frame);
-    window.present(*frame);
+    present(window, intro);
   }
 }
 

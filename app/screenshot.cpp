@@ -46,10 +46,6 @@ int createFirstFree(const std::string& directory, std::string& name) {
 
 }  // namespace
 
-Geometry screenshotGeometry() {
-  return Geometry(5, true);
-}
-
 std::string saveScreenshot(const Picture& picture, const std::string& directory) {
   std::string name;
   const int fd = createFirstFree(directory, name);

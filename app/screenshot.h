@@ -14,11 +14,8 @@ class ScreenshotError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A screenshot is 1600 x 1200: every pixel of the picture an exact block of 5 x 6, 4:3 with
-// no smoothing, as `vemu-capture --scale 5 --aspect` records frames.
-Geometry screenshotGeometry();
-
-// Saves `picture` in `directory` as an indexed PNG in the 16 colours, named vemu-0001.png,
+// Saves `picture` in `directory` through screenshotGeometry() as an indexed PNG in the 16
+// colours, named vemu-0001.png,
 // vemu-0002.png ... by the first number whose file does not exist; an existing file is never
 // replaced, not even by another program saving at the same moment. Returns the file's name;
 // throws ScreenshotError when it cannot be saved, leaving no file behind.

@@ -5,6 +5,7 @@
 // vemu_layout hands it.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "platform/overlay/message.h"
 #include "platform/period/local_time.h"
 #include "platform/period/scene_clock.h"
+#include "platform/picture/geometry.h"
 #include "platform/picture/layout.h"
 #include "platform/virtual/moments.h"
 #include "platform/web/browser_clock.h"
@@ -60,6 +62,9 @@ vemu::RgbaFrame frame;
 // lend the module strings of its own while the intro sleeps (Asyncify's calls then return
 // promises).
 std::array<char, 256> textIn{};
+
+// The last screenshot's colour numbers, row by row.
+std::vector<std::uint8_t> screenshot;
 
 // Where the picture goes on a canvas, as floats: the picture's x, y, width and height, and the
 // whole-number pre-scale factors in x and y.
@@ -276,10 +281,23 @@ EMSCRIPTEN_KEEPALIVE int vemu_frame_changed() {
   return frame.changed();
 }
 
-// The last vemu_frame's picture in colour numbers, 320 x 200 bytes, and the standard palette
-// they index: 16 times red, green and blue.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* vemu_picture() {
-  return frame.picture().pixels.data();
+// A screenshot of the last vemu_frame's picture, as the window saves one: its size, its
+// colour numbers row by row, and the standard palette they index (16 times red, green and
+// blue), for the page to write as a PNG.
+EMSCRIPTEN_KEEPALIVE int vemu_screenshot_width() {
+  return vemu::screenshotGeometry().width();
+}
+EMSCRIPTEN_KEEPALIVE int vemu_screenshot_height() {
+  return vemu::screenshotGeometry().height();
+}
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* vemu_screenshot() {
+  const vemu::Geometry geometry = vemu::screenshotGeometry();
+  const int width = geometry.width();
+  screenshot.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(geometry.height()));
+  vemu::ScaledRows rows(frame.picture(), geometry);
+  std::uint8_t* out = screenshot.data();
+  for (int y = 0; y < geometry.height(); ++y) out = std::copy_n(rows(y), width, out);
+  return screenshot.data();
 }
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* vemu_palette() {
   static_assert(sizeof(vemu::Rgb) == 3);

@@ -53,7 +53,7 @@ class WallClockObserver : public vemu::SceneClock {
       : SceneClock([start = Clock::now()] {
           return std::chrono::duration<double>(Clock::now() - start).count();
         }) {}
-  void waitStarts(float limit, std::uint64_t) override {
+  void waitStarts(const vemu::Screen&, float limit, std::uint64_t) override {
     if (loopsPerSecond == 0) loopsPerSecond = limit / 5;
   }
   float loopsPerSecond = 0;
@@ -84,13 +84,11 @@ std::unique_ptr<vemu::SdlWindow> openWindow() {
 
 // Presents the display until the intro ends, and says how it did.
 vemu::Outcome present(vemu::SdlWindow* window, vemu::LiveRunner& intro) {
-  auto frame = std::make_unique<vemu::Display::Frame>();
   for (;;) {
     if (const auto outcome = intro.outcome()) return *outcome;
-    intro.snapshot(*frame);
     if (window) {
       window->handleEvents();
-      window->present(*frame);
+      window->present(*intro.display());  // it never seeks
     } else {
       std::this_thread::sleep_for(std::chrono::microseconds(16667));
     }

@@ -13,13 +13,13 @@ using Clock = std::chrono::steady_clock;
 class TimingHost : public vemu::LiveHost, public vemu::Observer {
  public:
   // The first wait is the notice's; the start-up ends right after it, and so does the run.
-  void waitStarts(float limit, std::uint64_t iterations) override {
+  void waitStarts(const vemu::Screen&, float limit, std::uint64_t iterations) override {
     if (waitIterations != 0) return;
     waitStart = Clock::now();
     waitLimit = limit;
     waitIterations = iterations;
   }
-  void sceneEnds(std::string_view) override {
+  void sceneEnds(const vemu::Screen&, std::string_view) override {
     startUpEnd = Clock::now();
     requestStop(0);
   }

@@ -99,7 +99,7 @@ class Intro : public Services {
   [[noreturn]] void calibrationHandler();
   [[noreturn]] void playScenes();
   void sceneEnds(std::string_view scene) {
-    if (observer_) observer_->sceneEnds(scene);
+    if (observer_) observer_->sceneEnds(*this, scene);
   }
   void drawBallFrame();
 

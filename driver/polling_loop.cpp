@@ -15,7 +15,7 @@ std::uint64_t PollingLoop::iterations(float limit) {
 
 void PollingLoop::busyWait(float limit, std::uint64_t& counter) {
   const std::uint64_t count = iterations(limit);
-  if (observer_) observer_->waitStarts(limit, count);
+  if (observer_) observer_->waitStarts(services_, limit, count);
   countPolls(counter, count);
 }
 

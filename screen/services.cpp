@@ -12,7 +12,7 @@ float Services::secondsSinceMidnight() {
 }
 
 void Services::endProgram() {
-  if (observer_) observer_->programEnds();
+  if (observer_) observer_->programEnds(*this);
   shutDown();
   throw ProgramEnd{0};
 }

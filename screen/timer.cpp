@@ -13,52 +13,38 @@ std::uint32_t TimerEvent::periodTicks(std::int32_t seconds) {
 
 void TimerEvent::enable() {
   if (state_ != State::off) return;
-  {
-    std::lock_guard lock(countMutex_);
-    counting_ = true;
-    countdown_ = reload_;
-  }
+  counting_ = true;
+  countdown_ = reload_;
   state_ = State::on;
 }
 
 void TimerEvent::arm(std::int32_t seconds, Handler handler) {
   const std::uint32_t period = periodTicks(seconds);
-  {
-    std::lock_guard lock(countMutex_);
-    countdown_ = period;
-    reload_ = period;
-  }
+  countdown_ = period;
+  reload_ = period;
   handler_ = std::move(handler);
   if (state_ == State::on && occurred_) queued_ = true;
 }
 
 void TimerEvent::disable() {
-  {
-    std::lock_guard lock(countMutex_);
-    counting_ = false;
-  }
-  tickRaised_.store(false);
+  counting_ = false;
+  tickRaised_ = false;
   state_ = State::off;
   occurred_ = false;
   queued_ = false;
 }
 
 void TimerEvent::tick() {
-  std::lock_guard lock(countMutex_);
   if (!counting_) return;
   if (--countdown_ == 0) {
     countdown_ = reload_;
-    tickRaised_.store(true, std::memory_order_release);
+    tickRaised_ = true;
   }
 }
 
-std::uint32_t TimerEvent::countdown() const {
-  std::lock_guard lock(countMutex_);
-  return countdown_;
-}
-
 void TimerEvent::deliver() {
-  if (tickRaised_.exchange(false, std::memory_order_acquire)) {
+  if (tickRaised_) {
+    tickRaised_ = false;
     occurred_ = true;
     if (state_ == State::on) queued_ = true;
   }

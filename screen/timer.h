@@ -1,9 +1,7 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 
 #include "screen/host.h"
 
@@ -18,8 +16,10 @@ constexpr std::int64_t tickTimeNanoseconds(std::int64_t k) {
 }
 
 // The one timer event: counts clock ticks down from its period and, each time a period ends,
-// raises tickRaised. Delivery happens only in pollEvents, on the intro's thread; while the
-// handler runs the event is held and further occurrences are only remembered.
+// raises tickRaised. The ticks come from period time as the intro's own polls and screen
+// operations pass them, so everything here lives on the intro's thread. Delivery happens only
+// in pollEvents; while the handler runs the event is held and further occurrences are only
+// remembered.
 class TimerEvent : public TickReceiver {
  public:
   enum class State { off, on, held };
@@ -33,29 +33,28 @@ class TimerEvent : public TickReceiver {
   // Stops counting and delivery for good, as the end of the program does.
   void disable();
 
-  // From the tick source, on any thread.
+  // From the tick source, while the intro polls or spends time.
   void tick() override;
 
   // The event half of pollEvents: cheap when nothing is pending.
   void poll() {
-    if (tickRaised_.load(std::memory_order_relaxed) || queued_) deliver();
+    if (tickRaised_ || queued_) deliver();
   }
 
   State state() const { return state_; }
   bool occurred() const { return occurred_; }
-  std::uint32_t countdown() const;
+  std::uint32_t countdown() const { return countdown_; }
 
  private:
   void deliver();
 
-  // Shared with the tick source.
-  mutable std::mutex countMutex_;
+  // The count, as the tick source sees it.
   bool counting_ = false;
   std::uint32_t countdown_ = 0xFFFFFFFFu;
   std::uint32_t reload_ = 0xFFFFFFFFu;
-  std::atomic<bool> tickRaised_{false};
+  bool tickRaised_ = false;
 
-  // The intro's thread only.
+  // The event, as pollEvents sees it.
   State state_ = State::off;
   bool occurred_ = false;
   bool queued_ = false;

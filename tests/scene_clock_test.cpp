@@ -1,9 +1,12 @@
 // The scenes' ends on a clock, as the benchmarks and the page read them.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/period/scene_clock.h"
+#include "platform/virtual/virtual_host.h"
+#include "screen/screen.h"
 
 namespace vemu {
 namespace {
@@ -32,10 +35,12 @@ TEST(SceneClockTest, CutsLongNamesAndEndsThemWithNul) {
 TEST(SceneClockTest, TimesEachEndOnItsClock) {
   double now = 0;
   SceneClock clock([&now] { return now; });
+  VirtualHost host;
+  const auto screen = std::make_unique<Screen>(host);
   now = 6.25;
-  clock.sceneEnds("start-up");
+  clock.sceneEnds(*screen, "start-up");
   now = 16.5;
-  clock.sceneEnds("opening-titles");
+  clock.sceneEnds(*screen, "opening-titles");
   ASSERT_EQ(clock.size(), 2);
   EXPECT_DOUBLE_EQ(clock.seconds(0), 6.25);
   EXPECT_STREQ(clock.name(1), "opening-titles");

@@ -31,9 +31,13 @@ struct Both : Observer {
   Both(Observer& first, Observer& second) : a(first), b(second) {}
   void watch(const Display& d) override { a.watch(d), b.watch(d); }
   void operation(const Operation& op) override { a.operation(op), b.operation(op); }
-  void waitStarts(float l, std::uint64_t i) override { a.waitStarts(l, i), b.waitStarts(l, i); }
-  void sceneEnds(std::string_view s) override { a.sceneEnds(s), b.sceneEnds(s); }
-  void programEnds() override { a.programEnds(), b.programEnds(); }
+  void waitStarts(const Screen& s, float l, std::uint64_t i) override {
+    a.waitStarts(s, l, i), b.waitStarts(s, l, i);
+  }
+  void sceneEnds(const Screen& s, std::string_view n) override {
+    a.sceneEnds(s, n), b.sceneEnds(s, n);
+  }
+  void programEnds(const Screen& s) override { a.programEnds(s), b.programEnds(s); }
   Observer& a;
   Observer& b;
 };
@@ -94,13 +98,13 @@ class Runs : public Observer {
  public:
   void watch(const Display&) override { runs.emplace_back(); }
   void operation(const Operation& op) override { runs.back().log.push_back(test::describe(op)); }
-  void waitStarts(float, std::uint64_t iterations) override {
+  void waitStarts(const Screen&, float, std::uint64_t iterations) override {
     runs.back().waits.push_back(iterations);
   }
-  void sceneEnds(std::string_view scene) override {
+  void sceneEnds(const Screen&, std::string_view scene) override {
     runs.back().log.push_back("end " + std::string(scene));
   }
-  void programEnds() override { runs.back().log.push_back("end of program"); }
+  void programEnds(const Screen&) override { runs.back().log.push_back("end of program"); }
 
   struct Run {
     std::vector<std::string> log;

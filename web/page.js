@@ -240,12 +240,10 @@
 
   // --- screenshots -------------------------------------------------------------------------------
 
-  // The picture the monitor shows as the desktop's screenshots have it: a PNG of 1600 x 1200,
-  // each of the 320 x 200 pixels an exact block of 5 x 6 (4:3, no smoothing), indexed with the
-  // 16 colours at 4 bits a pixel. The browser compresses (CompressionStream's "deflate" is the
-  // zlib stream PNG wants); the chunks' checksums are worked out here.
-  const SHOT_X = 5;
-  const SHOT_Y = 6;
+  // The picture the monitor shows as the desktop's screenshots have it: the module enlarges it
+  // as the window does, and here it becomes a PNG indexed with the 16 colours at 4 bits a
+  // pixel. The browser compresses (CompressionStream's "deflate" is the zlib stream PNG wants);
+  // the chunks' checksums are worked out here.
 
   const crcTable = Array.from({ length: 256 }, (_, n) => {
     let c = n;
@@ -269,30 +267,24 @@
     return chunk;
   }
 
-  // Scan lines of the enlarged picture: a filter byte (none) and two pixels a byte.
-  function enlargedRows(indices) {
-    const width = WIDTH * SHOT_X;
-    const stride = 1 + width / 2;
-    const rows = new Uint8Array(stride * HEIGHT * SHOT_Y);
-    const line = new Uint8Array(stride);
-    for (let y = 0; y < HEIGHT; ++y) {
-      for (let x = 0; x < width; x += 2) {
-        const left = indices[y * WIDTH + Math.floor(x / SHOT_X)] & 15;
-        const right = indices[y * WIDTH + Math.floor((x + 1) / SHOT_X)] & 15;
-        line[1 + x / 2] = (left << 4) | right;
-      }
-      for (let r = 0; r < SHOT_Y; ++r) rows.set(line, (y * SHOT_Y + r) * stride);
+  // Scan lines: a filter byte (none) and two pixels a byte, the high nibble first.
+  function packedRows({ width, height, indices }) {
+    const stride = 1 + Math.ceil(width / 2);
+    const rows = new Uint8Array(stride * height);
+    for (let y = 0; y < height; ++y) {
+      const row = indices.subarray(y * width, (y + 1) * width);
+      for (let x = 0; x < width; ++x) rows[y * stride + 1 + (x >> 1)] |= (row[x] & 15) << (x & 1 ? 0 : 4);
     }
     return rows;
   }
 
-  async function encodePng(indices, palette) {
+  async function encodePng(shot, palette) {
     const header = new Uint8Array(13);
     const view = new DataView(header.buffer);
-    view.setUint32(0, WIDTH * SHOT_X);
-    view.setUint32(4, HEIGHT * SHOT_Y);
+    view.setUint32(0, shot.width);
+    view.setUint32(4, shot.height);
     header.set([4, 3, 0, 0, 0], 8); // 4 bits, palette, deflate, no filter, no interlace
-    const stream = new Blob([enlargedRows(indices)]).stream().pipeThrough(new CompressionStream("deflate"));
+    const stream = new Blob([packedRows(shot)]).stream().pipeThrough(new CompressionStream("deflate"));
     const compressed = new Uint8Array(await new Response(stream).arrayBuffer());
     const signature = new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]);
     const parts = [
@@ -310,11 +302,13 @@
   // Downloads what the monitor shows now as vemu-0001.png, vemu-0002.png and so on (the
   // browser renames one that its downloads folder already has).
   async function saveScreenshot(module) {
-    const at = module._vemu_picture();
-    const indices = module.HEAPU8.slice(at, at + WIDTH * HEIGHT);
+    const width = module._vemu_screenshot_width();
+    const height = module._vemu_screenshot_height();
+    const at = module._vemu_screenshot();
+    const shot = { width, height, indices: module.HEAPU8.slice(at, at + width * height) };
     const colours = module._vemu_palette();
     const palette = module.HEAPU8.slice(colours, colours + 16 * 3);
-    const png = await encodePng(indices, palette);
+    const png = await encodePng(shot, palette);
     const name = `vemu-${String(++shotsSaved).padStart(4, "0")}.png`;
     const link = document.createElement("a");
     link.href = URL.createObjectURL(png);

@@ -77,7 +77,6 @@ CaptureResult runCapture(const CaptureOptions& options, const std::atomic<int>& 
 
   CaptureHost host(hostOptions, std::move(observers), stopSignal, bar ? &*bar : nullptr);
   Intro intro(host, &host);
-  host.record(intro);
   Outcome outcome;
   try {
     host.begin();

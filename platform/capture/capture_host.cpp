@@ -29,9 +29,8 @@ void CaptureHost::guarded(Call call) {
 
 void CaptureHost::begin() {
   if (!wantPictures_) return;
-  screen_->display().snapshot(*frame_);
-  showFrame(*frame_, now(), *shown_);
-  guarded([&](Recorder& r) { r.picture(*shown_, now(), true); });
+  feed_.refresh(*display_, now());
+  guarded([&](Recorder& r) { r.picture(feed_.picture(), now(), true); });
 }
 
 void CaptureHost::refresh(std::int64_t time) {
@@ -44,32 +43,25 @@ void CaptureHost::refresh(std::int64_t time) {
 }
 
 void CaptureHost::samplePicture(std::int64_t time) {
-  screen_->display().snapshot(*frame_);
-  showFrame(*frame_, time, *next_);
-  const bool changed = !(*next_ == *shown_);
-  if (changed) std::swap(shown_, next_);
-  guarded([&](Recorder& r) { r.picture(*shown_, time, changed); });
+  feed_.refresh(*display_, time);
+  guarded([&](Recorder& r) { r.picture(feed_.picture(), time, feed_.changed()); });
 }
 
-void CaptureHost::waitStarts(float limit, std::uint64_t iterations) {
-  const WaitStart wait{
-      ++waits_, static_cast<int>(scenes_.size()), limit, iterations, now(), screen_->display()};
+void CaptureHost::waitStarts(const Screen& screen, float limit, std::uint64_t iterations) {
+  const WaitStart wait{++waits_,        static_cast<int>(scenes_.size()), limit, iterations, now(),
+                       screen.display()};
   guarded([&](Recorder& r) { r.waitStarts(wait); });
 }
 
-void CaptureHost::sceneEnds(std::string_view scene) {
-  endScene(scene);
-}
-
-void CaptureHost::programEnds() {
-  programEnded_ = true;
-}
-
-void CaptureHost::endScene(std::string_view name) {
-  const SceneEnd end{static_cast<int>(scenes_.size()), name, now(), screen_->display(),
-                     screen_->state()};
-  scenes_.emplace_back(name);
+void CaptureHost::sceneEnds(const Screen& screen, std::string_view scene) {
+  const SceneEnd end{static_cast<int>(scenes_.size()), scene, now(), screen.display(),
+                     screen.state()};
+  scenes_.emplace_back(scene);
   guarded([&](Recorder& r) { r.sceneEnds(end); });
+}
+
+void CaptureHost::programEnds(const Screen&) {
+  programEnded_ = true;
 }
 
 }  // namespace vemu::capture

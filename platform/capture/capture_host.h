@@ -9,7 +9,7 @@
 
 #include "platform/capture/progress.h"
 #include "platform/capture/recorder.h"
-#include "platform/picture/picture.h"
+#include "platform/picture/picture_feed.h"
 #include "platform/virtual/virtual_host.h"
 #include "screen/screen.h"
 
@@ -24,10 +24,8 @@ class CaptureHost : public VirtualHost, public Observer {
   CaptureHost(VirtualHostOptions options, std::vector<Recorder*> recorders,
               const std::atomic<int>& stopSignal, ProgressBar* progress);
 
-  // The run's screen, whose display is recorded and whose state the scene ends report; call
-  // before the run.
-  void record(const Screen& screen) { screen_ = &screen; }
-  // The picture at time 0, before the intro has done anything.
+  // The picture at time 0, before the intro has done anything; the intro observed by this
+  // host must have been made.
   void begin();
 
   // After the run: the signal that stopped it (0: none), a recorder's error, whether the
@@ -37,16 +35,16 @@ class CaptureHost : public VirtualHost, public Observer {
   bool programEnded() const { return programEnded_; }
   const std::vector<std::string>& scenes() const { return scenes_; }
 
-  void waitStarts(float limit, std::uint64_t iterations) override;
-  void sceneEnds(std::string_view scene) override;
-  void programEnds() override;
+  void watch(const Display& display) override { display_ = &display; }
+  void waitStarts(const Screen& screen, float limit, std::uint64_t iterations) override;
+  void sceneEnds(const Screen& screen, std::string_view scene) override;
+  void programEnds(const Screen&) override;
 
  protected:
   void refresh(std::int64_t time) override;
 
  private:
   void samplePicture(std::int64_t time);
-  void endScene(std::string_view name);
   // Runs a recorder call; its error ends the intro.
   template <typename Call>
   void guarded(Call call);
@@ -55,11 +53,9 @@ class CaptureHost : public VirtualHost, public Observer {
   bool wantPictures_ = false;
   const std::atomic<int>& stopSignal_;
   ProgressBar* progress_;
-  const Screen* screen_ = nullptr;
+  const Display* display_ = nullptr;
 
-  std::unique_ptr<Display::Frame> frame_ = std::make_unique<Display::Frame>();
-  std::unique_ptr<Picture> shown_ = std::make_unique<Picture>();
-  std::unique_ptr<Picture> next_ = std::make_unique<Picture>();
+  PictureFeed feed_;
   int waits_ = 0;
   std::vector<std::string> scenes_;
   int stoppedBy_ = 0;

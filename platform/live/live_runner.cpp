@@ -35,10 +35,17 @@ bool LiveRunner::playAgain() {
   std::lock_guard lock(mutex_);
   if (stopped_ || !host_->restartAt()) return false;
   const LiveHostOptions options = host_->restartOptions();
-  intro_.reset();
+  replaced_.emplace_back(std::move(intro_), std::move(host_));
   host_ = std::make_unique<LiveHost>(options);
   intro_ = std::make_unique<Intro>(*host_, observer_);
   return true;
+}
+
+const Display* LiveRunner::display() {
+  std::lock_guard lock(mutex_);
+  replaced_.clear();
+  if (host_->seeking()) return nullptr;
+  return &intro_->display();
 }
 
 bool LiveRunner::snapshot(Display::Frame& frame) const {
@@ -69,6 +76,7 @@ void LiveRunner::seek(std::int64_t periodTime) {
     thread_.join();
     LiveHostOptions options = host_->restartOptions();
     options.start = periodTime;
+    replaced_.clear();
     intro_.reset();
     begin(options);
     return;

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "driver/intro.h"
 #include "platform/live/live_host.h"
@@ -30,8 +31,11 @@ class LiveRunner {
 
   // The rest from the presenter's one thread.
 
+  // The display of the intro playing now, valid until the next call; while a seek is on its way,
+  // none, so that the picture goes straight to the seek's moment.
+  const Display* display();
   // A consistent copy of what the monitor shows now; while a seek is on its way, nothing (false,
-  // `frame` as it was), so that the picture goes straight to the seek's moment.
+  // `frame` as it was).
   bool snapshot(Display::Frame& frame) const;
 
   // How the intro ended, once it has.
@@ -63,6 +67,9 @@ class LiveRunner {
   mutable std::mutex mutex_;  // guards the host and intro against their replacement
   std::unique_ptr<LiveHost> host_;
   std::unique_ptr<Intro> intro_;
+  // The runs a seek back has replaced, kept until the presenter's next call, since it may still
+  // be reading their display.
+  std::vector<std::pair<std::unique_ptr<Intro>, std::unique_ptr<LiveHost>>> replaced_;
   Outcome outcome_;
   bool stopped_ = false;
   std::atomic<bool> ended_{false};

@@ -19,7 +19,7 @@ class SceneClock : public Observer {
 
   explicit SceneClock(Seconds seconds) : seconds_(std::move(seconds)) {}
 
-  void sceneEnds(std::string_view scene) override { record(scene, seconds_()); }
+  void sceneEnds(const Screen&, std::string_view scene) override { record(scene, seconds_()); }
   // Keeps the first `capacity` ends.
   void record(std::string_view scene, double seconds);
 

@@ -42,6 +42,10 @@ void Geometry::expandRow(const Picture& picture, int y, int x, int count, std::u
   }
 }
 
+Geometry screenshotGeometry() {
+  return Geometry(5, true);
+}
+
 ScaledRows::ScaledRows(const Picture& picture, const Geometry& geometry)
     : picture_(picture), geometry_(geometry), row_(static_cast<std::size_t>(geometry.width())) {}
 

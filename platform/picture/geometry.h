@@ -30,6 +30,11 @@ class Geometry {
   std::vector<int> firstOutputRow_;  // per picture row, and one past the last
 };
 
+// A screenshot's, in the window and on the page alike: 1600 x 1200, every pixel of the picture
+// an exact block of 5 x 6, 4:3 with no smoothing, as `vemu-capture --scale 5 --aspect` records
+// frames.
+Geometry screenshotGeometry();
+
 // The output rows of one picture through a geometry, top to bottom, for an image writer: each
 // picture row is expanded once however many output rows show it. The row handed out stays valid
 // until the next call.

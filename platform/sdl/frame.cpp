@@ -24,9 +24,8 @@ void convertPicture(const Picture& picture, std::uint32_t* out, std::size_t pitc
   }
 }
 
-bool ShownPicture::change(const Picture& picture, Rect place) {
-  if (known_ && place == place_ && picture == *picture_) return false;
-  *picture_ = picture;
+bool ShownPicture::change(const PictureFeed& feed, Rect place) {
+  if (known_ && place == place_ && !feed.changed()) return false;
   place_ = place;
   known_ = true;
   return true;

@@ -3,10 +3,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "platform/picture/layout.h"
 #include "platform/picture/picture.h"
+#include "platform/picture/picture_feed.h"
 
 namespace vemu {
 
@@ -17,19 +17,17 @@ const std::array<std::uint32_t, 16>& argbPalette();
 void convertPicture(const Picture& picture, std::uint32_t* out, std::size_t pitch);
 
 // What the window shows now. Drawing the picture again costs far more than comparing it, so a
-// refresh presents only when the picture would look different.
+// refresh presents only when the picture would look different: the feed's picture changed, or
+// where it goes, or the window lost its contents.
 class ShownPicture {
  public:
-  ShownPicture() : picture_(std::make_unique<Picture>()) {}
-
-  // Whether showing `picture` at `place` changes what the window shows; if so, it is taken as
-  // shown.
-  bool change(const Picture& picture, Rect place);
+  // Whether showing the feed's picture at `place` changes what the window shows; if so, it is
+  // taken as shown. Asked after every refresh of the feed.
+  bool change(const PictureFeed& feed, Rect place);
   // The window's contents are lost or stale: the next refresh draws again.
   void forget() { known_ = false; }
 
  private:
-  std::unique_ptr<Picture> picture_;
   Rect place_;
   bool known_ = false;
 };

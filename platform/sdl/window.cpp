@@ -147,7 +147,7 @@ bool isCloseRequest(const SDL_Event& event) {
 // The player's request a key press makes, if any; a held key asks once, but for the arrows.
 std::optional<Request> keyRequest(const SDL_KeyboardEvent& key) {
   const bool shift = key.keysym.mod & KMOD_SHIFT;
-  // Held, the seeking keys go on seeking, as in other players.
+  // Held, the arrows go on seeking, as in other players.
   switch (key.keysym.sym) {
     case SDLK_LEFT:
       return shift ? Request::tenSecondsBack : Request::secondBack;
@@ -328,11 +328,6 @@ void SdlWindow::setTitle(const std::string& title) {
   SDL_SetWindowTitle(window_.get(), title.c_str());
 }
 
-void SdlWindow::shownPicture(const Display::Frame& frame, Picture& picture) const {
-  const auto shownFor = std::chrono::nanoseconds(Clock::now() - opened_);
-  showFrame(frame, shownFor.count(), picture);
-}
-
 Rect SdlWindow::currentPicture() const {
   Size output;
   SDL_GetRendererOutputSize(renderer_.get(), &output.width, &output.height);
@@ -343,15 +338,23 @@ Size SdlWindow::scaledPicture(Rect picture) const {
   return scaledPictureSize(picture, screensSize(window_.get(), renderer_.get()));
 }
 
-void SdlWindow::present(const Display::Frame& frame) {
+void SdlWindow::present(const Display& display) {
+  feed_.refresh(display, std::chrono::nanoseconds(Clock::now() - opened_).count());
+  show();
+}
+
+void SdlWindow::presentShown() {
+  show();
+}
+
+void SdlWindow::show() {
   const Rect place = currentPicture();
-  shownPicture(frame, *picture_);
   const bool messageChanged = message_.changed();
-  if (!shown_.change(*picture_, place) && !messageChanged) {
+  if (!shown_.change(feed_, place) && !messageChanged) {
     std::this_thread::sleep_until(pacer_.frameSkipped(Clock::now()));
     return;
   }
-  drawPicture(*picture_, place);
+  drawPicture(feed_.picture(), place);
   message_.draw(renderer_.get(), place);
   SDL_RenderPresent(renderer_.get());
   throwIfLost();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/picture/layout.h"
+#include "platform/picture/picture_feed.h"
 #include "platform/sdl/frame.h"
 #include "platform/sdl/message_layer.h"
 #include "platform/sdl/pacer.h"
@@ -32,7 +33,7 @@ enum class Request {
   secondOn,        // Right
   tenSecondsBack,  // Shift+Left
   tenSecondsOn,    // Shift+Right
-  previousScene,   // Page Up: the start of the scene before
+  previousScene,   // Page Up: the start of this scene, or of the one before
   nextScene,       // Page Down: the start of the next scene
   start,           // Home
   slower,          // [
@@ -75,12 +76,15 @@ class SdlWindow {
   void setMessage(const std::string& message) { message_.set(message); }
   void setFullscreen(bool fullscreen);
 
-  // What presenting `frame` shows now, the text screen's cursor as it blinks in the window.
-  void shownPicture(const Display::Frame& frame, Picture& picture) const;
-
-  // Shows the frame, the graphics picture or the text screen with its cursor, and waits for
-  // the next refresh. Throws WindowLost when the window is gone.
-  void present(const Display::Frame& frame);
+  // Shows what `display` shows now, the graphics picture or the text screen with its cursor
+  // as it blinks in the window, and waits for the next refresh. Throws WindowLost when the
+  // window is gone.
+  void present(const Display& display);
+  // Shows again what the last present showed, with the message, and waits for the next
+  // refresh: for when there is nothing new to take, as while the intro seeks.
+  void presentShown();
+  // The picture the last present showed.
+  const Picture& picture() const { return feed_.picture(); }
 
   bool pacedByVsync() const { return pacer_.pacedByVsync(); }
 
@@ -109,6 +113,7 @@ class SdlWindow {
   Rect currentPicture() const;
   Size scaledPicture(Rect picture) const;
   void throwIfLost() const;
+  void show();
   void drawPicture(const Picture& shown, Rect picture);
   void drawScaledOnCpu(const Picture& shown, Rect picture);
   void clearBorder(Rect picture);
@@ -132,9 +137,9 @@ class SdlWindow {
   bool scaleOnCpu_ = false;  // the renderer draws on the processor: so does the scaling
   SharpScaler scaler_;
   FramePacer pacer_{false};
+  PictureFeed feed_;
   ShownPicture shown_;
   MessageLayer message_;
-  std::unique_ptr<Picture> picture_ = std::make_unique<Picture>();  // what this refresh shows
   Clock::time_point opened_ = Clock::now();
 };
 

@@ -11,7 +11,7 @@ namespace {
 class SceneEnds : public Observer {
  public:
   explicit SceneEnds(const VirtualHost& host) : host_(host) {}
-  void sceneEnds(std::string_view scene) override {
+  void sceneEnds(const Screen&, std::string_view scene) override {
     const std::int64_t start = scenes.empty() ? 0 : scenes.back().start + scenes.back().length;
     scenes.push_back(SceneSpan{std::string(scene), start, host_.now() - start});
   }

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/picture/picture.h"
+#include "platform/picture/picture_feed.h"
 #include "screen/display.h"
 
 namespace vemu {
@@ -24,19 +24,16 @@ class RgbaFrame {
   void clear();
 
   // Whether the last update changed the picture: the canvas need not be drawn again if not.
-  bool changed() const { return changed_; }
+  bool changed() const { return feed_.changed(); }
   const std::uint8_t* pixels() const { return rgba_.get(); }
   // The same picture in colour numbers, for screenshots.
-  const Picture& picture() const { return *picture_; }
+  const Picture& picture() const { return feed_.picture(); }
 
  private:
   void convert();
 
-  std::unique_ptr<Display::Frame> frame_;
-  std::unique_ptr<Picture> picture_;
-  std::unique_ptr<Picture> next_;
+  PictureFeed feed_;
   std::unique_ptr<std::uint8_t[]> rgba_;
-  bool changed_ = true;
 };
 
 }  // namespace vemu

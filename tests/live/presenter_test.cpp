@@ -2,13 +2,16 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
 #include "platform/picture/layout.h"
+#include "platform/picture/picture_feed.h"
 #include "platform/sdl/frame.h"
 #include "platform/sdl/pacer.h"
 #include "platform/sdl/scaler.h"
+#include "screen/display.h"
 #include "screen/palette.h"
 
 namespace vemu {
@@ -131,17 +134,27 @@ TEST(PictureConversion, EveryColourThroughThePalette) {
 }
 
 TEST(ShownPicture, DrawsAgainOnlyWhenThePictureWouldLookDifferent) {
-  auto picture = std::make_unique<Picture>();
+  constexpr std::int64_t cursorOff = 300'000'000;
+  auto display = std::make_unique<Display>();
+  display->setMode(Display::Mode::graphics);
+  PictureFeed feed;
   const Rect place{0, 0, 960, 720};
   ShownPicture shown;
 
-  EXPECT_TRUE(shown.change(*picture, place)) << "nothing shown yet";
-  EXPECT_FALSE(shown.change(*picture, place));
-  picture->pixels[12345] = 9;
-  EXPECT_TRUE(shown.change(*picture, place)) << "a pixel";
-  EXPECT_TRUE(shown.change(*picture, Rect{100, 0, 800, 600})) << "the window's size";
+  feed.refresh(*display, cursorOff);
+  EXPECT_TRUE(shown.change(feed, place)) << "nothing shown yet";
+  feed.refresh(*display, cursorOff);
+  EXPECT_FALSE(shown.change(feed, place));
+  display->writePage(0).set(45, 38, 9);
+  feed.refresh(*display, cursorOff);
+  EXPECT_TRUE(shown.change(feed, place)) << "a pixel";
+  feed.refresh(*display, cursorOff);
+  EXPECT_TRUE(shown.change(feed, Rect{100, 0, 800, 600})) << "the window's size";
   shown.forget();
-  EXPECT_TRUE(shown.change(*picture, Rect{100, 0, 800, 600})) << "contents lost";
+  feed.refresh(*display, cursorOff);
+  EXPECT_TRUE(shown.change(feed, Rect{100, 0, 800, 600})) << "contents lost";
+  feed.refresh(*display, cursorOff);
+  EXPECT_FALSE(shown.change(feed, Rect{100, 0, 800, 600}));
 }
 
 TEST(SharpScaler, AWholeMultipleIsSharpEverywhere) {

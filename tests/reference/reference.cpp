@@ -13,7 +13,7 @@
 
 #include "driver/intro.h"
 #include "platform/period/scene_clock.h"
-#include "platform/picture/picture.h"
+#include "platform/picture/picture_feed.h"
 #include "platform/virtual/virtual_host.h"
 #include "screen/font.h"
 
@@ -56,21 +56,19 @@ class PictureAt : public vemu::VirtualHost, public vemu::Observer {
     takeOnceReached();
   }
   bool taken() const { return taken_; }
-  const vemu::Picture& picture() const { return picture_; }
+  const vemu::Picture& picture() const { return feed_.picture(); }
 
  private:
   void takeOnceReached() {
     if (taken_ || now() < at_ || !display_) return;
-    vemu::Display::Frame frame;
-    display_->snapshot(frame);
-    vemu::showFrame(frame, 0, picture_);
+    feed_.refresh(*display_, 0);
     taken_ = true;
   }
 
   std::int64_t at_;
   const vemu::Display* display_ = nullptr;
   bool taken_ = false;
-  vemu::Picture picture_;
+  vemu::PictureFeed feed_;
 };
 
 int printPictureAt(std::int64_t at) {

@@ -63,15 +63,15 @@ class Recording : public Base, public Observer {
     if (onOperation) onOperation(op);
     log.push_back(describe(op));
   }
-  void waitStarts(float, std::uint64_t iterations) override {
+  void waitStarts(const Screen&, float, std::uint64_t iterations) override {
     waits.push_back(iterations);
     if (onWait) onWait(iterations);
   }
-  void sceneEnds(std::string_view scene) override {
+  void sceneEnds(const Screen&, std::string_view scene) override {
     log.push_back("end " + std::string(scene));
     keepPages(std::string(scene));
   }
-  void programEnds() override {
+  void programEnds(const Screen&) override {
     log.push_back("end of program");
     keepPages("end");
   }
