@@ -228,13 +228,17 @@ int playUntilEnd(SdlWindow& window, const PlayOptions& options) {
 }  // namespace
 
 int playInWindow(SdlWindow& window, const PlayOptions& options) {
+  int status = 0;
   try {
-    return playUntilEnd(window, options);
+    status = playUntilEnd(window, options);
   } catch (const WindowLost& e) {
     // The intro has stopped by now: leaving playUntilEnd ended its thread.
     std::cerr << "vemu: " << e.what() << '\n';
-    return failureStatus;
+    status = failureStatus;
   }
+  // Only closing the window is left.
+  stopAtOnceOnSignal();
+  return status;
 }
 
 }  // namespace vemu

@@ -201,7 +201,7 @@ SdlWindow::Video::Video() {
 }
 
 SdlWindow::Video::~Video() {
-  SDL_Quit();
+  if (quits) SDL_Quit();
 }
 
 void SdlWindow::Destroy::operator()(SDL_Window* window) const {
@@ -228,12 +228,30 @@ SdlWindow::SdlWindow() {
   renderTargets_ = SDL_RenderTargetSupported(renderer_.get());
   createFrameTexture();
   x11_.watch(window_.get());
+  x11Fullscreen_.use(window_.get());
   // Shown only now, with the renderer it keeps: it is the one window the program ever makes.
   SDL_ShowWindow(window_.get());
   if (const auto why = x11_.lost()) throw WindowError(*why);
 }
 
-SdlWindow::~SdlWindow() = default;
+SdlWindow::~SdlWindow() {
+  if (x11_.windowGone()) leaveToProcessEnd();
+}
+
+// SDL closes a window by hiding it first: it asks the server whether the window is mapped and,
+// if so, withdraws it and waits for the UnmapNotify. Of a window another client destroyed the
+// question fails, SDL goes on with an answer it never got, and may wait for an event that can
+// never come; under a window manager SDL even takes the window for shown again, from the
+// deletion of the _NET_WM_STATE the manager had set on it. So nothing is asked of the server
+// about it any more: the window, its renderer and SDL's connection go with the process, which
+// ends right after.
+void SdlWindow::leaveToProcessEnd() {
+  (void)scaledTexture_.release();
+  (void)frameTexture_.release();
+  (void)renderer_.release();
+  (void)window_.release();
+  video_.quits = false;
+}
 
 void SdlWindow::createWindow(Size size) {
   const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
@@ -271,10 +289,11 @@ void SdlWindow::createFrameTexture() {
 std::vector<Request> SdlWindow::handleEvents() {
   SDL_Event event;
   std::vector<Request> requests;
+  int toggles = 0;
   while (SDL_PollEvent(&event)) {
     x11_.note(event);
     if (isCloseRequest(event)) requests.push_back(Request::quit);
-    if (event.type == SDL_KEYDOWN && isFullscreenToggle(event.key)) toggleFullscreen();
+    if (event.type == SDL_KEYDOWN && isFullscreenToggle(event.key)) ++toggles;
     if (event.type == SDL_KEYDOWN) {
       if (const auto request = keyRequest(event.key)) requests.push_back(*request);
     }
@@ -288,6 +307,9 @@ std::vector<Request> SdlWindow::handleEvents() {
     }
   }
   throwIfLost();
+  // Toggles queued together are asked for as what they add up to, and not at all on the way out.
+  const bool quits = std::ranges::find(requests, Request::quit) != requests.end();
+  if (toggles % 2 == 1 && !quits) toggleFullscreen();
   return requests;
 }
 
@@ -317,10 +339,12 @@ FramePacer::Clock::duration SdlWindow::refreshPeriod() const {
 }
 
 void SdlWindow::toggleFullscreen() {
+  if (x11Fullscreen_.toggle()) return;
   setFullscreen(!(SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN));
 }
 
 void SdlWindow::setFullscreen(bool fullscreen) {
+  if (x11Fullscreen_.set(fullscreen)) return;
   SDL_SetWindowFullscreen(window_.get(), fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 

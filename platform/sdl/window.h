@@ -12,6 +12,7 @@
 #include "platform/sdl/message_layer.h"
 #include "platform/sdl/pacer.h"
 #include "platform/sdl/scaler.h"
+#include "platform/sdl/x11_fullscreen.h"
 #include "platform/sdl/x11_watch.h"
 #include "screen/display.h"
 
@@ -62,12 +63,14 @@ class SdlWindow {
   // Opens the window at its default size; throws WindowError when there is no display or the
   // window cannot be made.
   SdlWindow();
+  // Closes the window; one that another program destroyed is left to go with the process.
   ~SdlWindow();
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
 
   // Handles the pending window events; returns what the user asked of the player meanwhile,
-  // in the order asked. Throws WindowLost when the window is gone.
+  // in the order asked. The fullscreen toggles among them count as one change at most, and as
+  // none beside a quit. Throws WindowLost when the window is gone.
   std::vector<Request> handleEvents();
 
   void setTitle(const std::string& title);
@@ -97,6 +100,7 @@ class SdlWindow {
     ~Video();
     Video(const Video&) = delete;
     Video& operator=(const Video&) = delete;
+    bool quits = true;  // false once the window is left to the process's end
   };
   struct Destroy {
     void operator()(SDL_Window* window) const;
@@ -110,6 +114,7 @@ class SdlWindow {
   void useSoftwareRenderer();
   void createFrameTexture();
   void toggleFullscreen();
+  void leaveToProcessEnd();
   Rect currentPicture() const;
   Size scaledPicture(Rect picture) const;
   void throwIfLost() const;
@@ -141,6 +146,7 @@ class SdlWindow {
   ShownPicture shown_;
   MessageLayer message_;
   Clock::time_point opened_ = Clock::now();
+  X11Fullscreen x11Fullscreen_;
 };
 
 }  // namespace vemu

@@ -79,14 +79,20 @@ void X11Watch::note(const SDL_Event& event) {
 #endif
 }
 
-std::optional<std::string> X11Watch::lost() const {
-  if (destroyed_) return closedByAnotherProgram;
+bool X11Watch::windowGone() const {
+  if (destroyed_) return true;
 #ifdef VEMU_X11
-  if (firstError.happened) {
-    // A request on a window that is gone fails for want of it: another client destroyed it.
-    if (window_ && firstError.resource == window_) return closedByAnotherProgram;
-    return firstError.text;
-  }
+  // A request on a window that is gone fails for want of it: another client destroyed it.
+  return firstError.happened && window_ && firstError.resource == window_;
+#else
+  return false;
+#endif
+}
+
+std::optional<std::string> X11Watch::lost() const {
+  if (windowGone()) return closedByAnotherProgram;
+#ifdef VEMU_X11
+  if (firstError.happened) return firstError.text;
 #endif
   return std::nullopt;
 }

@@ -27,6 +27,8 @@ class X11Watch {
   void note(const SDL_Event& event);
   // Why the window cannot be used any longer, once that is so.
   std::optional<std::string> lost() const;
+  // Whether another client has destroyed the window: nothing of it is left to close then.
+  bool windowGone() const;
 
  private:
   unsigned long window_ = 0;  // the X window's id; 0 where there is none

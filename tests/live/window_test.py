@@ -61,7 +61,12 @@ def stop_process(process, timeout=10):
 
 
 class VirtualScreen:
-    """An Xvfb of 1280 x 1024 on a display number of its own, answering before it is used.
+    """An Xvfb of 1280 x 1024 on a display number of its own, answering before it is used, with
+    openbox managing its windows when asked for.
+
+    The server never resets (-noreset). By default an X server resets whenever its last client
+    leaves, and connections that come meanwhile (the program's, or a probe's) may be refused;
+    the probes here come and go all the time, so a reset could fall at any moment.
 
     The number is drawn at random from a high range rather than taken as the first free one:
     another X server on this machine (one whose lock file this one cannot see) can hold the
@@ -79,43 +84,48 @@ class VirtualScreen:
 
     ATTEMPTS = 8
 
-    def __init__(self):
+    def __init__(self, window_manager=False):
+        self.window_manager = window_manager
         self.process = None
+        self.manager = None
         self.runs = []
 
     def start(self):
         for _ in range(self.ATTEMPTS):
             if self._start(random.randrange(100, 30000)):
+                if self.window_manager:
+                    self._start_window_manager()
                 return self
         raise RuntimeError("Xvfb did not start")
 
     def stop(self):
-        """Ends the programs run on this screen, then the server; harmless when done already."""
+        """Ends the programs run on this screen, the window manager, then the server; harmless
+        when done already."""
         for run in self.runs:
             stop_process(run.process)
         self.runs = []
-        if self.process is not None:
-            stop_process(self.process)
-            self.process = None
+        for process in (self.manager, self.process):
+            if process is not None:
+                stop_process(process)
+        self.manager = self.process = None
 
     def run(self, vemu, *args, cwd=None):
-        """The program started on this screen, once its window is there or it has ended. A
-        program that could not even connect to the server is started once more: now and then,
-        on a loaded machine under ThreadSanitizer, a fresh Xvfb that has answered the test's own
-        client still refuses the program's first connection."""
-        for attempt in (1, 2):
-            run = Run(vemu, self.env(), *args, cwd=cwd)
-            self.runs.append(run)
-            if attempt == 2 or not self._refused(run):
-                return run
-            print("note: the program could not connect to the X server; starting it again",
-                  flush=True)
+        run = Run(vemu, self.env(), *args, cwd=cwd)
+        self.runs.append(run)
         return run
 
-    def _refused(self, run):
-        if wait_for_window(self, run.process) is not None or run.process.poll() is None:
-            return False
-        return "cannot connect to the display" in run.output()[1]
+    def _start_window_manager(self, timeout=10):
+        """openbox, once it manages the screen: it names itself on the root window."""
+        self.manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(),
+                                        stdout=self.log, stderr=self.log,
+                                        preexec_fn=end_with_this_test)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline and self.manager.poll() is None:
+            named = x_tool(self, "xprop", "-root", "_NET_SUPPORTING_WM_CHECK")
+            if "window id" in named.stdout:
+                return
+            time.sleep(0.05)
+        raise RuntimeError(f"openbox did not start (status {self.manager.poll()})")
 
     def _start(self, number):
         read_end, write_end = os.pipe()
@@ -123,7 +133,7 @@ class VirtualScreen:
         try:
             self.process = subprocess.Popen(
                 ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0",
-                 "1280x1024x24", "-nolisten", "tcp"],
+                 "1280x1024x24", "-nolisten", "tcp", "-noreset"],
                 pass_fds=[write_end], stdout=self.log, stderr=self.log,
                 preexec_fn=end_with_this_test)
         finally:
@@ -158,6 +168,7 @@ class VirtualScreen:
 
 
 LEAK_CHECKED = False  # set from --sanitize
+THREAD_CHECKED = False
 
 
 def program_env(env):
@@ -170,6 +181,12 @@ def program_env(env):
         env["LSAN_OPTIONS"] = ":".join(
             filter(None, [env.get("LSAN_OPTIONS"), "print_suppressions=0",
                           "suppressions=" + suppressions]))
+    if THREAD_CHECKED:
+        # ThreadSanitizer sleeps a second before the process ends while other threads still
+        # run. A window destroyed by another program leaves SDL, and the GL driver's threads
+        # with it, to the process's end, and would seem to take that second to stop.
+        env["TSAN_OPTIONS"] = ":".join(filter(None, [env.get("TSAN_OPTIONS"),
+                                                     "atexit_sleep_ms=0"]))
     return env
 
 
@@ -178,8 +195,9 @@ def x_tool(screen, *args):
 
 
 def find_window(screen, title="VEMU"):
-    """The id of the shown window with this title, or None."""
-    listing = x_tool(screen, "xwininfo", "-root", "-children").stdout
+    """The id of the shown window with this title, or None; under a window manager, inside
+    the frame it is given."""
+    listing = x_tool(screen, "xwininfo", "-root", "-tree").stdout
     for line in listing.splitlines():
         if f'"{title}"' in line:
             window = line.split()[0]
@@ -257,77 +275,133 @@ def capture(screen, window):
     return read_ppm(ppm)
 
 
-class XClient:
-    """A connection of this script's own to the X server, for what no X tool does.
+class XError(Exception):
+    """A request of this script's own to the X server failed; the checks report it."""
 
-    Xlib's default answer to an X error (a window that has gone, say) is to exit the process:
-    this script's `finally` would not run and its X server would be left behind. Errors are
-    kept instead, and a request that failed says so."""
 
-    class ErrorEvent(ctypes.Structure):
-        _fields_ = [("type", ctypes.c_int), ("display", ctypes.c_void_p),
-                    ("resourceid", ctypes.c_ulong), ("serial", ctypes.c_ulong),
-                    ("error_code", ctypes.c_ubyte), ("request_code", ctypes.c_ubyte),
-                    ("minor_code", ctypes.c_ubyte)]
+class ErrorEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("resourceid", ctypes.c_ulong), ("serial", ctypes.c_ulong),
+                ("error_code", ctypes.c_ubyte), ("request_code", ctypes.c_ubyte),
+                ("minor_code", ctypes.c_ubyte)]
 
-    ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.POINTER(ErrorEvent))
-    errors = []
 
-    @staticmethod
-    @ERROR_HANDLER
-    def _keep_error(_display, event):
-        XClient.errors.append(event.contents.error_code)
-        return 0
+ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.POINTER(ErrorEvent))
+x_errors = []  # (display, error code, request code) since each connection's last sync
 
-    def __init__(self, screen):
-        x11 = self.x11 = ctypes.CDLL("libX11.so.6")
-        x11.XOpenDisplay.restype = ctypes.c_void_p
-        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x11.XSetErrorHandler.argtypes = [self.ERROR_HANDLER]
-        x11.XSetErrorHandler.restype = ctypes.c_void_p
-        x11.XInternAtom.restype = ctypes.c_ulong
-        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                                   ctypes.c_void_p]
-        x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        x11.XSetErrorHandler(self._keep_error)
-        self.display = x11.XOpenDisplay(screen.display.encode())
-        if not self.display:
-            raise RuntimeError(f"cannot connect to {screen.display}")
 
-    def request(self, send):
-        """Sends what `send` asks for and waits for the server's answer: whether it succeeded."""
-        XClient.errors = []
-        try:
-            send(self.x11, self.display)
-            self.x11.XSync(self.display, False)
-        finally:
+@ERROR_HANDLER
+def keep_x_error(display, event):
+    x_errors.append((display, event.contents.error_code, event.contents.request_code))
+    return 0
+
+
+_libx11 = None
+
+
+def libx11():
+    """Xlib with the prototypes of the calls made here, loaded once. Xlib's default answer to an
+    X error (a window that has gone, say) is to exit the process: this script's `finally` would
+    not run and its X server would be left behind. Errors are kept instead, for XConnection.sync
+    to report."""
+    global _libx11
+    if _libx11 is None:
+        vp, window, integer = ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int
+        prototypes = {
+            "XOpenDisplay": (vp, [ctypes.c_char_p]),
+            "XCloseDisplay": (integer, [vp]),
+            "XSetErrorHandler": (vp, [ERROR_HANDLER]),
+            "XInternAtom": (ctypes.c_ulong, [vp, ctypes.c_char_p, integer]),
+            "XDefaultRootWindow": (window, [vp]),
+            "XSelectInput": (integer, [vp, window, ctypes.c_long]),
+            "XSendEvent": (integer, [vp, window, integer, ctypes.c_long, vp]),
+            "XDestroyWindow": (integer, [vp, window]),
+            "XSync": (integer, [vp, integer]),
+            "XPending": (integer, [vp]),
+            "XNextEvent": (integer, [vp, vp]),
+        }
+        x11 = ctypes.CDLL("libX11.so.6")
+        for name, (restype, argtypes) in prototypes.items():
+            function = getattr(x11, name)
+            function.restype, function.argtypes = restype, argtypes
+        x11.XSetErrorHandler(keep_x_error)
+        _libx11 = x11
+    return _libx11
+
+
+class XConnection:
+    """A connection of this script's own to the X server, for what no X tool does. Every call
+    that can fail is checked, and a failure raises XError: a failed check, never a crash.
+
+    Use it as `with XConnection(screen) as x: ...`, which closes it however the block ends."""
+
+    def __init__(self, screen, timeout=5):
+        self.x11 = libx11()
+        self.display = None
+        # A server that has answered once keeps answering (it never resets, see VirtualScreen);
+        # should it still refuse, the test waits a while and then says so.
+        deadline = time.monotonic() + timeout
+        while not self.display:
+            self.display = self.x11.XOpenDisplay(screen.display.encode())
+            if not self.display:
+                if time.monotonic() > deadline:
+                    raise XError(f"cannot connect to the X server {screen.display} "
+                                 f"within {timeout} s")
+                time.sleep(0.05)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.close()
+
+    def close(self):
+        if self.display:
             self.x11.XCloseDisplay(self.display)
-        return not XClient.errors
+            self.display = None
+
+    def atom(self, name):
+        atom = self.x11.XInternAtom(self.display, name.encode(), False)
+        if not atom:
+            raise XError(f"the X server has no atom {name}")
+        return atom
+
+    def root(self):
+        return self.x11.XDefaultRootWindow(self.display)
+
+    def send_event(self, window, mask, event):
+        if not self.x11.XSendEvent(self.display, window, False, mask, ctypes.byref(event)):
+            raise XError("Xlib could not send the event")
+
+    def sync(self, what):
+        """Waits until the server has handled every request so far; XError when one failed."""
+        self.x11.XSync(self.display, False)
+        failed = [(code, request) for display, code, request in x_errors
+                  if display == self.display]
+        x_errors[:] = [error for error in x_errors if error[0] != self.display]
+        if failed:
+            raise XError(f"{what}: X errors (code, request) {failed}")
 
 
 def close_window(screen, window):
     """Asks the window to close as a window manager does: WM_DELETE_WINDOW."""
-
-    def send(x11, display):
+    with XConnection(screen) as x:
         message = ClientMessage()
         message.type = CLIENT_MESSAGE
         message.window = int(window, 16)
-        message.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", False)
+        message.message_type = x.atom("WM_PROTOCOLS")
         message.format = 32
-        message.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", False)
+        message.data[0] = x.atom("WM_DELETE_WINDOW")
         message.data[1] = 0  # CurrentTime
-        x11.XSendEvent(display, message.window, False, 0, ctypes.byref(message))
-
-    return XClient(screen).request(send)
+        x.send_event(message.window, 0, message)
+        x.sync("asking the window to close")
 
 
 def destroy_window(screen, window):
     """Destroys the window from another client, as a misbehaving program or a tool may."""
-    return XClient(screen).request(lambda x11, display: x11.XDestroyWindow(display,
-                                                                           int(window, 16)))
+    with XConnection(screen) as x:
+        x.x11.XDestroyWindow(x.display, int(window, 16))
+        x.sync("destroying the window")
 
 
 class ClientMessage(ctypes.Structure):
@@ -342,32 +416,24 @@ class ClientMessage(ctypes.Structure):
 CLIENT_MESSAGE = 33
 
 
-class FullscreenRequests:
+class FullscreenRequests(XConnection):
     """Listens on the root window, as a window manager does, for the requests of windows to be
-    made fullscreen (_NET_WM_STATE); the virtual screen has no window manager to grant them."""
+    made fullscreen (_NET_WM_STATE); the bare virtual screen has no window manager to grant
+    them."""
 
     SUBSTRUCTURE_NOTIFY = 1 << 19
     ADD = 1
 
     def __init__(self, screen):
-        x11 = self.x11 = ctypes.CDLL("libX11.so.6")
-        x11.XOpenDisplay.restype = ctypes.c_void_p
-        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x11.XInternAtom.restype = ctypes.c_ulong
-        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        x11.XFlush.argtypes = [ctypes.c_void_p]
-        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        x11.XDefaultRootWindow.restype = ctypes.c_ulong
-        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
-        x11.XPending.argtypes = [ctypes.c_void_p]
-        x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
-        self.display = x11.XOpenDisplay(screen.display.encode())
-        self.state = x11.XInternAtom(self.display, b"_NET_WM_STATE", False)
-        self.fullscreen = x11.XInternAtom(self.display, b"_NET_WM_STATE_FULLSCREEN", False)
-        x11.XSelectInput(self.display, x11.XDefaultRootWindow(self.display),
-                         self.SUBSTRUCTURE_NOTIFY)
-        x11.XFlush(self.display)
+        super().__init__(screen)
+        try:
+            self.state = self.atom("_NET_WM_STATE")
+            self.fullscreen = self.atom("_NET_WM_STATE_FULLSCREEN")
+            self.x11.XSelectInput(self.display, self.root(), self.SUBSTRUCTURE_NOTIFY)
+            self.sync("listening on the root window")
+        except BaseException:
+            self.close()
+            raise
         self.windows = set()
 
     def asked_by(self, window, timeout=3):
@@ -384,17 +450,15 @@ class FullscreenRequests:
             time.sleep(0.02)
         return False
 
-    def close(self):
-        self.x11.XCloseDisplay(self.display)
-
 
 # --- the keys, the title and screenshots -----------------------------------------------------
 
 
-def press(screen, window, *keys):
-    """Types keys into the window as a user does (XTEST), the window focused first."""
+def press(screen, window, *keys, delay=12):
+    """Types keys into the window as a user does (XTEST), the window focused first, `delay` ms
+    apart."""
     x_tool(screen, "xdotool", "windowfocus", "--sync", window)
-    x_tool(screen, "xdotool", "key", "--delay", "12", *keys)
+    x_tool(screen, "xdotool", "key", "--delay", str(delay), *keys)
 
 
 def window_title(screen, window):
@@ -488,13 +552,20 @@ def describe_differences(actual, expected, origin_y=0, limit=8):
     return len(lines), "\n".join(shown)
 
 
-def check_notice(picture, reference, where):
+def notice_differences(picture, reference):
+    """How the picture differs from the notice: the count and description of the pixels of
+    text row 1 that differ, and the pixels below it that are not black."""
     pixels = logical_pixels(picture)
     expected = expected_text_row(reference, NOTICE)
     count, detail = describe_differences([row[:len(NOTICE) * 8] for row in pixels[:8]], expected)
+    stray = [(x, y) for y in range(8, HEIGHT) for x in range(WIDTH) if pixels[y][x] != BLACK]
+    return count, detail, stray
+
+
+def check_notice(picture, reference, where):
+    count, detail, stray = notice_differences(picture, reference)
     check(count == 0, f"{where}: text row 1 shows the notice in colour 15 on black"
           + (f"; {count} pixels differ:\n{detail}" if count else ""))
-    stray = [(x, y) for y in range(8, HEIGHT) for x in range(WIDTH) if pixels[y][x] != BLACK]
     check(not stray, f"{where}: rows 8-199 are black"
           + (f"; not at {stray[:5]}" if stray else ""))
 
@@ -626,14 +697,22 @@ def check_picture(args, screen):
         return
     appeared = run.elapsed()
 
-    # The calibration takes a second from the start: the text screen, its cursor blinking.
-    states = []
-    while run.elapsed() < appeared + 0.8:
-        states.append(text_screen_state(capture(screen, window)))
-    bad = [s for s in states if s not in ("on", "off")]
-    check(not bad, f"text screen: black but for the cursor ({len(states)} captures)"
-          + (f"; {bad[0]}" if bad else ""))
-    check("on" in states and "off" in states, f"text screen: the cursor blinks {states}")
+    # The calibration takes a second from the start: the text screen, its cursor blinking. The
+    # window is read until the cursor has shown both ways, however few reads a slow machine makes
+    # meanwhile, or until the text screen gives way to the graphics mode; in the first 0.8 s
+    # every read must show the text screen.
+    states, stray = [], None
+    while not {"on", "off"} <= set(states) and run.elapsed() < appeared + 6:
+        read_at = run.elapsed()
+        state = text_screen_state(capture(screen, window))
+        if state not in ("on", "off"):
+            if read_at < appeared + 0.8:
+                stray = state
+            break
+        states.append(state)
+    check(stray is None, f"text screen: black but for the cursor ({len(states)} captures)"
+          + (f"; {stray}" if stray else ""))
+    check({"on", "off"} <= set(states), f"text screen: the cursor blinks {states}")
 
     # The graphics mode comes after the calibration, which starts once the loop's speed has
     # settled (up to two seconds); the notice then stays up for five.
@@ -657,33 +736,50 @@ def check_picture(args, screen):
     if window is None:
         return
     x_tool(screen, "xdotool", "windowsize", window, "1000", "600")
-    time.sleep(0.4)
-    picture = capture(screen, window)
-    if check((picture.width, picture.height) == (1000, 600), "the window resized to 1000x600"):
+    # The picture is drawn again at the next refresh after the window's new size is known.
+    deadline = time.monotonic() + 3
+    while True:
+        picture = capture(screen, window)
+        resized = (picture.width, picture.height) == (1000, 600)
+        count, _, stray = notice_differences(picture, args.reference)
+        if (resized and count == 0 and not stray) or time.monotonic() > deadline:
+            break
+    if check(resized, f"the window resized to 1000x600 ({picture.width} x {picture.height})"):
         check_notice(picture, args.reference, "at 1000 x 600")
         check_border_black(picture, "at 1000 x 600")
 
 
 def send_signal(number):
-    def stop(run, screen, window):
-        run.process.send_signal(number)
-        return True
-    return stop
+    return lambda run, screen, window: run.process.send_signal(number)
+
+
+# How soon a stop ends the program, from the moment it is asked for: at once, with room for a
+# loaded machine and the sanitizers.
+STOPS_WITHIN = 1.0
 
 
 def run_stops(args):
     """Stopping the program while it plays: signals, the window's close, and the window
-    destroyed by another program."""
+    destroyed by another program, on a bare server and under a window manager."""
     lost = "vemu: the window was closed by another program\n"
+
+    def close(run, screen, window):
+        close_window(screen, window)
+
+    def destroy(run, screen, window):
+        destroy_window(screen, window)
+
     cases = [
-        # name, how to stop it, exit status, stderr
-        ("SIGTERM", send_signal(signal.SIGTERM), 143, ""),
-        ("SIGINT", send_signal(signal.SIGINT), 130, ""),
-        ("window closed", lambda run, screen, window: close_window(screen, window), 0, ""),
-        ("window destroyed", lambda run, screen, window: destroy_window(screen, window), 1, lost),
+        # name, how to stop it, exit status, stderr, under a window manager
+        ("SIGTERM", send_signal(signal.SIGTERM), 143, "", False),
+        ("SIGINT", send_signal(signal.SIGINT), 130, "", False),
+        ("window closed", close, 0, "", False),
+        ("window destroyed", destroy, 1, lost, False),
+        ("window closed under a window manager", close, 0, "", True),
+        ("window destroyed under a window manager", destroy, 1, lost, True),
     ]
-    for name, stop, status, stderr in cases:
-        screen = VirtualScreen()
+    for name, stop, status, stderr, managed in cases:
+        screen = VirtualScreen(window_manager=managed)
         try:
             screen.start()
             check_stop(args, screen, name, stop, status, stderr)
@@ -702,13 +798,17 @@ def check_stop(args, screen, name, stop, status, stderr):
     if window is None:
         return
     asked = run.elapsed()
-    if not check(stop(run, screen, window), f"{name}: asked the program to stop"):
+    try:
+        stop(run, screen, window)
+    except XError as e:
+        check(False, f"{name}: asking the program to stop: {e}")
         return
     got = run.wait(timeout=10)
+    took = run.elapsed() - asked
     out, err = run.output()
     check(got == status, f"{name}: exit status {got}, expected {status}")
-    check(got is not None and run.elapsed() - asked < 5,
-          f"{name}: stopped at once ({run.elapsed() - asked:.2f} s)")
+    check(got is not None and took < STOPS_WITHIN,
+          f"{name}: stopped within {STOPS_WITHIN} s ({took:.2f} s)")
     check(out == "" and err == stderr, f"{name}: stdout {out!r}, stderr {err!r}, expected "
           f"{stderr!r}")
 
@@ -816,17 +916,51 @@ def keys_pause_step_save_escape(args, screen, folder):
             check_screenshot(copy.name, notice, f"F12: {name}")
 
 
+def window_size(screen, window):
+    info = x_tool(screen, "xwininfo", "-id", window).stdout
+    fields = dict(line.strip().split(": ", 1) for line in info.splitlines() if ": " in line)
+    return int(fields.get("Width", 0)), int(fields.get("Height", 0))
+
+
+def wait_for_size(screen, window, size, timeout=3):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if window_size(screen, window) == size:
+            return True
+        time.sleep(0.02)
+    return False
+
+
 def keys_quit(args, screen, name, key, options):
-    """Q ends a paused run at once with status 0; --fullscreen asks for fullscreen first."""
-    requests = FullscreenRequests(screen)
+    """Q ends a paused run at once with status 0; --fullscreen asks for fullscreen first, and a
+    window manager grants it."""
+    try:
+        requests = FullscreenRequests(screen)
+    except XError as e:
+        check(False, f"{name}: listening for fullscreen requests: {e}")
+        return
     run = screen.run(args.vemu, *options)
     try:
         window = wait_for_window(screen, run.process)
         if not check(window is not None, f"{name}: the window appears"):
             return
-        asked_fullscreen = requests.asked_by(window, timeout=3 if options else 0.5)
-        check(asked_fullscreen == ("--fullscreen" in options),
+        fullscreen = "--fullscreen" in options
+        asked_fullscreen = requests.asked_by(window, timeout=3 if fullscreen else 0.5)
+        check(asked_fullscreen == fullscreen,
               f"{name}: the window {'asks' if asked_fullscreen else 'does not ask'} for fullscreen")
+        if fullscreen and screen.window_manager:
+            check(wait_for_size(screen, window, (1280, 1024)),
+                  f"{name}: the window fills the screen ({window_size(screen, window)})")
+            # The program sees the new size too: the cursor shows where the text screen, drawn
+            # at that size, has it.
+            deadline, state = time.monotonic() + 3, None
+            while state != "on" and time.monotonic() < deadline:
+                state = text_screen_state(capture(screen, window))
+            check(state == "on", f"{name}: the text screen fills the screen, its cursor on "
+                  f"({state})")
+            press(screen, window, "F11")
+            check(wait_for_size(screen, window, DEFAULT_WINDOW),
+                  f"{name}: F11 gives the window its size back ({window_size(screen, window)})")
         run.sleep_until(1.5)
         press(screen, window, "p")
         check(wait_for_title(screen, window, PAUSED) is not None, f"{name}: P pauses")
@@ -834,11 +968,37 @@ def keys_quit(args, screen, name, key, options):
         press(screen, window, key)
         got = run.wait(timeout=10)
         out, err = run.output()
-        check(got == 0 and run.elapsed() - asked < 5,
-              f"{name}: exit status {got}, expected 0, at once ({run.elapsed() - asked:.2f} s)")
+        check(got == 0 and run.elapsed() - asked < STOPS_WITHIN,
+              f"{name}: exit status {got}, expected 0, within {STOPS_WITHIN} s "
+              f"({run.elapsed() - asked:.2f} s)")
         check(out == "" and err == "", f"{name}: nothing printed {out!r} {err!r}")
     finally:
         requests.close()
+        run.process.kill()
+        run.wait(timeout=10)
+
+
+def keys_fullscreen_burst(args, screen, name, toggles):
+    """F11 pressed again and again, 1 ms apart, with no window manager to carry the changes
+    out, and then Esc: the program still stops at once."""
+    run = screen.run(args.vemu)
+    try:
+        if not check(wait_for_window(screen, run.process) is not None,
+                     f"{name}: the window appears"):
+            return
+        run.sleep_until(1.5)
+        window = current_window(screen, run, name)
+        if window is None:
+            return
+        press(screen, window, *["F11"] * toggles, delay=1)
+        asked = run.elapsed()
+        x_tool(screen, "xdotool", "key", "Escape")
+        got = run.wait(timeout=10)
+        took = run.elapsed() - asked
+        check(got == 0 and took < STOPS_WITHIN,
+              f"{name}, then Esc: exit status {got}, expected 0, within {STOPS_WITHIN} s "
+              f"({took:.2f} s)")
+    finally:
         run.process.kill()
         run.wait(timeout=10)
 
@@ -852,12 +1012,21 @@ def run_keys(args):
             keys_pause_step_save_escape(args, screen, os.path.join(parent, "shots"))
     finally:
         screen.stop()
-    for name, key, options in (("Q while paused", "q", []),
-                               ("Q while paused, started with --fullscreen", "q", ["--fullscreen"])):
-        screen = VirtualScreen()
+    cases = [
+        # name, the case, under a window manager
+        ("Q while paused", lambda screen, name: keys_quit(args, screen, name, "q", []), False),
+        ("Q while paused, started with --fullscreen",
+         lambda screen, name: keys_quit(args, screen, name, "q", ["--fullscreen"]), False),
+        ("Q while paused, started with --fullscreen under a window manager",
+         lambda screen, name: keys_quit(args, screen, name, "q", ["--fullscreen"]), True),
+        ("61 fullscreen toggles",
+         lambda screen, name: keys_fullscreen_burst(args, screen, name, 61), False),
+    ]
+    for name, run_case, managed in cases:
+        screen = VirtualScreen(window_manager=managed)
         try:
             screen.start()
-            keys_quit(args, screen, name, key, options)
+            run_case(screen, name)
         finally:
             screen.stop()
 
@@ -878,6 +1047,7 @@ def run_full(args):
         screen.stop()
 
 
+MANAGED_GROUPS = ("stops", "keys")  # those with cases under a window manager
 GROUPS = {"cli": run_cli, "picture": run_picture, "stops": run_stops, "keys": run_keys,
           "full-run": run_full}
 
@@ -891,11 +1061,14 @@ def main():
     parser.add_argument("--sanitize", default="", help="the sanitizers vemu was built with")
     parser.add_argument("group", choices=GROUPS)
     args = parser.parse_args()
-    global LEAK_CHECKED
+    global LEAK_CHECKED, THREAD_CHECKED
     LEAK_CHECKED = "address" in args.sanitize
+    THREAD_CHECKED = "thread" in args.sanitize
 
-    missing = [tool for tool in ("Xvfb", "xwd", "xwininfo", "convert", "xdotool")
-               if shutil.which(tool) is None]
+    tools = ["Xvfb", "xwd", "xwininfo", "convert", "xdotool"]
+    if args.group in MANAGED_GROUPS:
+        tools += ["openbox", "xprop"]
+    missing = [tool for tool in tools if shutil.which(tool) is None]
     if missing:
         print("skipped: missing " + ", ".join(missing))
         return SKIPPED
