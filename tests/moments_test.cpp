@@ -78,6 +78,8 @@ TEST(MomentsTest, ScenesAndTheEndBoundTheSeeks) {
   EXPECT_EQ(moments.sceneStart(titles + 1'500 * ms, false), titles);
   EXPECT_EQ(moments.sceneStart(titles + 500 * ms, false), 0);
   EXPECT_EQ(moments.describe(titles), formatMoment(titles) + "  opening-titles");
+  EXPECT_EQ(moments.named("greetings"), scenes[6].start);
+  EXPECT_EQ(moments.named("0:46.5"), 46'500 * ms);
 }
 
 }  // namespace

@@ -87,6 +87,11 @@ const std::vector<SceneSpan>& Moments::scenes() {
   return scenes_;
 }
 
+std::optional<std::int64_t> Moments::named(std::string_view text) {
+  if (const auto moment = parseMoment(text, {})) return moment;
+  return parseMoment(text, scenes());
+}
+
 std::int64_t Moments::within(std::int64_t t) {
   if (t <= 0) return 0;  // without playing the run for its scenes
   const SceneSpan& last = scenes().back();
