@@ -9,13 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/stop_signals.h"
+#include "app/capture_options/capture_options.h"
+#include "app/program/command_line.h"
+#include "app/program/stop_signals.h"
 #include "platform/capture/capture.h"
-#include "platform/capture/options.h"
 
 namespace {
-
-constexpr int badArguments = 2;
 
 void catchSignals() {
   vemu::catchStopSignals();
@@ -40,8 +39,7 @@ int main(int argc, char** argv) {
       std::cout << vemu::capture::usage();
       return 0;
     case ParsedArguments::Action::fail:
-      std::cerr << "vemu-capture: " << parsed.error << "\n(vemu-capture --help tells more)\n";
-      return badArguments;
+      return vemu::refuseArguments("vemu-capture", parsed.error);
     case ParsedArguments::Action::capture:
       break;
   }

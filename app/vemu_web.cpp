@@ -22,7 +22,7 @@
 #include "platform/period/scene_clock.h"
 #include "platform/picture/geometry.h"
 #include "platform/picture/layout.h"
-#include "platform/virtual/moments.h"
+#include "platform/moments/moments.h"
 #include "platform/web/browser_clock.h"
 #include "platform/web/rgba_frame.h"
 #include "screen/errors.h"

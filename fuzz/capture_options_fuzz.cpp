@@ -3,8 +3,9 @@
 // any argument at all is common as well.
 //
 // What a parse must give: a failure with its reason, the help, or options inside the ranges
-// that --help documents, with no output written twice. Accepted options written back as one
-// canonical command line parse to the same options. A time of day is accepted exactly when it
+// that --help documents, with no output written twice, and standard output ("-") for at most
+// one output that is a single file. Accepted options written back as one canonical command
+// line parse to the same options. A time of day is accepted exactly when it
 // is HH:MM:SS or HH:MM:SS.cc within a day, and it is read back as written.
 //
 // Input: operations, each an operation byte followed by its fields: an argument to add (raw,
@@ -15,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "app/capture_options/capture_options.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/capture/gif_recorder.h"
-#include "platform/capture/options.h"
 
 namespace vemu::fuzz {
 namespace {
@@ -140,11 +141,22 @@ void checkAccepted(const CaptureOptions& o) {
   if (!o.gif.empty() && o.host.refreshHz > capture::GifRecorder::maxRefreshHz) {
     fail("a GIF at a refresh rate it cannot time");
   }
+  // "-" is standard output: for one output at most, and only for one that is a single file.
+  const std::string* files[] = {&o.gif, &o.raw, &o.fontSheet};
+  const std::string* directories[] = {&o.pngFrames, &o.stills, &o.scenePages};
+  int standardOutputs = 0;
+  for (const std::string* path : files) standardOutputs += *path == "-";
+  if (standardOutputs > 1) fail("two outputs to standard output");
+  for (const std::string* path : directories) {
+    if (*path == "-") fail("a directory to standard output");
+  }
   const std::string* paths[] = {&o.gif,    &o.pngFrames,  &o.raw,
                                 &o.stills, &o.scenePages, &o.fontSheet};
   for (std::size_t i = 0; i < std::size(paths); ++i) {
     for (std::size_t j = i + 1; j < std::size(paths); ++j) {
-      if (!paths[i]->empty() && *paths[i] == *paths[j]) fail("two outputs to one path");
+      if (!paths[i]->empty() && *paths[i] != "-" && *paths[i] == *paths[j]) {
+        fail("two outputs to one path");
+      }
     }
   }
   const ParsedArguments again = capture::parseArguments(canonical(o));

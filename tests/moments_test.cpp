@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/period/period_time.h"
-#include "platform/virtual/moments.h"
+#include "platform/moments/moments.h"
 
 namespace vemu {
 namespace {

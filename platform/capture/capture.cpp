@@ -20,24 +20,27 @@ namespace {
 
 constexpr int unwritableStatus = 2;
 
-// Every output asked for, each already staged under its temporary name.
+// Every output asked for, each already staged under its temporary name; a FIFO's wait for its
+// reader is told on `terminal`.
 std::vector<std::unique_ptr<Recorder>> stageOutputs(const CaptureOptions& o,
-                                                    const std::atomic<int>& stopSignal) {
+                                                    const std::atomic<int>& stopSignal,
+                                                    std::FILE* terminal) {
   const Geometry geometry(o.scale, o.aspect);
   std::vector<std::unique_ptr<Recorder>> recorders;
-  if (!o.gif.empty()) recorders.push_back(std::make_unique<GifRecorder>(o.gif, geometry));
+  if (!o.gif.empty()) recorders.push_back(std::make_unique<GifRecorder>(o.gif, geometry, terminal));
   if (!o.pngFrames.empty()) {
     recorders.push_back(std::make_unique<PngFrameRecorder>(o.pngFrames, geometry));
   }
   if (!o.raw.empty())
-    recorders.push_back(std::make_unique<RawRecorder>(o.raw, geometry, stopSignal));
+    recorders.push_back(std::make_unique<RawRecorder>(o.raw, geometry, stopSignal, terminal));
   if (!o.stills.empty()) {
     recorders.push_back(std::make_unique<StillsRecorder>(o.stills, geometry));
   }
   if (!o.scenePages.empty()) {
     recorders.push_back(std::make_unique<ScenePagesRecorder>(o.scenePages));
   }
-  if (!o.fontSheet.empty()) recorders.push_back(std::make_unique<FontSheetRecorder>(o.fontSheet));
+  if (!o.fontSheet.empty())
+    recorders.push_back(std::make_unique<FontSheetRecorder>(o.fontSheet, terminal));
   return recorders;
 }
 
@@ -55,11 +58,24 @@ CaptureResult stopped(int signal, std::int64_t duration) {
 
 }  // namespace
 
+bool CaptureOptions::anyOutput() const {
+  return !(gif.empty() && pngFrames.empty() && raw.empty() && stills.empty() &&
+           scenePages.empty() && fontSheet.empty());
+}
+
+int CaptureOptions::frameWidth() const {
+  return 320 * scale;
+}
+
+int CaptureOptions::frameHeight() const {
+  return (aspect ? 240 : 200) * scale;
+}
+
 CaptureResult runCapture(const CaptureOptions& options, const std::atomic<int>& stopSignal,
                          std::FILE* progress) {
   std::vector<std::unique_ptr<Recorder>> recorders;
   try {
-    recorders = stageOutputs(options, stopSignal);
+    recorders = stageOutputs(options, stopSignal, progress);
     // Once more with every temporary name in place: one output may stand in another's way.
     for (const StagedPath* output : outputsOf(recorders)) output->check();
   } catch (const OutputError& error) {

@@ -4,9 +4,29 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/capture/options.h"
+#include "platform/virtual/virtual_host.h"
 
 namespace vemu::capture {
+
+// What one capture records, and how. Empty paths ask for nothing; "-" is standard output for
+// the outputs that are one file.
+struct CaptureOptions {
+  std::string gif;
+  std::string pngFrames;
+  std::string raw;
+  std::string stills;
+  std::string scenePages;
+  std::string fontSheet;
+
+  VirtualHostOptions host;
+  bool localTimeOfDay = false;  // the clock's time of day, read when the run starts
+  int scale = 1;
+  bool aspect = false;
+
+  bool anyOutput() const;
+  int frameWidth() const;
+  int frameHeight() const;
+};
 
 struct CaptureResult {
   // 0: every output is in place; 1: the intro or an output failed; 2: an output cannot be
@@ -18,7 +38,7 @@ struct CaptureResult {
 
 // Runs the intro once on the virtual host and records what the options ask for. A non-zero
 // stopSignal (set from a signal handler) ends the capture at the next refresh. The progress
-// bar, when asked for, goes to `progress`.
+// bar and a FIFO's wait for its reader, when asked for, go to `progress`, a terminal.
 CaptureResult runCapture(const CaptureOptions& options, const std::atomic<int>& stopSignal,
                          std::FILE* progress = nullptr);
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "platform/png/indexed_png.h"
 #include "platform/png/output_error.h"
@@ -46,31 +47,28 @@ void PngFrameRecorder::finish(std::int64_t time, const std::vector<std::string>&
 }
 
 RawRecorder::RawRecorder(const std::string& path, Geometry geometry,
-                         const std::atomic<int>& stopSignal)
+                         const std::atomic<int>& stopSignal, std::FILE* terminal)
     : geometry_(std::move(geometry)),
       stopSignal_(stopSignal),
       indices_(static_cast<std::size_t>(geometry_.width())),
       rgb_(static_cast<std::size_t>(geometry_.width()) * 3) {
   buffer_.reserve(rawBlock);
-  if (path == "-") {
-    fd_ = STDOUT_FILENO;
-    name_ = "standard output";
-  } else {
-    staged_.emplace(StagedPath::Kind::file, path);
-    name_ = staged_->finalPath();
-    // Never truncated: the staged file is new and empty, a device or a FIFO has nothing to cut.
-    fd_ = ::open(staged_->path().c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd_ < 0) fail();
+  if (isStandardOutput(path)) {
+    name_ = standardOutputName;
+    fd_ = openStandardOutput("raw video");
+    return;
   }
-  if (::isatty(fd_)) {
-    throw OutputError(staged_ ? "raw video is not for a terminal: cannot write " + name_
-                              : "raw video is not for a terminal: send standard output to a "
-                                "file or a pipe");
-  }
+  staged_.emplace(StagedPath::Kind::file, path, terminal);
+  name_ = staged_->finalPath();
+  // Never truncated: the staged file is new and empty, a device or a FIFO has nothing to cut.
+  fd_ = ::open(staged_->path().c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd_ < 0) fail();
+  if (::isatty(fd_)) ::close(std::exchange(fd_, -1));
+  refuseTerminal(fd_, "raw video", name_);
 }
 
 RawRecorder::~RawRecorder() {
-  if (fd_ < 0 || fd_ == STDOUT_FILENO) return;
+  if (fd_ < 0) return;
   if (staged_ && !staged_->direct()) {
     discardFile(fd_, staged_->path());
   } else {
@@ -120,7 +118,6 @@ void RawRecorder::flush() {
 
 void RawRecorder::finish(std::int64_t, const std::vector<std::string>&) {
   flush();
-  if (fd_ == STDOUT_FILENO) return;
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) fail();

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,7 +47,9 @@ class PngFrameRecorder : public Recorder {
 // of a stopped capture are thrown away.
 class RawRecorder : public Recorder {
  public:
-  RawRecorder(const std::string& path, Geometry geometry, const std::atomic<int>& stopSignal);
+  // A FIFO's wait for its reader is told on `terminal`, when there is one.
+  RawRecorder(const std::string& path, Geometry geometry, const std::atomic<int>& stopSignal,
+              std::FILE* terminal = nullptr);
   ~RawRecorder() override;
 
   bool wantsPictures() const override { return true; }

@@ -23,13 +23,18 @@ std::string gifError(int code) {
 
 }  // namespace
 
-GifRecorder::GifRecorder(const std::string& path, Geometry geometry)
-    : staged_(StagedPath::Kind::file, path),
-      geometry_(std::move(geometry)),
-      row_(static_cast<std::size_t>(geometry_.width())) {
+GifRecorder::GifRecorder(const std::string& path, Geometry geometry, std::FILE* terminal)
+    : geometry_(std::move(geometry)), row_(static_cast<std::size_t>(geometry_.width())) {
   int error = 0;
-  gif_ = EGifOpenFileName(staged_.path().c_str(), false, &error);
-  if (!gif_) failToWrite(staged_.finalPath(), gifError(error));
+  if (isStandardOutput(path)) {
+    name_ = standardOutputName;
+    gif_ = EGifOpenFileHandle(openStandardOutput("a GIF"), &error);  // closed with the GIF
+  } else {
+    staged_.emplace(StagedPath::Kind::file, path, terminal);
+    name_ = staged_->finalPath();
+    gif_ = EGifOpenFileName(staged_->path().c_str(), false, &error);
+  }
+  if (!gif_) failToWrite(name_, gifError(error));
   writeHeader();
 }
 
@@ -39,7 +44,7 @@ GifRecorder::~GifRecorder() {
 
 void GifRecorder::check(int result) {
   if (result != GIF_ERROR) return;
-  failToWrite(staged_.finalPath(), gifError(gif_->Error));
+  failToWrite(name_, gifError(gif_->Error));
 }
 
 void GifRecorder::writeHeader() {
@@ -48,7 +53,7 @@ void GifRecorder::writeHeader() {
     colors[i] = {standardPalette[i].r, standardPalette[i].g, standardPalette[i].b};
   }
   ColorMapObject* map = GifMakeMapObject(static_cast<int>(colors.size()), colors.data());
-  if (!map) failToWrite(staged_.finalPath(), gifError(E_GIF_ERR_NOT_ENOUGH_MEM));
+  if (!map) failToWrite(name_, gifError(E_GIF_ERR_NOT_ENOUGH_MEM));
   EGifSetGifVersion(gif_, true);
   const int result =
       EGifPutScreenDesc(gif_, geometry_.width(), geometry_.height(), colorResolution, 0, map);
@@ -112,7 +117,7 @@ void GifRecorder::close() {
   int error = 0;
   GifFileType* gif = gif_;
   gif_ = nullptr;
-  if (EGifCloseFile(gif, &error) == GIF_ERROR) failToWrite(staged_.finalPath(), gifError(error));
+  if (EGifCloseFile(gif, &error) == GIF_ERROR) failToWrite(name_, gifError(error));
 }
 
 }  // namespace vemu::capture

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,22 +15,23 @@ struct GifFileType;
 
 namespace vemu::capture {
 
-// The whole run as an animated GIF over the 16 standard colours, looping. Identical
-// consecutive pictures are one frame; after the first, each frame stores only the rectangle
-// that changed. Delays are in hundredths of a second, each frame's start and end rounded on the
-// run's own clock, so the rounding carries over and the delays add up to the run's duration.
-// That needs frames of at least a hundredth: refresh rates up to 100 Hz.
+// The whole run as an animated GIF, to a file or to standard output ("-"), over the 16 standard
+// colours, looping. Identical consecutive pictures are one frame; after the first, each frame
+// stores only the rectangle that changed. Delays are in hundredths of a second, each frame's start
+// and end rounded on the run's own clock, so the rounding carries over and the delays add up to the
+// run's duration. That needs frames of at least a hundredth: refresh rates up to 100 Hz.
 class GifRecorder : public Recorder {
  public:
   static constexpr int maxRefreshHz = 100;
 
-  GifRecorder(const std::string& path, Geometry geometry);
+  // A FIFO's wait for its reader is told on `terminal`, when there is one.
+  GifRecorder(const std::string& path, Geometry geometry, std::FILE* terminal = nullptr);
   ~GifRecorder() override;
 
   bool wantsPictures() const override { return true; }
   void picture(const Picture& picture, std::int64_t time, bool changed) override;
   void finish(std::int64_t time, const std::vector<std::string>& scenes) override;
-  StagedPath* output() override { return &staged_; }
+  StagedPath* output() override { return staged_ ? &*staged_ : nullptr; }
 
  private:
   void writeHeader();
@@ -38,7 +41,8 @@ class GifRecorder : public Recorder {
   void close();
   void check(int result);
 
-  StagedPath staged_;
+  std::optional<StagedPath> staged_;  // none for standard output
+  std::string name_;
   Geometry geometry_;
   GifFileType* gif_ = nullptr;
   // The picture whose frame waits for its end, when it started (in hundredths) and the last

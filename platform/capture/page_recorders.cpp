@@ -1,8 +1,10 @@
 #include "platform/capture/page_recorders.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <utility>
 
 #include "platform/png/indexed_png.h"
 #include "platform/png/output_error.h"
@@ -102,14 +104,38 @@ std::vector<std::uint8_t> fontSheetPixels() {
   return pixels;
 }
 
-FontSheetRecorder::FontSheetRecorder(const std::string& path)
-    : staged_(StagedPath::Kind::file, path) {}
+FontSheetRecorder::FontSheetRecorder(const std::string& path, std::FILE* terminal) {
+  if (isStandardOutput(path)) {
+    standardOutput_ = openStandardOutput("a PNG");
+  } else {
+    staged_.emplace(StagedPath::Kind::file, path, terminal);
+  }
+}
+
+FontSheetRecorder::~FontSheetRecorder() {
+  if (standardOutput_ >= 0) ::close(standardOutput_);
+}
 
 void FontSheetRecorder::finish(std::int64_t, const std::vector<std::string>&) {
   const std::vector<std::uint8_t> pixels = fontSheetPixels();
-  writeIndexedPng(
-      staged_.path(), fontSheetSize, fontSheetSize,
-      [&](int y) { return pixels.data() + y * fontSheetSize; }, staged_.finalPath());
+  const RowSource rows = [&](int y) { return pixels.data() + y * fontSheetSize; };
+  if (staged_) {
+    writeIndexedPng(staged_->path(), fontSheetSize, fontSheetSize, rows, staged_->finalPath());
+    return;
+  }
+  const int fd = std::exchange(standardOutput_, -1);
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (!file) {
+    ::close(fd);
+    failToWrite(standardOutputName);
+  }
+  try {
+    writeIndexedPng(file, standardOutputName, fontSheetSize, fontSheetSize, rows);
+  } catch (...) {
+    std::fclose(file);
+    throw;
+  }
+  if (std::fclose(file) != 0) failToWrite(standardOutputName);
 }
 
 }  // namespace vemu::capture

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,16 +53,21 @@ class ScenePagesRecorder : public Recorder {
 };
 
 // The 256 glyphs of the font as a 128 x 128 picture, 16 to a row in code order, set pixels
-// colour 15 on colour 0.
+// colour 15 on colour 0; to a file or to standard output ("-").
 class FontSheetRecorder : public Recorder {
  public:
-  explicit FontSheetRecorder(const std::string& path);
+  // A FIFO's wait for its reader is told on `terminal`, when there is one.
+  explicit FontSheetRecorder(const std::string& path, std::FILE* terminal = nullptr);
+  ~FontSheetRecorder() override;
+  FontSheetRecorder(const FontSheetRecorder&) = delete;
+  FontSheetRecorder& operator=(const FontSheetRecorder&) = delete;
 
   void finish(std::int64_t time, const std::vector<std::string>& scenes) override;
-  StagedPath* output() override { return &staged_; }
+  StagedPath* output() override { return staged_ ? &*staged_ : nullptr; }
 
  private:
-  StagedPath staged_;
+  std::optional<StagedPath> staged_;  // none for standard output
+  int standardOutput_ = -1;
 };
 
 // The font sheet's pixels, row by row.

@@ -83,13 +83,14 @@ void keepOnly(int a, int b) {
 
 }  // namespace
 
-StagedPath::StagedPath(Kind kind, std::string path)
+StagedPath::StagedPath(Kind kind, std::string path, std::FILE* terminal)
     : kind_(kind), given_(withoutTrailingSlashes(std::move(path))) {
   if (given_.empty()) throw OutputError("an empty path cannot be written");
   destination_ = followLinks(given_);
   direct_ = writtenInPlace();
   if (direct_) {
     temporary_ = destination_;
+    openFifo(terminal);
     return;
   }
   std::string name = temporaryTemplate(destination_);
@@ -106,6 +107,7 @@ StagedPath::StagedPath(Kind kind, std::string path)
 }
 
 StagedPath::~StagedPath() {
+  if (fifo_ >= 0) ::close(fifo_);
   if (committed_ || direct_ || temporary_.empty()) return;
   std::error_code ignored;
   fs::remove_all(temporary_, ignored);
@@ -145,8 +147,34 @@ bool StagedPath::writtenInPlace() const {
   return false;
 }
 
+// Without a reader, opening a FIFO for writing waits, and a non-blocking open says so. A stop
+// signal ends the wait. Held open, it keeps its reader from seeing the end before the output's
+// writer has opened it.
+void StagedPath::openFifo(std::FILE* terminal) {
+  struct stat st {};
+  if (::stat(destination_.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+  fifo_ = ::open(destination_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fifo_ < 0 && errno == ENXIO) {
+    if (terminal) {
+      std::fprintf(terminal, "waiting for a reader of the FIFO %s\n", given_.c_str());
+      std::fflush(terminal);
+    }
+    fifo_ = ::open(destination_.c_str(), O_WRONLY | O_CLOEXEC);
+  }
+  if (fifo_ < 0) failToWrite(given_);
+  // Its writer opens it again, at once now that the reader is there.
+}
+
+// As careful tools do, what replaces a file or a directory gets its permission bits.
+void StagedPath::keepReplacedMode() const {
+  struct stat st {};
+  if (::stat(destination_.c_str(), &st) != 0) return;
+  ::chmod(temporary_.c_str(), st.st_mode & 0777);
+}
+
 void StagedPath::commit() {
   if (direct_) return;
+  keepReplacedMode();
   const char* from = temporary_.c_str();
   const char* to = destination_.c_str();
   if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) {
@@ -214,6 +242,24 @@ bool sameDestination(const std::string& a, const std::string& b) {
                       (parent / destination.filename()).lexically_normal().string());
   };
   return identity(a) == identity(b);
+}
+
+bool isStandardOutput(const std::string& path) {
+  return path == "-";
+}
+
+int openStandardOutput(const std::string& what) {
+  refuseTerminal(STDOUT_FILENO, what, standardOutputName);
+  const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) failToWrite(standardOutputName);
+  return fd;
+}
+
+void refuseTerminal(int fd, const std::string& what, const std::string& name) {
+  if (!::isatty(fd)) return;
+  throw OutputError(what + " is not for a terminal: " +
+                    (name == standardOutputName ? "send standard output to a file or a pipe"
+                                                : "cannot write " + name));
 }
 
 void discardFile(int fd, const std::string& path) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,14 +13,19 @@ namespace vemu::capture {
 // directory counts as that directory.
 //
 // A file replaces an existing file. A directory takes the place of nothing or of an empty
-// directory: a directory that holds anything is refused, never overwritten.
+// directory: a directory that holds anything is refused, never overwritten. What replaces a
+// file or a directory keeps its permissions.
+//
+// A FIFO is opened when it is staged, which waits for its reader; the wait is told on
+// `terminal` when there is one. It stays open until the output is done, so that the reader
+// sees the end only then.
 class StagedPath {
  public:
   enum class Kind { file, directory };
 
   // Checks the destination and creates the temporary file or directory; throws OutputError
   // naming `path` when the destination cannot be written.
-  StagedPath(Kind kind, std::string path);
+  StagedPath(Kind kind, std::string path, std::FILE* terminal = nullptr);
   // Uncommitted, it removes the temporary name with everything written into it.
   ~StagedPath();
   StagedPath(const StagedPath&) = delete;
@@ -43,6 +49,8 @@ class StagedPath {
   // Whether the destination is a device or a FIFO; throws OutputError when it cannot take the
   // output.
   bool writtenInPlace() const;
+  void openFifo(std::FILE* terminal);
+  void keepReplacedMode() const;
   void commit();
   void undo();
   void dropReplaced();
@@ -52,6 +60,7 @@ class StagedPath {
   std::string destination_;  // the given path with its links followed
   std::string temporary_;
   bool direct_ = false;
+  int fifo_ = -1;  // the FIFO held open from staging to the end
   bool committed_ = false;
   bool exchanged_ = false;  // the replaced file or directory now has the temporary name
 };
@@ -63,6 +72,16 @@ void commitAll(const std::vector<StagedPath*>& outputs);
 // Whether two paths name the same destination: the same file where one exists, the same
 // directory and name where none does.
 bool sameDestination(const std::string& a, const std::string& b);
+
+// "-" names standard output, which an output that is one file may be written to.
+bool isStandardOutput(const std::string& path);
+// How messages name standard output.
+inline constexpr const char* standardOutputName = "standard output";
+// A descriptor of its own on standard output, for the caller to close; throws OutputError when
+// standard output is a terminal, which `what` ("raw video", "a GIF") is not for.
+int openStandardOutput(const std::string& what);
+// Throws OutputError when `fd`, the output `name`, is a terminal.
+void refuseTerminal(int fd, const std::string& what, const std::string& name);
 
 // Closes an abandoned temporary file and removes it. Freeing the blocks of a file of gigabytes
 // takes seconds; a short-lived child process does it, so that a stopped capture ends at once.

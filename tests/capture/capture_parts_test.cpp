@@ -1,5 +1,6 @@
 // The parts of vemu-capture on their own: picture geometry, changed rectangles, the GIF's
 // frames and delays read back with giflib's decoder, the command line, JSON and staged paths.
+#include <fcntl.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "app/capture_options/capture_options.h"
 #include "platform/capture/capture.h"
 #include "platform/capture/gif_recorder.h"
 #include "platform/capture/json.h"
-#include "platform/capture/options.h"
 #include "platform/capture/staged_path.h"
 #include "platform/picture/picture.h"
 #include "platform/png/output_error.h"
@@ -322,30 +323,21 @@ TEST(OptionsTest, RefusesWhatItCannotDo) {
     const char* says;
   } cases[] = {
       {{"--what"}, "unknown option --what"},
-      {{"gif"}, "unexpected argument"},
-      {{"-"}, "unexpected argument"},
-      {{"--scale", "0"}, "--scale"},
+      {{"--what=x"}, "unknown option --what"},
+      {{"gif"}, "unexpected argument 'gif'"},
+      {{"-"}, "unexpected argument '-'"},
+      {{"--scale", "0"}, "--scale needs a whole number from 1 to 8, not '0'"},
       {{"--scale", "2x"}, "--scale"},
+      {{"--scale", "0x2"}, "--scale"},
       {{"--scale=9"}, "--scale"},
       {{"--refresh-hz", "1001"}, "--refresh-hz"},
       {{"--refresh-hz", "101", "--gif", "a.gif"}, "at most 100"},
       {{"--poll-ns", "0"}, "--poll-ns"},
       {{"--time-of-day", "25:00:00.00"}, "--time-of-day"},
-      {{"--gif"}, "needs a value"},
-      {{"--gif="}, "needs a path"},
-      {{"--gif", "--raw"}, "not the option --raw"},
-      {{"--stills", "a", "--stills", "b"}, "twice"},
-      {{"--aspect=no"}, "takes no value"},
       {{"--gif", "out", "--stills", "out"}, "two outputs"},
       {{"--gif", "./out", "--raw", "out"}, "two outputs"},
       {{"--stills", "d", "--scene-pages", "d/"}, "two outputs"},
-      {{"--time-of-day", "now", "--time-of-day", "now"}, "--time-of-day is given twice"},
-      {{"--scale", "2", "--scale=3"}, "--scale is given twice"},
-      {{"--aspect", "--aspect"}, "--aspect is given twice"},
-      {{"--help=x"}, "--help takes no value"},
       {{"--help", "--what"}, "unknown option --what"},
-      {{"--scale", "0x2"}, "--scale"},
-      {{"--scale="}, "--scale needs a whole number from 1 to 8, not ''"},
   };
   for (const auto& c : cases) {
     const auto parsed = parseArguments(c.args);
@@ -355,9 +347,78 @@ TEST(OptionsTest, RefusesWhatItCannotDo) {
   }
   EXPECT_EQ(parseArguments({"--refresh-hz", "1000", "--raw", "-"}).action,
             ParsedArguments::Action::capture);
-  // Standard output is no file named "-".
-  EXPECT_EQ(parseArguments({"--gif", "-", "--raw", "-"}).action, ParsedArguments::Action::capture);
-  EXPECT_EQ(parseArguments({"-h", "--help"}).action, ParsedArguments::Action::help);
+}
+
+// One rule for every option: a value after the name or after "=", never empty and never the
+// next option; a switch takes no value; nothing twice.
+TEST(OptionsTest, FollowsTheRuleOfEveryCommandLine) {
+  struct {
+    std::vector<std::string> args;
+    const char* says;  // nullptr: accepted
+  } cases[] = {
+      {{"--gif"}, "--gif needs a path, or - for standard output"},
+      {{"--gif="}, "--gif needs a path"},
+      {{"--gif=", "x.gif"}, "--gif needs a path"},
+      {{"--scale=", "2"}, "--scale needs a whole number from 1 to 8"},
+      {{"--time-of-day="}, "--time-of-day needs HH:MM:SS.cc"},
+      {{"--gif", ""}, "--gif needs a path"},
+      {{"--gif", "--raw"}, "--gif needs a path, or - for standard output, not the option --raw"},
+      {{"--stills", "--scale=2"}, "not the option --scale"},
+      {{"--aspect=no"}, "--aspect takes no value"},
+      {{"--aspect=true"}, "--aspect takes no value"},
+      {{"--aspect="}, "--aspect takes no value"},
+      {{"--help=x"}, "--help takes no value"},
+      {{"-h=1"}, "--help takes no value"},
+      {{"--stills", "a", "--stills", "b"}, "--stills is given twice"},
+      {{"--time-of-day", "now", "--time-of-day", "now"}, "--time-of-day is given twice"},
+      {{"--scale", "2", "--scale=3"}, "--scale is given twice"},
+      {{"--aspect", "--aspect"}, "--aspect is given twice"},
+      {{"-h", "--help"}, "--help is given twice"},
+      {{"--gif=a.gif", "--scale=2", "--aspect", "--help"}, nullptr},
+      {{"--stills=--", "--gif", "-x"}, nullptr},  // after "=" any text is a value
+  };
+  for (const auto& c : cases) {
+    const auto parsed = parseArguments(c.args);
+    if (!c.says) {
+      EXPECT_NE(parsed.action, ParsedArguments::Action::fail) << c.args.front() << parsed.error;
+      continue;
+    }
+    EXPECT_EQ(parsed.action, ParsedArguments::Action::fail) << c.args.front();
+    EXPECT_NE(parsed.error.find(c.says), std::string::npos)
+        << c.args.front() << ": " << parsed.error;
+  }
+}
+
+// "-" is standard output for one output that is a single file; a directory cannot be it, and a
+// file named "-" is ./-.
+TEST(OptionsTest, TakesStandardOutputForOneFileOutput) {
+  struct {
+    std::vector<std::string> args;
+    const char* says;  // nullptr: accepted
+  } cases[] = {
+      {{"--gif", "-"}, nullptr},
+      {{"--raw=-"}, nullptr},
+      {{"--font-sheet", "-", "--gif", "./-"}, nullptr},
+      {{"--raw", "-", "--stills", "./-"}, nullptr},
+      {{"--stills", "-", "--raw", "-"}, "--stills writes a directory"},
+      {{"--png-frames=-"}, "--png-frames writes a directory"},
+      {{"--scene-pages", "-"}, "--scene-pages writes a directory"},
+      {{"--gif", "-", "--raw", "-"}, "--gif and --raw cannot both be written to standard output"},
+      {{"--raw", "-", "--font-sheet=-"}, "cannot both be written to standard output"},
+      {{"--gif", "./-", "--raw", "-", "--font-sheet", "-"}, "standard output"},
+      {{"--gif", "./-", "--font-sheet", "-/"}, "two outputs"},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = parseArguments(c.args);
+    if (!c.says) {
+      EXPECT_EQ(parsed.action, ParsedArguments::Action::capture) << c.args.front() << parsed.error;
+      continue;
+    }
+    EXPECT_EQ(parsed.action, ParsedArguments::Action::fail) << c.args.front();
+    EXPECT_NE(parsed.error.find(c.says), std::string::npos)
+        << c.args.front() << ": " << parsed.error;
+  }
+  EXPECT_EQ(parseArguments({"--gif", "-"}).options.gif, "-");
 }
 
 // --- JSON -------------------------------------------------------------------------------------
@@ -550,10 +611,22 @@ TEST(StagedPathTest, WritesFifosAndDevicesInPlace) {
   if (::geteuid() == 0) {
     device = ::mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
   }
+  // With its reader there, the FIFO opens at once, says nothing of a wait, and stays open
+  // until the output is done.
+  const int reader = ::open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  char* told = nullptr;
+  std::size_t toldSize = 0;
+  std::FILE* terminal = ::open_memstream(&told, &toldSize);
   {
-    StagedPath fifo(StagedPath::Kind::file, dir / "fifo");
+    StagedPath fifo(StagedPath::Kind::file, dir / "fifo", terminal);
     EXPECT_TRUE(fifo.direct());
-    EXPECT_EQ(fifo.path(), dir / "fifo");
+    EXPECT_EQ(fifo.finalPath(), dir / "fifo");
+    std::ofstream(fifo.path()) << "through";
+    char got[16] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 7);
+    EXPECT_EQ(std::string(got), "through");
+    EXPECT_EQ(::read(reader, got, sizeof got), -1) << "the reader saw the end already";
     if (device) {
       StagedPath null(StagedPath::Kind::file, dir / "null");
       EXPECT_TRUE(null.direct());
@@ -567,6 +640,12 @@ TEST(StagedPathTest, WritesFifosAndDevicesInPlace) {
       EXPECT_NE(std::string(e.what()).find("not a directory"), std::string::npos) << e.what();
     }
   }
+  char end;
+  EXPECT_EQ(::read(reader, &end, 1), 0) << "the reader never saw the end";
+  ::close(reader);
+  std::fclose(terminal);
+  EXPECT_EQ(toldSize, 0u) << told;
+  std::free(told);
   EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
   if (!device) GTEST_SKIP() << "character devices need root to make them with mknod";
   EXPECT_TRUE(fs::is_character_file(dir / "null"));

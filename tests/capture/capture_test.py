@@ -428,7 +428,7 @@ BAD_ARGUMENTS = [
     (["--frobnicate"], "unknown option"),
     (["--scale", "0"], "--scale"),
     (["--scale", "9"], "--scale"),
-    (["--scale"], "needs a value"),
+    (["--scale"], "--scale needs a whole number from 1 to 8"),
     (["--refresh-hz", "0"], "--refresh-hz"),
     (["--refresh-hz", "120", "--gif", "x.gif"], "at most 100"),
     (["--poll-ns", "0"], "--poll-ns"),
@@ -447,6 +447,14 @@ BAD_ARGUMENTS = [
     (["--scale", "2", "--scale", "2"], "twice"),
     (["--aspect", "--aspect"], "twice"),
     (["--gif="], "needs a path"),
+    (["--gif=", "x.gif"], "--gif needs a path"),
+    (["--scale=", "2"], "--scale needs a whole number"),
+    (["--aspect=1"], "--aspect takes no value"),
+    (["-h", "--help"], "--help is given twice"),
+    (["--stills", "-"], "--stills writes a directory"),
+    (["--png-frames=-", "--gif", "x.gif"], "--png-frames writes a directory"),
+    (["--gif", "-", "--raw", "-"], "--gif and --raw cannot both be written to standard output"),
+    (["--font-sheet", "-", "--gif=-"], "cannot both be written to standard output"),
 ]
 
 
@@ -499,6 +507,17 @@ def group_cli(work):
         check(sorted(os.listdir(work)) == listing and file_bytes(work) == before,
               f"{args} left something behind: {sorted(os.listdir(work))}")
 
+    # "-" is standard output for a file output; ./- is a file named "-".
+    for option, magic in (("--gif", b"GIF89a"), ("--font-sheet", b"\x89PNG\r\n\x1a\n")):
+        r = capture([option, "-"], work)
+        check(r.returncode == 0 and r.stdout.startswith(magic),
+              f"{option} -: {r.returncode} {r.stdout[:8]!r} {r.stderr.decode()}")
+        check(sorted(os.listdir(work)) == listing, f"{option} - left {sorted(os.listdir(work))}")
+    r = capture(["--font-sheet", "./-"], work)
+    check(r.returncode == 0 and r.stdout == b"" and os.path.isfile(os.path.join(work, "-")),
+          f"--font-sheet ./-: {r.returncode} {r.stderr.decode()}")
+    os.remove(os.path.join(work, "-"))
+
     # No output asked for: the intro runs to its end and says so.
     r = capture([], work)
     check(r.returncode == 0 and b"no output" in r.stderr, f"no output: {r.returncode} {r.stderr}")
@@ -508,6 +527,15 @@ def group_cli(work):
         r = subprocess.run([CAPTURE, "--raw", "-"], stdout=full, stderr=subprocess.PIPE)
     check(r.returncode == 1 and b"cannot write standard output" in r.stderr,
           f"raw to a full device: {r.returncode} {r.stderr}")
+    # A reader that goes away is a failed capture too, and the other outputs go with it.
+    p = subprocess.Popen([CAPTURE, "--raw", "-", "--gif", "g.gif"], cwd=work,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    p.stdout.read(320 * 200 * 3)
+    p.stdout.close()
+    _, err = p.communicate(timeout=120)
+    check(p.returncode == 1 and b"cannot write standard output: Broken pipe" in err,
+          f"raw to a reader that went away: {p.returncode} {err}")
+    check(sorted(os.listdir(work)) == listing, f"a broken pipe left {sorted(os.listdir(work))}")
 
     # On a terminal a progress bar is drawn on the standard error, and raw video is refused.
     status, shown = on_terminal([])
@@ -515,8 +543,9 @@ def group_cli(work):
     check(b"\r[" in shown and b"9/9 scenes" in shown, f"no progress bar on a terminal: {shown!r}")
     r = capture([], work)
     check(b"scenes" not in r.stderr, "a progress bar where stderr is no terminal")
-    status, shown = on_terminal(["--raw", "-"])
-    check(status == 2 and b"not for a terminal" in shown, f"raw video on a terminal: {shown!r}")
+    for option in ("--raw", "--gif", "--font-sheet"):
+        status, shown = on_terminal([option, "-"])
+        check(status == 2 and b"not for a terminal" in shown, f"{option} - on a terminal: {shown!r}")
 
 
 def on_terminal(args):
@@ -539,24 +568,34 @@ def on_terminal(args):
     return os.waitstatus_to_exitcode(status), shown
 
 
+STOP_SIGNALS = [signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1,
+                signal.SIGUSR2, signal.SIGALRM, signal.SIGXCPU, signal.SIGRTMIN]
+
+
 def group_stop(work):
-    # One poll a nanosecond makes the run last minutes of wall time: the signal comes mid-run.
-    for sig, status in ((signal.SIGINT, 130), (signal.SIGTERM, 143)):
-        out = os.path.join(work, sig.name)
+    # One poll a nanosecond makes the run last minutes of wall time: the signal comes mid-run,
+    # once the outputs are staged.
+    for sig in STOP_SIGNALS:
+        name = sig.name
+        out = os.path.join(work, name)
         os.mkdir(out)
         p = subprocess.Popen([CAPTURE, "--poll-ns", "1", "--gif", "intro.gif", "--stills", "s",
                               "--scene-pages", "p", "--png-frames", "f", "--raw", "r.rgb",
-                              "--font-sheet", "font.png"], cwd=out, stderr=subprocess.PIPE)
-        time.sleep(1.5)
-        check(p.poll() is None, f"the slow run ended before {sig.name}")
+                              "--font-sheet", "font.png"], cwd=out, stderr=subprocess.PIPE,
+                             preexec_fn=lambda sig=sig: signal.signal(sig, signal.SIG_DFL))
+        deadline = time.monotonic() + 60
+        while p.poll() is None and time.monotonic() < deadline and \
+                not any(n.startswith(".r.rgb.tmp-") for n in os.listdir(out)):
+            time.sleep(0.01)
+        check(p.poll() is None, f"the slow run ended before {name}")
         p.send_signal(sig)
         try:
             p.wait(timeout=30)
         except subprocess.TimeoutExpired:
             p.kill()
             p.wait()
-        check(p.returncode == status, f"{sig.name}: status {p.returncode}, not {status}")
-        check(os.listdir(out) == [], f"{sig.name} left {os.listdir(out)} behind")
+        check(p.returncode == 128 + sig, f"{name}: status {p.returncode}, not {128 + sig}")
+        check(os.listdir(out) == [], f"{name} left {os.listdir(out)} behind")
 
 
 def file_kind(path):
@@ -583,6 +622,7 @@ def check_fifo(work):
     reader.start()
     r = capture(["--raw", "video", "--font-sheet", "font.png"], work, timeout=120)
     reader.join(timeout=10)
+    check(b"waiting" not in r.stderr, "a wait told where stderr is no terminal")
     check(r.returncode == 0, f"--raw to a FIFO: {r.returncode} {r.stderr.decode()}")
     check(got and got[0] > 0 and got[0] % (320 * 200 * 3) == 0, f"the FIFO's reader got {got}")
     check(file_kind(fifo) == "fifo", f"the FIFO is now a {file_kind(fifo)}")
@@ -726,7 +766,61 @@ def check_final_names(work):
     check(os.listdir(out) == [], f"the failed capture left {os.listdir(out)}")
 
 
+def check_modes(work):
+    """What replaces a file or an empty directory keeps its permissions, read-only ones too."""
+    out = os.path.join(work, "modes")
+    os.mkdir(out)
+    modes = {"ro.gif": 0o444, "shared.png": 0o664, "stills": 0o750}
+    for name, mode in modes.items():
+        path = os.path.join(out, name)
+        if name == "stills":
+            os.mkdir(path)
+        else:
+            open(path, "w").close()
+        os.chmod(path, mode)
+    r = capture(["--gif", "ro.gif", "--font-sheet", "shared.png", "--stills", "stills"], out)
+    check(r.returncode == 0, f"replacing files of other modes: {r.returncode} {r.stderr.decode()}")
+    for name, mode in modes.items():
+        got = stat.S_IMODE(os.stat(os.path.join(out, name)).st_mode)
+        check(got == mode, f"{name} was {mode:o} and is {got:o} now")
+    check(open(os.path.join(out, "ro.gif"), "rb").read(6) == b"GIF89a", "ro.gif was not replaced")
+
+
+def check_fifo_notice(work):
+    """On a terminal a FIFO without a reader is told before the wait for one."""
+    fifo = os.path.join(work, "waiting")
+    os.mkfifo(fifo)
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(work)
+        os.execv(CAPTURE, [CAPTURE, "--font-sheet", "waiting"])
+    shown, got = b"", []
+    reader = None
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline:
+        try:
+            chunk = os.read(fd, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        shown += chunk
+        if reader is None and b"waiting for a reader of the FIFO waiting" in shown:
+            reader = threading.Thread(target=lambda: got.append(open(fifo, "rb").read()),
+                                      daemon=True)
+            reader.start()
+    _, status = os.waitpid(pid, 0)
+    os.close(fd)
+    check(reader is not None, f"no word of the wait on a terminal: {shown!r}")
+    if reader:
+        reader.join(timeout=10)
+    check(os.waitstatus_to_exitcode(status) == 0, f"--font-sheet to a FIFO: {shown!r}")
+    check(got and got[0].startswith(b"\x89PNG"), "the FIFO's reader got no PNG")
+
+
 def group_paths(work):
+    check_modes(work)
+    check_fifo_notice(work)
     frames = check_fifo(work)
     check(frames == int(Decimal(load_end(work)) * 60) + 1, f"{frames} frames through the FIFO")
     check_links(work)

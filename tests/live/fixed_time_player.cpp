@@ -2,8 +2,8 @@
 // test can compare what the window shows with what vemu-capture records at the same moment.
 #include <iostream>
 
-#include "app/player.h"
-#include "app/stop_signals.h"
+#include "app/player/player.h"
+#include "app/program/stop_signals.h"
 
 int main() {
   vemu::catchStopSignals();

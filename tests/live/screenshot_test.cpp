@@ -1,6 +1,6 @@
 // Screenshots as vemu saves them with F12: read back with libpng's decoder, their pixels against
 // the picture in blocks of 5 x 6, and their names against the files already there.
-#include "app/screenshot.h"
+#include "app/player/screenshot.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

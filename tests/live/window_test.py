@@ -647,9 +647,12 @@ def run_cli(args):
         (["--version"], {}, 0, f"vemu {args.version}\n", None),
         (["--bogus"], {}, 2, None, "--bogus"),
         (["extra"], {}, 2, None, "extra"),
-        (["--help", "more"], {}, 2, None, "more"),
-        (["--fullscreen", "extra"], {}, 2, None, "unexpected argument extra"),
-        (["--fullscreen=no"], {}, 2, None, "fullscreen"),
+        (["--help", "more"], {}, 2, None, "unexpected argument 'more'"),
+        (["--fullscreen", "extra"], {}, 2, None, "unexpected argument 'extra'"),
+        (["--fullscreen=no"], {}, 2, None, "vemu: --fullscreen takes no value"),
+        (["--fullscreen=1"], {}, 2, None, "vemu: --fullscreen takes no value"),
+        (["--fullscreen", "--fullscreen"], {}, 2, None, "vemu: --fullscreen is given twice"),
+        (["--help", "--help"], {}, 2, None, "vemu: --help is given twice"),
         (["--full"], {}, 2, None, "unknown option --full"),
         (["--fullscreen"], {"DISPLAY": None}, 1, None, "vemu: cannot open a window: "),
         ([], {"DISPLAY": None}, 1, None, "vemu: cannot open a window: "),
@@ -674,7 +677,7 @@ def run_cli(args):
         if err_has is not None:
             check(err_has in err and out == "", f"{name}: {err_has!r} on stderr, stdout empty")
         if status == 2:
-            check(usage in err, f"{name}: the usage on stderr")
+            check(err.endswith("\n(vemu --help tells more)\n"), f"{name}: where to read more")
         if arguments == ["--help"]:
             keys = ["Space, P", ". (full stop)", "F12", "Alt+Enter, F11", "Esc, Q", "--fullscreen"]
             check(all(key in out for key in keys), f"--help lists the keys and options {keys}")

@@ -1,4 +1,4 @@
-#include "app/player.h"
+#include "app/player/player.h"
 
 #include <langinfo.h>
 
@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/screenshot.h"
-#include "app/stop_signals.h"
+#include "app/player/screenshot.h"
+#include "app/program/stop_signals.h"
 #include "platform/live/live_runner.h"
 #include "platform/period/local_time.h"
-#include "platform/virtual/moments.h"
+#include "platform/moments/moments.h"
 #include "screen/display.h"
 #include "screen/errors.h"
 

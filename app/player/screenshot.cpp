@@ -1,4 +1,4 @@
-#include "app/screenshot.h"
+#include "app/player/screenshot.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/virtual/scene_table.h"
+#include "platform/moments/scene_table.h"
 
 #include "driver/intro.h"
 #include "platform/virtual/virtual_host.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/virtual/scene_table.h"
+#include "platform/moments/scene_table.h"
 
 namespace vemu {
 

@@ -1,4 +1,4 @@
-#include "platform/virtual/moments.h"
+#include "platform/moments/moments.h"
 
 #include <algorithm>
 #include <array>

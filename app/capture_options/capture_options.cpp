@@ -1,0 +1,164 @@
+#include "app/capture_options/capture_options.h"
+
+#include <charconv>
+#include <cstdint>
+#include <string_view>
+
+#include "app/program/command_line.h"
+#include "platform/capture/gif_recorder.h"
+#include "platform/capture/staged_path.h"
+
+namespace vemu::capture {
+
+namespace {
+
+constexpr int maxScale = 8;
+constexpr int maxRefreshHz = 1000;
+constexpr std::int64_t maxPollNanoseconds = 1'000'000'000;
+
+// Whole decimal numbers only: " 5", "+5", "0x10" and "5s" are no numbers.
+template <typename Number>
+bool parseNumber(std::string_view text, Number& value, Number low, Number high) {
+  Number parsed{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (error != std::errc() || end != text.data() + text.size()) return false;
+  if (parsed < low || parsed > high) return false;
+  value = parsed;
+  return true;
+}
+
+void fileOutput(CommandLine& line, const char* name, std::string& field) {
+  line.option(name, "a path, or - for standard output", [&field](const std::string& value) {
+    field = value;
+    return true;
+  });
+}
+
+void directoryOutput(CommandLine& line, const char* name, std::string& field) {
+  line.option(name, "the path of a directory", [name, &field](const std::string& value) {
+    if (isStandardOutput(value)) {
+      throw Refusal(std::string(name) + " writes a directory, which standard output cannot take");
+    }
+    field = value;
+    return true;
+  });
+}
+
+template <typename Number>
+void number(CommandLine& line, const char* name, Number& field, Number low, Number high,
+            const char* unit = "") {
+  line.option(name,
+              "a whole number" + std::string(unit) + " from " + std::to_string(low) + " to " +
+                  std::to_string(high),
+              [&field, low, high](const std::string& value) {
+                return parseNumber(value, field, low, high);
+              });
+}
+
+void describe(CommandLine& line, ParsedArguments& result) {
+  CaptureOptions& o = result.options;
+  fileOutput(line, "--gif", o.gif);
+  directoryOutput(line, "--png-frames", o.pngFrames);
+  fileOutput(line, "--raw", o.raw);
+  directoryOutput(line, "--stills", o.stills);
+  directoryOutput(line, "--scene-pages", o.scenePages);
+  fileOutput(line, "--font-sheet", o.fontSheet);
+  line.option("--time-of-day", "HH:MM:SS.cc (00:00:00.00 to 23:59:59.99) or now",
+              [&o](const std::string& value) {
+                o.localTimeOfDay = value == "now";
+                return o.localTimeOfDay || parseTimeOfDay(value, o.host.timeOfDay);
+              });
+  number(line, "--poll-ns", o.host.pollNanoseconds, std::int64_t{1}, maxPollNanoseconds,
+         " of nanoseconds");
+  number(line, "--refresh-hz", o.host.refreshHz, 1, maxRefreshHz);
+  number(line, "--scale", o.scale, 1, maxScale);
+  line.flag("--aspect", [&o] { o.aspect = true; });
+  line.flag("-h,--help", [&result] { result.action = ParsedArguments::Action::help; });
+}
+
+void checkCombination(const CaptureOptions& o) {
+  if (!o.gif.empty() && o.host.refreshHz > GifRecorder::maxRefreshHz) {
+    throw Refusal("--gif counts hundredths of a second: it needs --refresh-hz of at most " +
+                  std::to_string(GifRecorder::maxRefreshHz));
+  }
+  const std::pair<const char*, const std::string*> outputs[] = {
+      {"--gif", &o.gif},       {"--png-frames", &o.pngFrames},   {"--raw", &o.raw},
+      {"--stills", &o.stills}, {"--scene-pages", &o.scenePages}, {"--font-sheet", &o.fontSheet}};
+  for (std::size_t i = 0; i < std::size(outputs); ++i) {
+    const auto& [name, path] = outputs[i];
+    for (std::size_t j = i + 1; j < std::size(outputs) && !path->empty(); ++j) {
+      const auto& [otherName, other] = outputs[j];
+      const bool toStandardOutput = isStandardOutput(*path), otherToIt = isStandardOutput(*other);
+      if (toStandardOutput && otherToIt) {
+        throw Refusal(std::string(name) + " and " + otherName +
+                      " cannot both be written to standard output");
+      }
+      if (!toStandardOutput && !otherToIt && !other->empty() && sameDestination(*path, *other)) {
+        throw Refusal("two outputs cannot both be written to " + *other);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
+  ParsedArguments result;
+  try {
+    CommandLine line;
+    describe(line, result);
+    line.parse(arguments);
+    if (result.action == ParsedArguments::Action::capture) checkCombination(result.options);
+  } catch (const Refusal& refusal) {
+    result.action = ParsedArguments::Action::fail;
+    result.error = refusal.what();
+  }
+  return result;
+}
+
+std::string usage() {
+  return R"(usage: vemu-capture [OPTION]...
+Runs the intro on the virtual host, deterministically and faster than real time, and records it.
+With no output it just plays the intro to its end.
+
+Outputs, any number in one run (one FILE may be -, standard output):
+  --gif FILE            an animated GIF of what the window shows, refresh by refresh
+  --png-frames DIR      every distinct frame as DIR/frame-NNNNN.png, and DIR/frames.json
+                        (index, file, start and duration in seconds)
+  --raw FILE            every refresh as raw RGB24 frames at the refresh rate
+  --stills DIR          the visible page at the start of every wait as DIR/wait-NNNNN.png, and
+                        DIR/stills.json (index, scene, limit, iterations, time)
+  --scene-pages DIR     the eight pages at the end of the start-up and of every scene as
+                        DIR/NN-SCENE/page-K.png, and DIR/scenes.json with the screen state
+  --font-sheet FILE     the 256 glyphs as a 128 x 128 picture, 16 to a row
+
+How:
+  --time-of-day T       the time of day that seeds the random numbers: HH:MM:SS.cc, or now for
+                        the local clock (default 12:00:00.00, so that captures repeat exactly)
+  --poll-ns N           virtual nanoseconds one event poll takes (default 1000)
+  --refresh-hz N        display refreshes a second (default 60; at most 100 with --gif)
+  --scale N             repeat every pixel N times across and down in frames, stills, GIF and
+                        raw (1 to 8, default 1)
+  --aspect              4:3: 240 rows instead of 200 (times N); with --scale 5 every pixel an
+                        exact block of 5 x 6, as vemu's screenshots
+  -h, --help            this text
+
+Frames, GIF and raw show the colours as the window does; stills, scene pages and the font sheet
+are indexed PNGs whose pixel values are the colour numbers 0-15. A file or directory output is
+written under a temporary name beside its destination, and all are renamed into place together
+when the capture succeeds; devices, FIFOs and standard output (never a terminal) are written
+directly, links are followed (./- is a file named -). An output directory must not exist yet or
+be empty. Every option is given at most once, its value after it or after "=".
+
+Raw frames are 320x200 (times --scale; 320x240 with --aspect) at --refresh-hz frames a second:
+  vemu-capture --raw - | ffmpeg -f rawvideo -pixel_format rgb24 -video_size 320x200 \
+      -framerate 60 -i - -c:v libx264 -pix_fmt yuv420p vemu.mp4
+  vemu-capture --scale 3 --aspect --raw - | ffmpeg -f rawvideo -pixel_format rgb24 \
+      -video_size 960x720 -framerate 60 -i - -c:v libx264 -pix_fmt yuv420p vemu.mp4
+
+Exit status: 0 when the capture is complete, 1 when the intro or an output failed, 2 for bad
+arguments or an output that cannot be written, 128+N after signal N (130 for Ctrl+C).
+)";
+}
+
+}  // namespace vemu::capture
