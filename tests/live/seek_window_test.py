@@ -78,6 +78,22 @@ def watch(screen, window, expected, timeout):
     return False, message_seen
 
 
+PAUSED = "VEMU \u2013 paused"  # the title all along: the run starts paused
+
+
+def paused_window(screen, run, what, timeout=10):
+    """The paused program's window, found anew right before acting on it; None (a failed
+    check) when it is not there."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline and run.process.poll() is None:
+        window = wt.find_window(screen, PAUSED)
+        if window:
+            return window
+        time.sleep(0.02)
+    wt.check(False, f"{what}: the paused window is there (status {run.process.poll()})")
+    return None
+
+
 def greetings_end(reference):
     lines = subprocess.run([reference, "scenes"], capture_output=True, text=True, check=True,
                            timeout=60).stdout.split("\n")
@@ -112,11 +128,8 @@ def main():
             screen.start()
             run = screen.run(args.vemu, "--time-of-day", "12:00:00.00", "--start", str(START),
                              "--paused", cwd=folder)
-            if not wt.check(wt.wait_for_window(screen, run.process) is not None,
-                            "the window appears"):
-                return 1
             for number, (name, moment) in enumerate(moments):
-                window = wt.current_window(screen, run, name)
+                window = paused_window(screen, run, name)
                 if window is None:
                     break
                 if number == 1:
