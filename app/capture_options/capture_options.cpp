@@ -7,6 +7,7 @@
 #include "app/program/command_line.h"
 #include "platform/capture/gif_recorder.h"
 #include "platform/capture/staged_path.h"
+#include "platform/moments/moments.h"
 
 namespace vemu::capture {
 
@@ -68,12 +69,35 @@ void describe(CommandLine& line, ParsedArguments& result) {
                 o.localTimeOfDay = value == "now";
                 return o.localTimeOfDay || parseTimeOfDay(value, o.host.timeOfDay);
               });
+  for (auto [name, text] : {std::pair{"--from", &result.from}, std::pair{"--to", &result.to}}) {
+    line.option(name, "seconds, m:ss.fff or a scene's name", [text](const std::string& value) {
+      *text = value;
+      return true;
+    });
+  }
   number(line, "--poll-ns", o.host.pollNanoseconds, std::int64_t{1}, maxPollNanoseconds,
          " of nanoseconds");
   number(line, "--refresh-hz", o.host.refreshHz, 1, maxRefreshHz);
   number(line, "--scale", o.scale, 1, maxScale);
   line.flag("--aspect", [&o] { o.aspect = true; });
   line.flag("-h,--help", [&result] { result.action = ParsedArguments::Action::help; });
+}
+
+// The recorded part's ends, named by --from and --to, in the run at the capture's time of day.
+void readRange(const ParsedArguments& result, CaptureOptions& o) {
+  if (result.from.empty() && result.to.empty()) return;
+  Moments moments(o.localTimeOfDay ? localTimeOfDay() : o.host.timeOfDay);
+  const auto read = [&moments](const char* name, const std::string& text, std::int64_t& at) {
+    if (text.empty()) return;
+    const auto moment = moments.named(text);
+    if (!moment)
+      throw Refusal(std::string(name) + " needs seconds, m:ss.fff or a scene's name, not '" + text +
+                    "'");
+    at = *moment;
+  };
+  read("--from", result.from, o.from);
+  read("--to", result.to, o.to);
+  if (o.to <= o.from) throw Refusal("--to must come after --from");
 }
 
 void checkCombination(const CaptureOptions& o) {
@@ -108,7 +132,10 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
     CommandLine line;
     describe(line, result);
     line.parse(arguments);
-    if (result.action == ParsedArguments::Action::capture) checkCombination(result.options);
+    if (result.action == ParsedArguments::Action::capture) {
+      readRange(result, result.options);
+      checkCombination(result.options);
+    }
   } catch (const Refusal& refusal) {
     result.action = ParsedArguments::Action::fail;
     result.error = refusal.what();
@@ -133,6 +160,8 @@ Outputs, any number in one run (one FILE may be -, standard output):
   --font-sheet FILE     the 256 glyphs as a 128 x 128 picture, 16 to a row
 
 How:
+  --from T, --to T      record only from T, to T: seconds, m:ss.fff or a scene's name (its
+                        start; see vemu --list-scenes); times in the outputs count from T
   --time-of-day T       the time of day that seeds the random numbers: HH:MM:SS.cc, or now for
                         the local clock (default 12:00:00.00, so that captures repeat exactly)
   --poll-ns N           virtual nanoseconds one event poll takes (default 1000)

@@ -13,7 +13,8 @@ struct ParsedArguments {
   enum class Action { capture, help, fail };
   Action action = Action::capture;
   CaptureOptions options;
-  std::string error;  // what is wrong, for Action::fail
+  std::string error;     // what is wrong, for Action::fail
+  std::string from, to;  // as given: --from and --to, read once the time of day is known
 };
 
 // Reads the command line after the program's name, by the rule of app/program/command_line.h.

@@ -89,6 +89,8 @@ const std::vector<SceneSpan>& Moments::scenes() {
 
 std::optional<std::int64_t> Moments::named(std::string_view text) {
   if (const auto moment = parseMoment(text, {})) return moment;
+  const std::vector<std::string>& names = sceneNames();
+  if (std::find(names.begin(), names.end(), text) == names.end()) return std::nullopt;
   return parseMoment(text, scenes());
 }
 

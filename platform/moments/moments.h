@@ -35,7 +35,8 @@ class Moments {
   explicit Moments(TimeOfDay timeOfDay) : timeOfDay_(timeOfDay) {}
 
   const std::vector<SceneSpan>& scenes();
-  // A moment as the user names it (parseMoment), the scenes worked out only for a scene's name.
+  // A moment as the user names it (parseMoment); this run's scenes are worked out only for a
+  // scene's name.
   std::optional<std::int64_t> named(std::string_view text);
   // The refresh at or after `t`, within the run: from the start to its last refresh.
   std::int64_t within(std::int64_t t);

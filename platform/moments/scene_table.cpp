@@ -1,6 +1,7 @@
 #include "platform/moments/scene_table.h"
 
 #include "driver/intro.h"
+#include "platform/period/period_time.h"
 #include "platform/virtual/virtual_host.h"
 #include "screen/observer.h"
 
@@ -30,6 +31,15 @@ std::vector<SceneSpan> sceneTable(TimeOfDay timeOfDay) {
   SceneEnds ends(host);
   Intro(host, &ends).run();
   return ends.scenes;
+}
+
+const std::vector<std::string>& sceneNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> all;
+    for (SceneSpan& scene : sceneTable(nominalTimeOfDay)) all.push_back(std::move(scene.name));
+    return all;
+  }();
+  return names;
 }
 
 const SceneSpan* sceneAt(const std::vector<SceneSpan>& scenes, std::int64_t t) {
