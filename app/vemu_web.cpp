@@ -17,12 +17,12 @@
 
 #include "driver/intro.h"
 #include "platform/live/live_host.h"
+#include "platform/moments/moments.h"
 #include "platform/overlay/message.h"
 #include "platform/period/local_time.h"
 #include "platform/period/scene_clock.h"
 #include "platform/picture/geometry.h"
 #include "platform/picture/layout.h"
-#include "platform/moments/moments.h"
 #include "platform/web/browser_clock.h"
 #include "platform/web/rgba_frame.h"
 #include "screen/errors.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/period/period_time.h"
 #include "platform/moments/moments.h"
+#include "platform/period/period_time.h"
 
 namespace vemu {
 namespace {

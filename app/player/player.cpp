@@ -13,8 +13,8 @@
 #include "app/player/screenshot.h"
 #include "app/program/stop_signals.h"
 #include "platform/live/live_runner.h"
-#include "platform/period/local_time.h"
 #include "platform/moments/moments.h"
+#include "platform/period/local_time.h"
 #include "screen/display.h"
 #include "screen/errors.h"
 
