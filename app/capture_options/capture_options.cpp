@@ -161,7 +161,7 @@ Outputs, any number in one run (one FILE may be -, standard output):
 
 How:
   --from T, --to T      record only from T, to T: seconds, m:ss.fff or a scene's name (its
-                        start; see vemu --list-scenes); times in the outputs count from T
+                        start, as vemu lists them); times in the outputs count from T
   --time-of-day T       the time of day that seeds the random numbers: HH:MM:SS.cc, or now for
                         the local clock (default 12:00:00.00, so that captures repeat exactly)
   --poll-ns N           virtual nanoseconds one event poll takes (default 1000)
