@@ -65,17 +65,17 @@ def in_message_area(points):
     return all(left <= x < right and top <= y < bottom for x, y in points)
 
 
-def watch(screen, window, expected, timeout):
-    """Reads the window back until it shows `expected`: whether it did, and whether a message
-    (differences only in its corner) showed on the way."""
-    message_seen = False
+def watch(screen, window, expected, timeout, with_message=False):
+    """Reads the window back until it shows `expected`, or with `with_message` that with a
+    message over its corner (differences there only): whether it did."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         diff = differences(wt.logical_pixels(wt.capture(screen, window)), expected)
-        if not diff:
-            return True, message_seen
-        message_seen = message_seen or in_message_area(diff)
-    return False, message_seen
+        if not diff and not with_message:
+            return True
+        if diff and with_message and in_message_area(diff):
+            return True
+    return False
 
 
 PAUSED = "VEMU \u2013 paused"  # the title all along: the run starts paused
@@ -132,18 +132,20 @@ def main():
                 window = paused_window(screen, run, name)
                 if window is None:
                     break
+                file, pixels = expected[name]
                 if number == 1:
                     wt.press(screen, window, "Next")
-                    # While the message shows: the screenshot has the picture alone.
-                    time.sleep(0.3)
+                    # The moment's picture with the message over it; a screenshot now has the
+                    # picture alone.
+                    message = watch(screen, window, pixels, timeout=10, with_message=True)
+                    wt.check(message, "Page Down: a message shows over the picture's corner")
                     wt.press(screen, window, "F12")
                 elif number == 2:
                     wt.press(screen, window, "comma")
-                file, pixels = expected[name]
-                shown, message = watch(screen, window, pixels, timeout=6)
+                # The message, if any, gone after its two seconds.
+                shown = watch(screen, window, pixels, timeout=10)
                 wt.check(shown, f"{name}: the window shows {file}, the frame at {moment:.4f} s")
                 if number == 1:
-                    wt.check(message, "Page Down: a message shows over the picture's corner")
                     wt.check_screenshot(os.path.join(folder, "vemu-0001.png"), pixels,
                                         "F12 with the message on show: the frame alone")
             wt.press(screen, window, "Escape")
