@@ -71,7 +71,7 @@ case $1 in
     echo "== asan+ubsan"; build asan
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan
     echo "== tsan"; build tsan
-    TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" ctest --preset tsan
+    TSAN_OPTIONS=halt_on_error=1 ctest --preset tsan
     if [[ -f fuzz/CMakeLists.txt ]]; then
       echo "== fuzz"; build fuzz
       # 40 s of every target, from its seeds and what earlier runs kept. Inputs of up to 1 KB

@@ -99,7 +99,7 @@ std::optional<int> parseCommand(int argc, char** argv, Command& command) {
   try {
     line.parse(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const vemu::Refusal& refusal) {
-    return vemu::refuseArguments("vemu", refusal.what());
+    return vemu::refuseArguments("vemu", refusal.what(), usage);
   }
   return std::nullopt;
 }
@@ -121,7 +121,8 @@ std::optional<int> readStart(Command& command, vemu::Moments& moments) {
   const auto at = moments.named(*command.start);
   if (!at) {
     return vemu::refuseArguments(
-        "vemu", "--start needs seconds, m:ss.fff or a scene's name, not '" + *command.start + "'");
+        "vemu", "--start needs seconds, m:ss.fff or a scene's name, not '" + *command.start + "'",
+        usage);
   }
   command.play.host.start = moments.within(*at);
   return std::nullopt;

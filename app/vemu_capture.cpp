@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
       std::cout << vemu::capture::usage();
       return 0;
     case ParsedArguments::Action::fail:
-      return vemu::refuseArguments("vemu-capture", parsed.error);
+      return vemu::refuseArguments("vemu-capture", parsed.error, vemu::capture::usage());
     case ParsedArguments::Action::capture:
       break;
   }

@@ -137,6 +137,7 @@
     const paused = module._vemu_paused() === 1;
     if (key === shownKey && paused && takenPaused) return;
     const pixels = module._vemu_frame(now - openedAt);
+    page.shownAt = now - openedAt;
     takenPaused = paused;
     if (key === shownKey && !module._vemu_frame_changed()) return;
     const place = layout(module);
@@ -328,6 +329,9 @@
     standing: () => false, // whether it stands still, paused, at the moment it reached
     timelineSeconds: () => runSeconds, // the run's length, once the timeline has its scenes
     longestFrameGap: 0, // the benchmark mode's longest time between animation frames, in ms
+    // The moment the canvas's picture is of, in ms since the page first showed one (for the
+    // cursor's blink), or null before the first.
+    shownAt: null,
     playingAt: null, // when the first play began, in ms since the page's navigation began
   };
   window.vemuPage = page;

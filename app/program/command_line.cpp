@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <string_view>
 
 namespace vemu {
 
@@ -108,8 +109,10 @@ void CommandLine::parse(const std::vector<std::string>& arguments) const {
   if (!app.remaining().empty()) throw Refusal(unexpected(app.remaining().front()));
 }
 
-int refuseArguments(const std::string& program, const std::string& what) {
-  std::cerr << program << ": " << what << "\n(" << program << " --help tells more)\n";
+int refuseArguments(const std::string& program, const std::string& what, std::string_view usage) {
+  const std::string_view synopsis = usage.substr(0, usage.find('\n'));
+  std::cerr << program << ": " << what << '\n'
+            << synopsis << "\n(" << program << " --help tells more)\n";
   return badArgumentsStatus;
 }
 

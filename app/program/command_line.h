@@ -3,6 +3,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace CLI {
@@ -56,8 +57,9 @@ class CommandLine {
 // The exit status for bad arguments.
 constexpr int badArgumentsStatus = 2;
 
-// Tells on stderr what is wrong with the command line, as every program words it, and gives
-// the status to exit with.
-int refuseArguments(const std::string& program, const std::string& what);
+// Tells on stderr what is wrong with the command line, as every program words it: what is
+// wrong, the usage's first line (its synopsis) and where to read more; gives the status to exit
+// with.
+int refuseArguments(const std::string& program, const std::string& what, std::string_view usage);
 
 }  // namespace vemu

@@ -188,10 +188,17 @@ std::int64_t LiveHost::position() const {
   return position_.load(std::memory_order_relaxed);
 }
 
+std::optional<std::int64_t> LiveHost::restartAt() const {
+  if (restartAt_) return restartAt_;
+  const std::int64_t asked = seekMoment_.load(std::memory_order_relaxed);
+  if (seeking() && asked < now()) return asked;
+  return std::nullopt;
+}
+
 LiveHostOptions LiveHost::restartOptions() const {
   LiveHostOptions options = options_;
   options.timeOfDay = timeOfDay_;
-  options.start = restartAt_.value_or(0);
+  options.start = restartAt().value_or(0);
   std::lock_guard lock(askMutex_);
   options.paused = paused_;
   options.speed = speed_.load(std::memory_order_relaxed);

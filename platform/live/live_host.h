@@ -73,9 +73,10 @@ class LiveHost : public Host, protected PeriodTime {
   // of its last check against the real clock (within a slice of now, exact in a standstill).
   std::int64_t position() const;
 
-  // Once the intro has ended: where a seek back asks it to start again, and the options of the
-  // host to play it on: the same time of day, speed and pause, running freely to there.
-  std::optional<std::int64_t> restartAt() const { return restartAt_; }
+  // Once the intro has ended: where a seek back asks it to start again (also one asked as it
+  // ended, to a moment it had passed), and the options of the host to play it on: the same time
+  // of day, speed and pause, running freely to there.
+  std::optional<std::int64_t> restartAt() const;
   LiveHostOptions restartOptions() const;
 
   // Where the intro stands still in a pause, from any thread: the period time, and how many

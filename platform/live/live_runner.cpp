@@ -44,13 +44,18 @@ bool LiveRunner::playAgain() {
 const Display* LiveRunner::display() {
   std::lock_guard lock(mutex_);
   replaced_.clear();
-  if (host_->seeking()) return nullptr;
+  if (onTheWay()) return nullptr;
   return &intro_->display();
+}
+
+bool LiveRunner::onTheWay() const {
+  // A seek past the end never arrives: the end shows.
+  return host_->seeking() && !ended_.load(std::memory_order_acquire);
 }
 
 bool LiveRunner::snapshot(Display::Frame& frame) const {
   std::lock_guard lock(mutex_);
-  if (host_->seeking()) return false;
+  if (onTheWay()) return false;
   intro_->display().snapshot(frame);
   return true;
 }

@@ -59,6 +59,8 @@ class LiveRunner {
 
  private:
   void begin(const LiveHostOptions& options);
+  // Whether a seek is on its way, with the lock held.
+  bool onTheWay() const;
   void play();
   // After a run: whether another is to play, which then is ready.
   bool playAgain();

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/live/live_host.h"
 #include "platform/virtual/virtual_host.h"
 #include "screen/display.h"
 
@@ -76,7 +75,8 @@ class Recording : public Base, public Observer {
     keepPages("end");
   }
 
-  bool in(Scene scene) const { return scenePages.size() == static_cast<std::size_t>(scene); }
+  Scene scene() const { return static_cast<Scene>(scenePages.size()); }
+  bool in(Scene s) const { return scene() == s; }
 
   // The page as it is now.
   const Display::Page& page(int k) const { return display()->page(k); }
@@ -102,6 +102,5 @@ class Recording : public Base, public Observer {
 };
 
 using RecordingHost = Recording<VirtualHost>;
-using RecordingLiveHost = Recording<LiveHost>;
 
 }  // namespace vemu::test

@@ -63,21 +63,22 @@ function checker(kind) {
 
 // --- the canvas as a picture ---------------------------------------------------------------------
 
-// The canvas's pixels, read back in the page.
+// The canvas's pixels, read back in the page, and the moment of the blink they show.
 async function readCanvas(page) {
-  const { width, height, base64 } = await page.evaluate(() => {
+  const { width, height, base64, shownAt } = await page.evaluate(() => {
     const canvas = document.getElementById("picture");
     const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
     let binary = "";
     for (let i = 0; i < data.length; i += 0x8000) {
       binary += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
     }
-    return { width: canvas.width, height: canvas.height, base64: btoa(binary) };
+    return { width: canvas.width, height: canvas.height, base64: btoa(binary), shownAt: window.vemuPage?.shownAt ?? null };
   });
   const data = Buffer.from(base64, "base64");
   return {
     width,
     height,
+    shownAt,
     at: (x, y) => {
       const i = (y * width + x) * 4;
       return [data[i], data[i + 1], data[i + 2]];
@@ -167,7 +168,45 @@ function textScreenState(picture) {
       if (!(inCursor(x, y) && x >= r.x && y >= r.y)) return `graphics at (${x}, ${y}) ${name(c)}`;
     }
   }
-  return near(picture.at(r.x + Math.floor(r.w / 160), Math.floor(r.y + 12 * line)), LIGHT_GREY) ? "on" : "off";
+  const { x, y } = cursorPoint(picture.width, picture.height);
+  return near(picture.at(x, y), LIGHT_GREY) ? "on" : "off";
+}
+
+// The middle of the cursor's underline on a canvas of this size.
+function cursorPoint(width, height) {
+  const r = pictureRect(width, height);
+  return { x: r.x + Math.floor(r.w / 160), y: Math.floor(r.y + (12 * r.h) / 350) };
+}
+
+// Whether the cursor should show at `ms` since the page first showed the picture: on for the
+// first quarter of a second of each half second; null within a millisecond of a change, where
+// rounding may fall either way.
+function cursorDue(ms) {
+  const phase = ms % 500;
+  if (Math.min(Math.abs(phase), Math.abs(phase - 250), Math.abs(phase - 500)) < 1) return null;
+  return phase < 250 ? "on" : "off";
+}
+
+// Waits until the canvas shows the cursor on or off, checking it in every animation frame of
+// the page.
+async function waitForCursor(page, want, timeout) {
+  const size = await page.evaluate(() => {
+    const canvas = document.getElementById("picture");
+    return { width: canvas.width, height: canvas.height };
+  });
+  const at = cursorPoint(size.width, size.height);
+  return page
+    .waitForFunction(
+      ({ x, y, want, grey, tolerance }) => {
+        const [r, g, b] = document.getElementById("picture").getContext("2d").getImageData(x, y, 1, 1).data;
+        const on = [r, g, b].every((v, i) => Math.abs(v - grey[i]) <= tolerance);
+        return on === (want === "on");
+      },
+      { ...at, want, grey: LIGHT_GREY, tolerance: TOLERANCE },
+      { polling: "raf", timeout },
+    )
+    .then(() => true)
+    .catch(() => false);
 }
 
 // --- the screenshot ------------------------------------------------------------------------------
@@ -286,7 +325,10 @@ async function checkStandstill(check, page, what, resume) {
   const standstill = from;
   const resumedAt = Date.now();
   await resume();
-  await page.waitForTimeout(500);
+  // However slowly a busy machine brings it on.
+  await page
+    .waitForFunction((t) => window.vemuPage.periodNanoseconds() > t, to + 0.2e9, { timeout: 10_000 })
+    .catch(() => null);
   const resumed = await periodTime(page);
   // On at the real clock's pace from where it stood, not catching up the second it stood still:
   // the real time since the resume began, and a quarter of a second for how far ahead of the
@@ -335,19 +377,29 @@ async function playToEnd(check, browser, url) {
   // At the fixed time of day, so that the virtual host's pictures are the page's.
   await page.goto(`${url}?bench=1`);
 
-  // The text screen until the graphics mode comes on: black, the cursor blinking.
-  const states = [];
+  // The text screen until the graphics mode comes on: black, the cursor in its blink's phase at
+  // the moment each read's picture is of. However few reads a slow machine makes, each must fit
+  // the blink; that it blinks at all is waited for after the end, where the text screen stays.
+  const reads = [];
   let graphicsAt = null;
   while (seconds() < 15) {
-    const state = textScreenState(await readCanvas(page));
+    const picture = await readCanvas(page);
+    const state = textScreenState(picture);
     if (state.startsWith("graphics")) {
       graphicsAt = seconds();
       break;
     }
-    states.push(state);
+    reads.push({ state, shownAt: picture.shownAt });
   }
-  check(states.length > 0 && states.every((s) => s === "on" || s === "off"), `text screen first: black but for the cursor (${states.length} reads)`);
-  check(states.includes("on") && states.includes("off"), `text screen: the cursor blinks (${states.join(" ")})`);
+  const states = reads.map((r) => r.state);
+  check(states.length > 0 && states.every((s) => s === "on" || s === "off"), `text screen first: black but for the cursor (${states.join(" ")})`);
+  // The graphics screen is black for a moment before the notice is printed on it: a black read
+  // just before the notice may be of either screen.
+  if (graphicsAt !== null && reads.at(-1)?.state === "off") reads.pop();
+  const offBeat = reads
+    .filter((r) => r.shownAt !== null && ![null, r.state].includes(cursorDue(r.shownAt)))
+    .map((r) => `${r.state} at ${r.shownAt.toFixed(1)} ms`);
+  check(offBeat.length === 0, `text screen: the cursor keeps its blink's phase${offBeat.length ? `; not ${offBeat.join(", ")}` : ""}`);
   check(graphicsAt !== null && graphicsAt > 0.8 && graphicsAt < 10, `the graphics mode comes on after the calibration, at ${graphicsAt} s`);
   if (graphicsAt === null) return page.close();
 
@@ -370,7 +422,9 @@ async function playToEnd(check, browser, url) {
   check(end.state === "ended" && end.status === "0", `the page reports the end: "${end.text}" (state ${end.state}, status ${end.status}) after ${seconds().toFixed(1)} s`);
   check(/ended.*exit status 0/.test(end.text), "the end is said in words, with the status");
   check(await page.isVisible("#again"), "a button offers to play it again");
-  await page.waitForTimeout(100);
+  const blinks = (await waitForCursor(page, "on", 10_000)) && (await waitForCursor(page, "off", 10_000)) &&
+    (await waitForCursor(page, "on", 10_000));
+  check(blinks, "the text screen's cursor blinks: on, off and on again");
   const after = textScreenState(await readCanvas(page));
   check(after === "on" || after === "off", `after the end the canvas shows the text screen (${after})`);
   check(errors.length === 0, `no script errors${errors.length ? `: ${errors.join("; ")}` : ""}`);

@@ -21,6 +21,7 @@ namespace vemu {
 namespace {
 
 using test::FakeClock;
+using RecordingLiveHost = test::Recording<LiveHost>;
 constexpr std::int64_t ms = 1'000'000;
 constexpr std::int64_t us = 1'000;
 
@@ -195,7 +196,7 @@ TEST(LiveHostTest, PlaysTheVirtualHostsIntroForAnyPhase) {
     const Played expected = play(nominal);
     FakeClock clock;
     const std::int64_t start = clock.now();
-    test::RecordingLiveHost live(liveOptions(&clock, phase));
+    RecordingLiveHost live(liveOptions(&clock, phase));
     const Played actual = play(live);
     EXPECT_EQ(actual.loopsPerSecond, expected.loopsPerSecond);
     EXPECT_EQ(actual.waits, expected.waits);
@@ -221,7 +222,7 @@ TEST(LiveHostTest, CalibratesAsTheVirtualHostOnABusyMachine) {
       for (volatile std::uint64_t n = 0; spinning.load(std::memory_order_relaxed);) n = n + 1;
     });
   }
-  test::RecordingLiveHost live(liveOptions(nullptr));
+  RecordingLiveHost live(liveOptions(nullptr));
   // The notice's wait is the first: stop there, after the calibration's second.
   live.onWait = [&](std::uint64_t) { live.requestStop(0); };
   Intro intro(live, &live);
@@ -258,7 +259,7 @@ TEST(LiveHostTest, PauseStopsPeriodTimeAndMovesTheTimelineByItsLength) {
     SCOPED_TRACE(c.atWait);
     FakeClock clock;
     const std::int64_t start = clock.now();
-    test::RecordingLiveHost live(liveOptions(&clock));
+    RecordingLiveHost live(liveOptions(&clock));
     live.onWait = [&](std::uint64_t) {
       if (live.waits.size() == c.atWait) live.setPaused(true);
     };
@@ -309,7 +310,7 @@ TEST(LiveHostTest, StepsAskedWhileOneRunsAddUp) {
   constexpr std::int64_t refresh = 1'000'000'000 / 60;
   constexpr std::int64_t longStep = 2'000 * ms;  // past the calibration, into the notice's wait
   FakeClock clock;
-  test::RecordingLiveHost host(liveOptions(&clock));
+  RecordingLiveHost host(liveOptions(&clock));
   Intro intro(host, &host);
   std::int64_t askedAt = -1;
   host.onOperation = [&](const Operation&) {
@@ -336,7 +337,7 @@ TEST(LiveHostTest, StepsAskedWhileOneRunsAddUp) {
 
 TEST(LiveHostTest, PresenterSeesTheNoticeWhileTheIntroRuns) {
   FakeClock clock;
-  test::RecordingLiveHost host(liveOptions(&clock));
+  RecordingLiveHost host(liveOptions(&clock));
   Intro intro(host, &host);
   std::atomic<bool> sawNotice{false};
   // Another thread reads the display while the intro draws; the notice's wait is where it looks.

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,30 +25,13 @@
 #include "platform/capture/staged_path.h"
 #include "platform/picture/picture.h"
 #include "platform/png/output_error.h"
+#include "support/scratch.h"
 
 namespace vemu::capture {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A fresh directory for one test, removed afterwards.
-class Scratch {
- public:
-  Scratch() {
-    std::string name = (fs::temp_directory_path() / "vemu-capture-test-XXXXXX").string();
-    path_ = ::mkdtemp(name.data());
-  }
-  ~Scratch() { fs::remove_all(path_); }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  std::vector<std::string> entries() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename());
-    return names;
-  }
-
- private:
-  fs::path path_;
-};
+using test::Scratch;
 
 // --- geometry ---------------------------------------------------------------------------------
 
@@ -532,7 +516,7 @@ TEST(StagedPathTest, PutsOutputsInPlaceOnlyWhenCommitted) {
     fs::create_directory(tree.inside("sub"));
     std::ofstream(tree.inside("sub/f")) << "x";
   }
-  EXPECT_EQ(dir.entries(), std::vector<std::string>{"kept.gif"});
+  EXPECT_EQ(dir.entries(), std::set<std::string>{"kept.gif"});
   std::string content;
   std::ifstream(dir / "kept.gif") >> content;
   EXPECT_EQ(content, "data");
@@ -575,9 +559,7 @@ TEST(StagedPathTest, ReplacesFilesAndEmptyDirectoriesButNothingElse) {
       EXPECT_NE(std::string(e.what()).find(r.says), std::string::npos) << e.what();
     }
   }
-  auto entries = dir.entries();
-  std::sort(entries.begin(), entries.end());
-  EXPECT_EQ(entries, (std::vector<std::string>{"empty", "full", "old.png"}));
+  EXPECT_EQ(dir.entries(), (std::set<std::string>{"empty", "full", "old.png"}));
 }
 
 std::string contentOf(const std::string& path) {
@@ -675,9 +657,7 @@ TEST(StagedPathTest, PutsBackWhatItReplacedWhenALaterOutputCannotBePutInPlace) {
     EXPECT_EQ(contentOf(dir / "a.gif"), "older");
     EXPECT_FALSE(fs::exists(dir / "fresh.png"));
   }
-  auto entries = dir.entries();
-  std::sort(entries.begin(), entries.end());
-  EXPECT_EQ(entries, (std::vector<std::string>{"a.gif", "frames"}));
+  EXPECT_EQ(dir.entries(), (std::set<std::string>{"a.gif", "frames"}));
   EXPECT_EQ(contentOf(dir / "a.gif"), "older");
 }
 
@@ -696,7 +676,7 @@ TEST(StagedPathTest, ChecksEveryDestinationAgainBeforeTheFirstRename) {
                 "cannot write " + (dir / "stills") + ": the directory exists and is not empty");
     }
   }
-  EXPECT_EQ(dir.entries(), std::vector<std::string>{"stills"});
+  EXPECT_EQ(dir.entries(), std::set<std::string>{"stills"});
   EXPECT_EQ(contentOf(dir / "stills/intruder"), "mine");
 }
 

@@ -6,6 +6,7 @@
 
 #include "screen/errors.h"
 #include "screen/screen.h"
+#include "support/drawing.h"
 #include "support/page_pixels.h"
 #include "support/recording_host.h"
 
@@ -16,12 +17,8 @@ using test::Extent;
 using test::Pixel;
 using test::PixelSet;
 
-class StrokesTest : public ::testing::Test {
+class StrokesTest : public test::GraphicsPageTest {
  protected:
-  void SetUp() override { screen.setScreenMode(ScreenState::graphicsMode, 0, 0); }
-  PixelSet lit(int color = -1) const { return test::litPixels(screen.display().page(0), color); }
-  Pixel pen() const { return {screen.state().penX, screen.state().penY}; }
-
   // The pixels that drawLine sets for the same segments, on a page of its own.
   PixelSet linePixels(const std::vector<std::pair<Pixel, Pixel>>& segments) {
     test::RecordingHost otherHost;
@@ -30,9 +27,6 @@ class StrokesTest : public ::testing::Test {
     for (const auto& [a, b] : segments) other.drawLine(a.x, a.y, b.x, b.y, 15);
     return test::litPixels(other.display().page(0));
   }
-
-  test::RecordingHost host;
-  Screen screen{host, &host};
 };
 
 struct Glyph {

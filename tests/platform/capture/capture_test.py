@@ -505,6 +505,8 @@ def group_cli(work):
         err = r.stderr.decode()
         check(r.returncode == 2, f"{args}: status {r.returncode}, not 2")
         check(message in err, f"{args}: message {err!r} lacks {message!r}")
+        if r.returncode == 2 and not err.startswith("vemu-capture: cannot"):
+            check("\nusage: vemu-capture " in err, f"{args}: no synopsis in {err!r}")
         check(sorted(os.listdir(work)) == listing and file_bytes(work) == before,
               f"{args} left something behind: {sorted(os.listdir(work))}")
 

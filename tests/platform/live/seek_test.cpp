@@ -23,6 +23,7 @@ namespace vemu {
 namespace {
 
 using test::FakeClock;
+using RecordingLiveHost = test::Recording<LiveHost>;
 constexpr std::int64_t ms = 1'000'000;
 constexpr TimeOfDay evening{21, 7, 33, 41};
 
@@ -104,7 +105,11 @@ class Runs : public Observer {
   void sceneEnds(const Screen&, std::string_view scene) override {
     runs.back().log.push_back("end " + std::string(scene));
   }
-  void programEnds(const Screen&) override { runs.back().log.push_back("end of program"); }
+  void programEnds(const Screen&) override {
+    runs.back().log.push_back("end of program");
+    if (onEnd) onEnd();
+  }
+  std::function<void()> onEnd;  // on the intro's thread, as its program ends
 
   struct Run {
     std::vector<std::string> log;
@@ -269,6 +274,27 @@ TEST(SeekAfterTheEndTest, PlaysTheIntroAgainToTheMoment) {
   EXPECT_EQ(runs.runs.size(), 2u);
 }
 
+// A seek asked as the intro ends, to a moment it has passed, is not lost with the host: the
+// intro plays again to it.
+TEST(SeekAfterTheEndTest, ASeekAskedAsTheIntroEndsPlaysItAgain) {
+  const std::int64_t target = refreshTime(210);
+  const StraightRun expected = straightRun({target});
+  FakeClock clock;
+  Runs runs;
+  LiveRunner runner(liveOptions(clock, false), &runs);
+  runs.onEnd = [&] {
+    runs.onEnd = nullptr;
+    runner.setPaused(true);
+    runner.seek(target);
+  };
+  ASSERT_GE(standingAfterSeek(runner), target);
+  Display::Frame shown;
+  ASSERT_TRUE(runner.snapshot(shown));
+  EXPECT_TRUE(shown.pixels == expected.frames.at(target).pixels);
+  runner.stop(0);
+  EXPECT_EQ(runs.runs.size(), 2u);
+}
+
 // At each speed period time follows the fake clock that many times as fast: every scene ends at
 // its nominal time divided by the speed, to within a slice, and the calibration counts as ever.
 TEST(SpeedTest, TheTimelineIsTheNominalOneDividedByTheSpeed) {
@@ -278,7 +304,7 @@ TEST(SpeedTest, TheTimelineIsTheNominalOneDividedByTheSpeed) {
     const std::int64_t start = clock.now();
     LiveHostOptions options = liveOptions(clock, false);
     options.speed = speed;
-    test::RecordingLiveHost host(options);
+    RecordingLiveHost host(options);
     SceneClock scenes([&] { return double(clock.now() - start) * 1e-9; });
     Both both(host, scenes);
     Intro(host, &both).run();
@@ -296,7 +322,7 @@ TEST(SpeedTest, TheTimelineIsTheNominalOneDividedByTheSpeed) {
 TEST(SpeedTest, AChangeOfSpeedGoesOnFromWhereTheIntroIs) {
   FakeClock clock;
   const std::int64_t start = clock.now();
-  test::RecordingLiveHost host(liveOptions(clock, false));
+  RecordingLiveHost host(liveOptions(clock, false));
   SceneClock scenes([&] { return double(clock.now() - start) * 1e-9; });
   std::int64_t changedAt = -1;
   host.onWait = [&](std::uint64_t) {

@@ -2,13 +2,12 @@
 // beside the golden image to look at.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <string>
 
 #include "platform/png/indexed_png.h"
 #include "support/golden.h"
+#include "support/scratch.h"
 
 namespace vemu {
 namespace {
@@ -16,9 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(GoldenTest, MismatchWritesTheActualPageBesideTheGolden) {
-  std::string pattern = (fs::temp_directory_path() / "vemu-golden-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path dir = pattern;
+  const test::Scratch scratch;
+  const fs::path dir = scratch.path();
   Display::Page page{};
   page[5] = 9;
   writeIndexedPng((dir / "page.png").string(), Display::width, Display::height,
@@ -39,7 +37,6 @@ TEST(GoldenTest, MismatchWritesTheActualPageBesideTheGolden) {
 
   EXPECT_EQ(test::compareWithGolden(dir.string(), "page", page), "");
   EXPECT_FALSE(fs::exists(actual)) << "a match removes what an earlier mismatch left";
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -12,6 +12,17 @@
 
 namespace vemu::test {
 
+// A screen in the graphics mode on a recording host, with page 0 read back as pixels.
+class GraphicsPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override { screen.setScreenMode(ScreenState::graphicsMode, 0, 0); }
+  PixelSet lit(int color = -1) const { return litPixels(screen.display().page(0), color); }
+  Pixel pen() const { return {screen.state().penX, screen.state().penY}; }
+
+  RecordingHost host;
+  Screen screen{host, &host};
+};
+
 // A drawing call that must fail with a fatal error and leave the page untouched.
 struct DrawErrorCase {
   const char* name;

@@ -10,7 +10,7 @@
 
 #include "screen/errors.h"
 #include "screen/screen.h"
-#include "support/draw_errors.h"
+#include "support/drawing.h"
 #include "support/page_pixels.h"
 #include "support/recording_host.h"
 
@@ -20,15 +20,7 @@ namespace {
 using test::Pixel;
 using test::PixelSet;
 
-class LinesTest : public ::testing::Test {
- protected:
-  void SetUp() override { screen.setScreenMode(ScreenState::graphicsMode, 0, 0); }
-  PixelSet lit(int color = -1) const { return test::litPixels(screen.display().page(0), color); }
-  Pixel pen() const { return {screen.state().penX, screen.state().penY}; }
-
-  test::RecordingHost host;
-  Screen screen{host, &host};
-};
+using LinesTest = test::GraphicsPageTest;
 
 // The pixels of an on-screen line by the closed form of the quarter-pixel rule.
 PixelSet closedFormLine(int x1, int y1, int x2, int y2) {

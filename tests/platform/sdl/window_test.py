@@ -678,6 +678,7 @@ def run_cli(args):
             check(err_has in err and out == "", f"{name}: {err_has!r} on stderr, stdout empty")
         if status == 2:
             check(err.endswith("\n(vemu --help tells more)\n"), f"{name}: where to read more")
+            check("\nusage: vemu " in err, f"{name}: the usage's synopsis")
         if arguments == ["--help"]:
             keys = ["Space, P", ". (full stop)", "F12", "Alt+Enter, F11", "Esc, Q", "--fullscreen"]
             check(all(key in out for key in keys), f"--help lists the keys and options {keys}")

@@ -19,6 +19,7 @@
 
 #include "screen/palette.h"
 #include "support/indexed_image.h"
+#include "support/scratch.h"
 
 namespace vemu {
 namespace {
@@ -26,26 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::IndexedImage;
 using test::readImage;
-
-// A fresh directory for one test, removed afterwards.
-class Scratch {
- public:
-  Scratch() {
-    std::string name = (fs::temp_directory_path() / "vemu-screenshot-test-XXXXXX").string();
-    path_ = ::mkdtemp(name.data());
-  }
-  ~Scratch() { fs::remove_all(path_); }
-  std::string path() const { return path_.string(); }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  std::set<std::string> entries() const {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(path_)) names.insert(e.path().filename());
-    return names;
-  }
-
- private:
-  fs::path path_;
-};
+using test::Scratch;
 
 std::unique_ptr<Picture> uniformPicture(std::uint8_t color) {
   auto picture = std::make_unique<Picture>();

@@ -8,7 +8,7 @@
 
 #include "screen/errors.h"
 #include "screen/screen.h"
-#include "support/draw_errors.h"
+#include "support/drawing.h"
 #include "support/page_pixels.h"
 #include "support/recording_host.h"
 
@@ -19,21 +19,14 @@ using test::Extent;
 using test::Pixel;
 using test::PixelSet;
 
-class EllipseTest : public ::testing::Test {
+class EllipseTest : public test::GraphicsPageTest {
  protected:
-  void SetUp() override { screen.setScreenMode(ScreenState::graphicsMode, 0, 0); }
-  PixelSet lit(int color = -1) const { return test::litPixels(screen.display().page(0), color); }
-  Pixel pen() const { return {screen.state().penX, screen.state().penY}; }
-
   // The pixels of one ellipse alone on the page.
   PixelSet ellipse(Coordinate cx, Coordinate cy, float radius, std::optional<float> aspect = {}) {
     screen.clearScreen();
     screen.drawEllipse(cx, cy, radius, 5, aspect);
     return lit();
   }
-
-  test::RecordingHost host;
-  Screen screen{host, &host};
 };
 
 TEST_F(EllipseTest, HeadOfTheStickFigureWithTheDefaultAspect) {
