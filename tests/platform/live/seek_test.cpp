@@ -4,6 +4,7 @@
 // speed the timeline is the nominal one divided by the speed.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "driver/intro.h"
@@ -281,12 +283,17 @@ TEST(SeekAfterTheEndTest, ASeekAskedAsTheIntroEndsPlaysItAgain) {
   const StraightRun expected = straightRun({target});
   FakeClock clock;
   Runs runs;
-  LiveRunner runner(liveOptions(clock, false), &runs);
+  std::atomic<LiveRunner*> made{nullptr};
+  bool asked = false;
   runs.onEnd = [&] {
-    runs.onEnd = nullptr;
-    runner.setPaused(true);
-    runner.seek(target);
+    if (std::exchange(asked, true)) return;
+    LiveRunner* live = nullptr;
+    while (!(live = made.load())) std::this_thread::yield();
+    live->setPaused(true);
+    live->seek(target);
   };
+  LiveRunner runner(liveOptions(clock, false), &runs);
+  made = &runner;
   ASSERT_GE(standingAfterSeek(runner), target);
   Display::Frame shown;
   ASSERT_TRUE(runner.snapshot(shown));
