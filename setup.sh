@@ -12,7 +12,7 @@ packages=(build-essential cmake ninja-build pkg-config clang clang-format libcla
           libsdl2-dev libx11-dev libpng-dev libgtest-dev libbenchmark-dev
           xvfb x11-apps x11-utils xdotool openbox imagemagick python3 gifsicle pngcheck libgif-dev
           desktop-file-utils appstream man-db lintian librsvg2-bin dpkg-dev
-          libcli11-dev nlohmann-json3-dev)
+          libcli11-dev nlohmann-json3-dev libavcodec-dev libavformat-dev ffmpeg)
 
 # The browser version: Emscripten builds it, Chromium and playwright-core (npm) test it.
 web_packages=(emscripten chromium nodejs)

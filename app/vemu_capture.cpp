@@ -48,5 +48,10 @@ int main(int argc, char** argv) {
   const auto result = vemu::capture::runCapture(parsed.options, vemu::stopSignal(), progress);
   if (!result.message.empty()) std::cerr << "vemu-capture: " << result.message << '\n';
   if (result.status == 0) reportRun(parsed.options, result.duration);
+  // On a terminal, under the progress bar: what was written.
+  if (progress) {
+    for (const std::string& line : result.written)
+      std::cerr << "vemu-capture: wrote " << line << '\n';
+  }
   return result.status;
 }

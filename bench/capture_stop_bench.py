@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""How long vemu-capture takes to exit after Ctrl+C in a long --raw capture into a file, over
-stops at random moments. The target: every stop within 200 ms, leaving nothing behind.
-  bench/capture_stop_bench.py [path/to/vemu-capture] [--runs N] [--scale N]
+"""How long vemu-capture takes to exit after Ctrl+C in a long --raw capture into a file (or with
+--video, in a video at its default size), over stops at random moments. The target: every stop
+within 200 ms, leaving nothing behind.
+  bench/capture_stop_bench.py [path/to/vemu-capture] [--runs N] [--scale N] [--video FILE]
 """
 import argparse
 import os
@@ -20,6 +21,7 @@ def main():
     parser.add_argument("--runs", type=int, default=20)
     parser.add_argument("--scale", type=int, default=8, help="bigger frames, a bigger file")
     parser.add_argument("--latest", type=float, default=4.0, help="latest stop, in seconds")
+    parser.add_argument("--video", help="a video of this name instead of raw frames")
     args = parser.parse_args()
     capture = os.path.abspath(args.capture)
     if not os.access(capture, os.X_OK):
@@ -28,8 +30,9 @@ def main():
     latencies, leftovers = [], 0
     try:
         for run in range(args.runs):
-            p = subprocess.Popen([capture, "--scale", str(args.scale), "--raw", "r.rgb"], cwd=work,
-                                 stderr=subprocess.DEVNULL)
+            output = (["--video", args.video] if args.video else
+                      ["--scale", str(args.scale), "--raw", "r.rgb"])
+            p = subprocess.Popen([capture] + output, cwd=work, stderr=subprocess.DEVNULL)
             time.sleep(random.uniform(0.2, args.latest))
             size = sum(os.path.getsize(os.path.join(work, n)) for n in os.listdir(work))
             start = time.monotonic()

@@ -2,12 +2,14 @@
 
 #include <charconv>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "app/program/command_line.h"
 #include "platform/capture/gif_recorder.h"
 #include "platform/capture/staged_path.h"
 #include "platform/moments/moments.h"
+#include "platform/video/video_encoder.h"
 
 namespace vemu::capture {
 
@@ -35,6 +37,18 @@ void fileOutput(CommandLine& line, const char* name, std::string& field) {
   });
 }
 
+// A file that is read back and rewritten while it is made, which standard output cannot be.
+void seekableOutput(CommandLine& line, const char* name, std::string& field) {
+  line.option(name, "the path of a file", [name, &field](const std::string& value) {
+    if (isStandardOutput(value)) {
+      throw Refusal(std::string(name) + " writes a file to finish at its end, which standard " +
+                    "output cannot take");
+    }
+    field = value;
+    return true;
+  });
+}
+
 void directoryOutput(CommandLine& line, const char* name, std::string& field) {
   line.option(name, "the path of a directory", [name, &field](const std::string& value) {
     if (isStandardOutput(value)) {
@@ -45,14 +59,18 @@ void directoryOutput(CommandLine& line, const char* name, std::string& field) {
   });
 }
 
+// `given` runs once the number is taken.
 template <typename Number>
-void number(CommandLine& line, const char* name, Number& field, Number low, Number high,
-            const char* unit = "") {
+void number(
+    CommandLine& line, const char* name, Number& field, Number low, Number high,
+    const char* unit = "", std::function<void()> given = [] {}) {
   line.option(name,
               "a whole number" + std::string(unit) + " from " + std::to_string(low) + " to " +
                   std::to_string(high),
-              [&field, low, high](const std::string& value) {
-                return parseNumber(value, field, low, high);
+              [&field, low, high, given](const std::string& value) {
+                if (!parseNumber(value, field, low, high)) return false;
+                given();
+                return true;
               });
 }
 
@@ -64,6 +82,9 @@ void describe(CommandLine& line, ParsedArguments& result) {
   directoryOutput(line, "--stills", o.stills);
   directoryOutput(line, "--scene-pages", o.scenePages);
   fileOutput(line, "--font-sheet", o.fontSheet);
+  seekableOutput(line, "--video", o.video);
+  seekableOutput(line, "--flash-report", o.flashReport);
+  line.flag("--lossless", [&o] { o.lossless = true; });
   line.option("--time-of-day", "HH:MM:SS.cc (00:00:00.00 to 23:59:59.99) or now",
               [&o](const std::string& value) {
                 o.localTimeOfDay = value == "now";
@@ -78,8 +99,11 @@ void describe(CommandLine& line, ParsedArguments& result) {
   number(line, "--poll-ns", o.host.pollNanoseconds, std::int64_t{1}, maxPollNanoseconds,
          " of nanoseconds");
   number(line, "--refresh-hz", o.host.refreshHz, 1, maxRefreshHz);
-  number(line, "--scale", o.scale, 1, maxScale);
-  line.flag("--aspect", [&o] { o.aspect = true; });
+  number(line, "--scale", o.scale, 1, maxScale, "", [&o] { o.scaleOrAspectGiven = true; });
+  line.flag("--aspect", [&o] {
+    o.aspect = true;
+    o.scaleOrAspectGiven = true;
+  });
   line.flag("-h,--help", [&result] { result.action = ParsedArguments::Action::help; });
 }
 
@@ -100,14 +124,31 @@ void readRange(const ParsedArguments& result, CaptureOptions& o) {
   if (o.to <= o.from) throw Refusal("--to must come after --from");
 }
 
+void checkVideo(const CaptureOptions& o) {
+  if (o.video.empty()) {
+    if (o.lossless) throw Refusal("--lossless is for --video FILE.mkv");
+    return;
+  }
+  const auto kind = video::videoKindFor(o.video);
+  if (!kind) {
+    throw Refusal("--video makes .mp4 (H.264), .webm (VP9) or .mkv (lossless), not " + o.video);
+  }
+  if ((*kind == video::VideoKind::mkv) != o.lossless) {
+    throw Refusal(o.lossless ? "--lossless video is a .mkv file, not " + o.video
+                             : "a .mkv video is lossless: give --lossless too");
+  }
+}
+
 void checkCombination(const CaptureOptions& o) {
+  checkVideo(o);
   if (!o.gif.empty() && o.host.refreshHz > GifRecorder::maxRefreshHz) {
     throw Refusal("--gif counts hundredths of a second: it needs --refresh-hz of at most " +
                   std::to_string(GifRecorder::maxRefreshHz));
   }
   const std::pair<const char*, const std::string*> outputs[] = {
-      {"--gif", &o.gif},       {"--png-frames", &o.pngFrames},   {"--raw", &o.raw},
-      {"--stills", &o.stills}, {"--scene-pages", &o.scenePages}, {"--font-sheet", &o.fontSheet}};
+      {"--gif", &o.gif},       {"--png-frames", &o.pngFrames},    {"--raw", &o.raw},
+      {"--stills", &o.stills}, {"--scene-pages", &o.scenePages},  {"--font-sheet", &o.fontSheet},
+      {"--video", &o.video},   {"--flash-report", &o.flashReport}};
   for (std::size_t i = 0; i < std::size(outputs); ++i) {
     const auto& [name, path] = outputs[i];
     for (std::size_t j = i + 1; j < std::size(outputs) && !path->empty(); ++j) {
@@ -158,6 +199,13 @@ Outputs, any number in one run (one FILE may be -, standard output):
   --scene-pages DIR     the eight pages at the end of the start-up and of every scene as
                         DIR/NN-SCENE/page-K.png, and DIR/scenes.json with the screen state
   --font-sheet FILE     the 256 glyphs as a 128 x 128 picture, 16 to a row
+  --video FILE          every refresh as one frame of a video at the refresh rate, by the
+                        extension: .mp4 (H.264 High 4:2:0), .webm (VP9 4:2:0) or, with
+                        --lossless, .mkv (RGB, exactly the frames' pixels); 4:3 at 1600 x 1200
+                        unless --scale or --aspect says otherwise (not -)
+  --flash-report FILE   the general and red flashes of WCAG 2.3.1 in every second, with the
+                        area that flashed, and whether at most three come in any one second
+                        (not -)
 
 How:
   --from T, --to T      record only from T, to T: seconds, m:ss.fff or a scene's name (its
@@ -167,9 +215,10 @@ How:
   --poll-ns N           virtual nanoseconds one event poll takes (default 1000)
   --refresh-hz N        display refreshes a second (default 60; at most 100 with --gif)
   --scale N             repeat every pixel N times across and down in frames, stills, GIF and
-                        raw (1 to 8, default 1)
+                        raw (1 to 8, default 1; video 5 with --aspect)
   --aspect              4:3: 240 rows instead of 200 (times N); with --scale 5 every pixel an
                         exact block of 5 x 6, as vemu's screenshots
+  --lossless            with --video FILE.mkv: every pixel exactly as in the PNG frames
   -h, --help            this text
 
 Frames, GIF and raw show the colours as the window does; stills, scene pages and the font sheet

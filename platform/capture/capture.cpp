@@ -7,9 +7,11 @@
 
 #include "driver/intro.h"
 #include "platform/capture/capture_host.h"
+#include "platform/capture/flash_recorder.h"
 #include "platform/capture/frame_recorders.h"
 #include "platform/capture/gif_recorder.h"
 #include "platform/capture/page_recorders.h"
+#include "platform/capture/video_recorder.h"
 #include "platform/period/local_time.h"
 #include "platform/png/output_error.h"
 #include "screen/errors.h"
@@ -41,6 +43,14 @@ std::vector<std::unique_ptr<Recorder>> stageOutputs(const CaptureOptions& o,
   }
   if (!o.fontSheet.empty())
     recorders.push_back(std::make_unique<FontSheetRecorder>(o.fontSheet, terminal));
+  if (!o.flashReport.empty()) {
+    recorders.push_back(std::make_unique<FlashReportRecorder>(o.flashReport));
+  }
+  if (!o.video.empty()) {
+    recorders.push_back(std::make_unique<VideoRecorder>(o.video, *video::videoKindFor(o.video),
+                                                        Geometry(o.videoScale(), o.videoAspect()),
+                                                        o.host.refreshHz));
+  }
   return recorders;
 }
 
@@ -53,14 +63,14 @@ std::vector<StagedPath*> outputsOf(const std::vector<std::unique_ptr<Recorder>>&
 }
 
 CaptureResult stopped(int signal, std::int64_t duration) {
-  return CaptureResult{128 + signal, {}, duration};
+  return CaptureResult{128 + signal, {}, duration, {}};
 }
 
 }  // namespace
 
 bool CaptureOptions::anyOutput() const {
   return !(gif.empty() && pngFrames.empty() && raw.empty() && stills.empty() &&
-           scenePages.empty() && fontSheet.empty());
+           scenePages.empty() && fontSheet.empty() && video.empty() && flashReport.empty());
 }
 
 int CaptureOptions::frameWidth() const {
@@ -81,7 +91,7 @@ CaptureResult runCapture(const CaptureOptions& options, const std::atomic<int>& 
   } catch (const OutputError& error) {
     // Opening a FIFO waits for its reader; a stop signal ends the wait.
     if (const int signal = stopSignal.load()) return stopped(signal, 0);
-    return CaptureResult{unwritableStatus, error.what(), 0};
+    return CaptureResult{unwritableStatus, error.what(), 0, {}};
   }
   std::vector<Recorder*> observers;
   for (const auto& r : recorders) observers.push_back(r.get());
@@ -109,21 +119,25 @@ CaptureResult runCapture(const CaptureOptions& options, const std::atomic<int>& 
   const std::int64_t duration = host.recorded();
   if (bar) bar->finish(duration, static_cast<int>(host.scenes().size()));
   if (host.stoppedBy()) return stopped(host.stoppedBy(), duration);
-  if (!host.failure().empty()) return CaptureResult{failureStatus, host.failure(), duration};
+  if (!host.failure().empty()) return CaptureResult{failureStatus, host.failure(), duration, {}};
   if (!host.rangeEnded() && (outcome.status != 0 || !host.programEnded())) {
     const std::string message =
         outcome.message.empty() ? "the intro ended with status " + std::to_string(outcome.status)
                                 : outcome.message;
-    return CaptureResult{outcome.status ? outcome.status : failureStatus, message, duration};
+    return CaptureResult{outcome.status ? outcome.status : failureStatus, message, duration, {}};
   }
   try {
     for (const auto& r : recorders) r->finish(duration, host.scenes());
     if (const int signal = stopSignal.load()) return stopped(signal, duration);
     commitAll(outputsOf(recorders));
   } catch (const OutputError& error) {
-    return CaptureResult{failureStatus, error.what(), duration};
+    return CaptureResult{failureStatus, error.what(), duration, {}};
   }
-  return CaptureResult{0, {}, duration};
+  CaptureResult done{0, {}, duration, {}};
+  for (const auto& r : recorders) {
+    if (const std::string line = r->summary(); !line.empty()) done.written.push_back(line);
+  }
+  return done;
 }
 
 }  // namespace vemu::capture

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/virtual/virtual_host.h"
 
@@ -17,6 +18,9 @@ struct CaptureOptions {
   std::string stills;
   std::string scenePages;
   std::string fontSheet;
+  std::string video;  // its kind by its extension
+  bool lossless = false;
+  std::string flashReport;
 
   VirtualHostOptions host;
   bool localTimeOfDay = false;  // the clock's time of day, read when the run starts
@@ -26,10 +30,14 @@ struct CaptureOptions {
   std::int64_t to = PeriodTime::never;
   int scale = 1;
   bool aspect = false;
+  bool scaleOrAspectGiven = false;  // video is 4:3 at 1600 x 1200 unless they say otherwise
 
   bool anyOutput() const;
   int frameWidth() const;
   int frameHeight() const;
+  // What the video shows: as frames when --scale or --aspect is given, else as the window.
+  int videoScale() const { return scaleOrAspectGiven ? scale : 5; }
+  bool videoAspect() const { return scaleOrAspectGiven ? aspect : true; }
 };
 
 struct CaptureResult {
@@ -37,7 +45,8 @@ struct CaptureResult {
   // written at all; 128 + N: stopped by signal N. Outputs are in place only with 0.
   int status = 0;
   std::string message;
-  std::int64_t duration = 0;  // the run's virtual nanoseconds
+  std::int64_t duration = 0;         // the run's virtual nanoseconds
+  std::vector<std::string> written;  // once in place: a line on each output that has one
 };
 
 // Runs the intro once on the virtual host and records what the options ask for. A non-zero

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <utility>
@@ -17,7 +18,30 @@ namespace {
 // Raw video is written in blocks of this size, and a stop signal is looked at after each: a
 // write can wait for the disk when the system holds much unwritten data.
 constexpr std::size_t rawBlock = 256 << 10;
+
+void colorsToRgb(const std::uint8_t* colors, std::size_t count, std::uint8_t* rgb) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const Rgb c = standardPalette[colors[i]];
+    *rgb++ = c.r;
+    *rgb++ = c.g;
+    *rgb++ = c.b;
+  }
+}
 }  // namespace
+
+void renderRgb(const Picture& picture, const Geometry& geometry, std::uint8_t* rgb) {
+  const auto width = static_cast<std::size_t>(geometry.width());
+  std::vector<std::uint8_t> colors(width);
+  for (int y = 0; y < geometry.height(); ++y, rgb += 3 * width) {
+    // Scaled rows repeat: convert each picture row once.
+    if (y > 0 && geometry.sourceRow(y) == geometry.sourceRow(y - 1)) {
+      std::copy_n(rgb - 3 * width, 3 * width, rgb);
+      continue;
+    }
+    geometry.expandRow(picture, y, 0, geometry.width(), colors.data());
+    colorsToRgb(colors.data(), width, rgb);
+  }
+}
 
 PngFrameRecorder::PngFrameRecorder(const std::string& directory, Geometry geometry)
     : staged_(StagedPath::Kind::directory, directory), geometry_(std::move(geometry)) {}
@@ -50,8 +74,8 @@ RawRecorder::RawRecorder(const std::string& path, Geometry geometry,
                          const std::atomic<int>& stopSignal, std::FILE* terminal)
     : geometry_(std::move(geometry)),
       stopSignal_(stopSignal),
-      indices_(static_cast<std::size_t>(geometry_.width())),
-      rgb_(static_cast<std::size_t>(geometry_.width()) * 3) {
+      rgb_(static_cast<std::size_t>(geometry_.width()) *
+           static_cast<std::size_t>(geometry_.height()) * 3) {
   buffer_.reserve(rawBlock);
   if (isStandardOutput(path)) {
     name_ = standardOutputName;
@@ -80,29 +104,21 @@ void RawRecorder::fail() {
   failToWrite(name_);
 }
 
-void RawRecorder::picture(const Picture& picture, std::int64_t, bool) {
-  int converted = -1;  // scaled rows repeat: convert each picture row once
-  for (int y = 0; y < geometry_.height() && !stopped_; ++y) {
-    if (geometry_.sourceRow(y) != converted) convertRow(picture, y);
-    converted = geometry_.sourceRow(y);
-    put(rgb_);
-  }
-}
-
-void RawRecorder::convertRow(const Picture& picture, int y) {
-  geometry_.expandRow(picture, y, 0, geometry_.width(), indices_.data());
-  std::uint8_t* out = rgb_.data();
-  for (const std::uint8_t c : indices_) {
-    const Rgb rgb = standardPalette[c];
-    *out++ = rgb.r;
-    *out++ = rgb.g;
-    *out++ = rgb.b;
-  }
+void RawRecorder::picture(const Picture& picture, std::int64_t, bool changed) {
+  if (changed || !rendered_) renderRgb(picture, geometry_, rgb_.data());
+  rendered_ = true;
+  put(rgb_);
 }
 
 void RawRecorder::put(const std::vector<std::uint8_t>& bytes) {
-  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
-  if (buffer_.size() >= rawBlock) flush();
+  // In blocks, so that a stop signal ends even a frame of many megabytes at once.
+  for (std::size_t at = 0; at < bytes.size() && !stopped_;) {
+    const std::size_t take = std::min(rawBlock - buffer_.size(), bytes.size() - at);
+    buffer_.insert(buffer_.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                   bytes.begin() + static_cast<std::ptrdiff_t>(at + take));
+    at += take;
+    if (buffer_.size() >= rawBlock) flush();
+  }
 }
 
 void RawRecorder::flush() {

@@ -20,6 +20,10 @@ constexpr std::int64_t centiseconds(std::int64_t nanoseconds) {
   return (nanoseconds + 5'000'000) / 10'000'000;
 }
 
+// The picture through the geometry as RGB24 rows of geometry.width() * 3 bytes, in the colours
+// the window shows.
+void renderRgb(const Picture& picture, const Geometry& geometry, std::uint8_t* rgb);
+
 // Every distinct picture as DIR/frame-NNNNN.png (colours as shown), and DIR/frames.json with
 // each frame's index, file, start and duration in seconds.
 class PngFrameRecorder : public Recorder {
@@ -58,7 +62,6 @@ class RawRecorder : public Recorder {
   StagedPath* output() override { return staged_ ? &*staged_ : nullptr; }
 
  private:
-  void convertRow(const Picture& picture, int y);
   void put(const std::vector<std::uint8_t>& bytes);
   void flush();
   [[noreturn]] void fail();
@@ -69,8 +72,8 @@ class RawRecorder : public Recorder {
   Geometry geometry_;
   const std::atomic<int>& stopSignal_;
   bool stopped_ = false;
-  std::vector<std::uint8_t> indices_;
-  std::vector<std::uint8_t> rgb_;
+  bool rendered_ = false;
+  std::vector<std::uint8_t> rgb_;  // the last picture
   std::vector<std::uint8_t> buffer_;
 };
 

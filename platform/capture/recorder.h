@@ -50,6 +50,8 @@ class Recorder {
   virtual void finish(std::int64_t /*time*/, const std::vector<std::string>& /*scenes*/) {}
   // Where its output goes; none for standard output.
   virtual StagedPath* output() = 0;
+  // After finish: one line on what it wrote, for a terminal; empty for none.
+  virtual std::string summary() const { return {}; }
 };
 
 }  // namespace vemu::capture

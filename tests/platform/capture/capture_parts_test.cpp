@@ -301,6 +301,25 @@ TEST(OptionsTest, TakesOptionsWithTheirValuesInEitherForm) {
   EXPECT_EQ(parseArguments({"--stills", "x", "--help"}).action, ParsedArguments::Action::help);
 }
 
+// Video is what the window shows, 4:3 at 1600 x 1200, unless --scale or --aspect says otherwise.
+TEST(OptionsTest, VideoIsAsTheWindowUnlessTheSizeIsGiven) {
+  const struct {
+    std::vector<std::string> args;
+    int scale;
+    bool aspect;
+  } cases[] = {{{"--video", "a.mp4"}, 5, true},
+               {{"--video", "a.webm", "--scale", "2"}, 2, false},
+               {{"--video", "a.mkv", "--lossless", "--aspect"}, 1, true},
+               {{"--video", "a.MP4", "--scale", "3", "--aspect"}, 3, true}};
+  for (const auto& c : cases) {
+    const auto parsed = parseArguments(c.args);
+    ASSERT_EQ(parsed.action, ParsedArguments::Action::capture) << parsed.error;
+    EXPECT_TRUE(parsed.options.anyOutput());
+    EXPECT_EQ(parsed.options.videoScale(), c.scale) << c.args[1];
+    EXPECT_EQ(parsed.options.videoAspect(), c.aspect) << c.args[1];
+  }
+}
+
 TEST(OptionsTest, RefusesWhatItCannotDo) {
   struct {
     std::vector<std::string> args;

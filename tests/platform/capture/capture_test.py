@@ -3,7 +3,7 @@
 pngcheck, ImageMagick, Python's json), its command line, its failures and interruptions.
 
 usage: capture_test.py --capture BIN --golden DIR GROUP
-GROUP: outputs | scaled | repeat | cli | stop | paths
+GROUP: outputs | scaled | repeat | cli | stop | paths | flash
 """
 import argparse
 import json
@@ -584,7 +584,8 @@ def group_stop(work):
         os.mkdir(out)
         p = subprocess.Popen([CAPTURE, "--poll-ns", "1", "--gif", "intro.gif", "--stills", "s",
                               "--scene-pages", "p", "--png-frames", "f", "--raw", "r.rgb",
-                              "--font-sheet", "font.png"], cwd=out, stderr=subprocess.PIPE,
+                              "--font-sheet", "font.png", "--video", "v.mp4",
+                              "--flash-report", "flashes.json"], cwd=out, stderr=subprocess.PIPE,
                              preexec_fn=lambda sig=sig: signal.signal(sig, signal.SIG_DFL))
         deadline = time.monotonic() + 60
         while p.poll() is None and time.monotonic() < deadline and \
@@ -870,14 +871,35 @@ def group_range(work):
                 if not check(a.read() == b.read(), f"{got['file']} is not {want['file']}"):
                     break
     ends = load(os.path.join(work, "part-pages", "scenes.json"))
-    check([(e["scene"], round(e["time"], 6)) for e in ends] == [("greetings", round(cube - start, 6))],
+    check([(e["scene"], round(e["time"], 6)) for e in ends] ==
+          [("greetings", round(cube - start, 6))],
           f"the part's scene ends: {[(e['scene'], e['time']) for e in ends]}")
     delays = sum(gif_info(os.path.join(work, "part.gif"))["delays"]) / 100
-    check(abs(delays - (end - start)) < 0.011, f"the part's GIF lasts {delays} s, not {end - start:.3f} s")
+    check(abs(delays - (end - start)) < 0.011,
+          f"the part's GIF lasts {delays} s, not {end - start:.3f} s")
 
 
-GROUPS = {"outputs": group_outputs, "range": group_range, "scaled": group_scaled, "repeat": group_repeat,
-          "cli": group_cli, "stop": group_stop, "paths": group_paths}
+def group_flash(work):
+    capture_ok(["--flash-report", "flashes.json"], work)
+    report = load(os.path.join(work, "flashes.json"))
+    seconds = report["seconds"]
+    check([s["second"] for s in seconds] == list(range(70)),
+          f"the report covers seconds {[s['second'] for s in seconds][:3]}..., not 0 to 69")
+    geometry = report["geometry"]
+    check(geometry["fieldInPicturePixels"] == [107, 67] and
+          geometry["countedAreaInPicturePixels"] == 1793, f"geometry {geometry}")
+    # The intro passes: no flash anywhere, though whole fields change (scene by scene).
+    check(report["passes"] and report["mostGeneralFlashesInOneSecond"] == 0 and
+          report["mostRedFlashesInOneSecond"] == 0, f"the intro's verdict: {report}")
+    check(all(s["generalFlashes"] == 0 and s["redFlashes"] == 0 for s in seconds),
+          "a second with flashes in a passing report")
+    changed = [s["second"] for s in seconds if s["generalArea"] >= 1793]
+    check(len(changed) >= 2, f"only seconds {changed} show a change of a field's quarter")
+
+
+GROUPS = {"outputs": group_outputs, "scaled": group_scaled, "repeat": group_repeat,
+          "cli": group_cli, "stop": group_stop, "paths": group_paths, "flash": group_flash,
+          "range": group_range}
 
 
 def main():

@@ -1,0 +1,283 @@
+#include "platform/video/video_encoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+}
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+#include "platform/png/output_error.h"
+#include "platform/video/yuv.h"
+
+namespace vemu::video {
+
+namespace {
+
+struct Option {
+  const char* name;
+  const char* value;
+};
+
+// What each kind is made with. The enlarged pixels have flat colours and hard edges: a low
+// constant quality keeps them, and the fastest settings lose next to nothing on such pictures
+// (bench/video_bench.sh measures what they reach).
+struct Recipe {
+  const char* muxer;
+  const char* encoder;
+  AVPixelFormat pixels;
+  std::vector<Option> options;
+  std::vector<Option> muxerOptions;
+};
+
+const Recipe& recipeFor(VideoKind kind) {
+  static const Recipe mp4{"mp4",
+                          "libx264",
+                          AV_PIX_FMT_YUV420P,
+                          {{"profile", "high"},
+                           // The fastest preset, with two of High's tools back that cost
+                           // little time and halve the size: CABAC and the 8 x 8 transform.
+                           {"preset", "ultrafast"},
+                           {"x264-params", "cabac=1:8x8dct=1"},
+                           {"crf", "10"}},
+                          // The index first, so that a browser plays while it loads.
+                          {{"movflags", "+faststart"}}};
+  static const Recipe webm{"webm",
+                           "libvpx-vp9",
+                           AV_PIX_FMT_YUV420P,
+                           {{"deadline", "realtime"},
+                            {"cpu-used", "6"},
+                            {"row-mt", "1"},
+                            {"tile-columns", "2"},
+                            {"crf", "8"}},
+                           {}};
+  // Lossless H.264 on RGB predicts each frame from the one before, which the intro's mostly
+  // still pictures reward: a tenth of the size of FFV1, whose frames are all key frames.
+  static const Recipe mkv{
+      "matroska", "libx264rgb", AV_PIX_FMT_RGB24, {{"preset", "veryfast"}, {"qp", "0"}}, {}};
+  switch (kind) {
+    case VideoKind::mp4:
+      return mp4;
+    case VideoKind::webm:
+      return webm;
+    case VideoKind::mkv:
+      break;
+  }
+  return mkv;
+}
+
+std::string errorText(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+}  // namespace
+
+std::optional<VideoKind> videoKindFor(const std::string& path) {
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return std::nullopt;
+  std::string extension = path.substr(dot + 1);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension == "mp4") return VideoKind::mp4;
+  if (extension == "webm") return VideoKind::webm;
+  if (extension == "mkv") return VideoKind::mkv;
+  return std::nullopt;
+}
+
+const char* describe(VideoKind kind) {
+  switch (kind) {
+    case VideoKind::mp4:
+      return "H.264";
+    case VideoKind::webm:
+      return "VP9";
+    case VideoKind::mkv:
+      break;
+  }
+  return "lossless RGB H.264";
+}
+
+struct VideoEncoder::Codec {
+  Codec(const std::string& path, std::string shown, const VideoFormat& f)
+      : name(std::move(shown)), format(f), recipe(recipeFor(f.kind)) {
+    // The libraries' notes on every setting would run into the progress bar; errors show.
+    av_log_set_level(AV_LOG_ERROR);
+    openMuxer(path);
+    openEncoder();
+    openFile(path);
+  }
+
+  ~Codec() {
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&context);
+    if (muxer) {
+      avio_closep(&muxer->pb);
+      avformat_free_context(muxer);
+    }
+  }
+
+  [[noreturn]] void fail(const std::string& what, int code) const {
+    failToWrite(name, what + ": " + errorText(code));
+  }
+  void check(int code, const char* what) const {
+    if (code < 0) fail(what, code);
+  }
+
+  void openMuxer(const std::string& path) {
+    check(avformat_alloc_output_context2(&muxer, nullptr, recipe.muxer, path.c_str()),
+          "cannot make the container");
+  }
+
+  void openEncoder() {
+    const AVCodec* encoder = avcodec_find_encoder_by_name(recipe.encoder);
+    if (!encoder) failToWrite(name, std::string("this libavcodec has no ") + recipe.encoder);
+    stream = avformat_new_stream(muxer, nullptr);
+    context = avcodec_alloc_context3(encoder);
+    frame = av_frame_alloc();
+    packet = av_packet_alloc();
+    if (!stream || !context || !frame || !packet) failToWrite(name, "out of memory");
+    describeFrames();
+    AVDictionary* options = nullptr;
+    for (const Option& o : recipe.options) av_dict_set(&options, o.name, o.value, 0);
+    const int opened = avcodec_open2(context, encoder, &options);
+    av_dict_free(&options);
+    check(opened, "cannot start the encoder");
+    check(avcodec_parameters_from_context(stream->codecpar, context), "cannot describe the stream");
+    stream->time_base = context->time_base;
+    stream->avg_frame_rate = context->framerate;
+    stream->sample_aspect_ratio = context->sample_aspect_ratio;
+    allocateFrame();
+  }
+
+  void describeFrames() {
+    context->width = format.width;
+    context->height = format.height;
+    context->time_base = AVRational{1, format.framesPerSecond};
+    context->framerate = AVRational{format.framesPerSecond, 1};
+    context->sample_aspect_ratio = AVRational{1, 1};
+    context->pix_fmt = recipe.pixels;
+    context->gop_size = format.framesPerSecond;
+    context->thread_count = 0;  // as many as the machine has
+    context->flags |= AV_CODEC_FLAG_CLOSED_GOP;
+    if (muxer->oformat->flags & AVFMT_GLOBALHEADER) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    context->color_primaries = AVCOL_PRI_BT709;
+    context->color_trc = AVCOL_TRC_BT709;
+    if (recipe.pixels == AV_PIX_FMT_RGB24) {
+      context->colorspace = AVCOL_SPC_RGB;
+      context->color_range = AVCOL_RANGE_JPEG;
+    } else {
+      context->colorspace = AVCOL_SPC_BT709;
+      context->color_range = AVCOL_RANGE_MPEG;
+      context->chroma_sample_location = AVCHROMA_LOC_CENTER;
+    }
+  }
+
+  void allocateFrame() {
+    frame->format = context->pix_fmt;
+    frame->width = context->width;
+    frame->height = context->height;
+    frame->sample_aspect_ratio = context->sample_aspect_ratio;
+    frame->color_primaries = context->color_primaries;
+    frame->color_trc = context->color_trc;
+    frame->colorspace = context->colorspace;
+    frame->color_range = context->color_range;
+    frame->chroma_location = context->chroma_sample_location;
+    check(av_frame_get_buffer(frame, 0), "out of memory");
+  }
+
+  void openFile(const std::string& path) {
+    check(avio_open(&muxer->pb, path.c_str(), AVIO_FLAG_WRITE), "cannot open");
+    AVDictionary* options = nullptr;
+    for (const Option& o : recipe.muxerOptions) av_dict_set(&options, o.name, o.value, 0);
+    const int written = avformat_write_header(muxer, &options);
+    av_dict_free(&options);
+    check(written, "cannot write the header");
+  }
+
+  // Rows top to bottom of the frame from the RGB picture; top and bottom even.
+  void fill(const std::uint8_t* rgb, int top, int bottom) {
+    const int rowBytes = format.width * 3;
+    rgb += top * rowBytes;
+    if (recipe.pixels == AV_PIX_FMT_RGB24) {
+      for (int y = top; y < bottom; ++y, rgb += rowBytes) {
+        std::memcpy(frame->data[0] + y * frame->linesize[0], rgb,
+                    static_cast<std::size_t>(rowBytes));
+      }
+      return;
+    }
+    const auto plane = [&](int i, int row) { return frame->data[i] + row * frame->linesize[i]; };
+    rgbToYuv420(rgb, rowBytes, format.width, bottom - top,
+                {plane(0, top), plane(1, top / 2), plane(2, top / 2), frame->linesize[0],
+                 frame->linesize[1], frame->linesize[2]});
+  }
+
+  void add(const std::uint8_t* rgb, int changedTop, int changedBottom) {
+    // An encoder that kept a reference to the last frame gets a copy; the pixels stay.
+    check(av_frame_make_writable(frame), "out of memory");
+    if (count == 0) {
+      changedTop = 0;
+      changedBottom = format.height;
+    }
+    // Whole pairs of rows, which share their chroma.
+    changedTop &= ~1;
+    changedBottom = std::min(format.height, (changedBottom + 1) & ~1);
+    if (changedTop < changedBottom) fill(rgb, changedTop, changedBottom);
+    frame->pts = count++;
+    check(avcodec_send_frame(context, frame), "cannot encode a frame");
+    writePackets();
+  }
+
+  void writePackets() {
+    for (;;) {
+      const int received = avcodec_receive_packet(context, packet);
+      if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return;
+      check(received, "cannot encode a frame");
+      av_packet_rescale_ts(packet, context->time_base, stream->time_base);
+      packet->stream_index = stream->index;
+      check(av_interleaved_write_frame(muxer, packet), "cannot write");
+    }
+  }
+
+  void finish() {
+    check(avcodec_send_frame(context, nullptr), "cannot encode the last frames");
+    writePackets();
+    check(av_write_trailer(muxer), "cannot write the index");
+    check(avio_closep(&muxer->pb), "cannot close");
+  }
+
+  std::string name;
+  VideoFormat format;
+  const Recipe& recipe;
+  AVFormatContext* muxer = nullptr;
+  AVStream* stream = nullptr;
+  AVCodecContext* context = nullptr;
+  AVFrame* frame = nullptr;
+  AVPacket* packet = nullptr;
+  std::int64_t count = 0;
+};
+
+VideoEncoder::VideoEncoder(const std::string& path, const std::string& shownName,
+                           const VideoFormat& format)
+    : codec_(std::make_unique<Codec>(path, shownName, format)) {}
+
+VideoEncoder::~VideoEncoder() = default;
+
+void VideoEncoder::add(const std::uint8_t* rgb, int changedTop, int changedBottom) {
+  codec_->add(rgb, changedTop, changedBottom);
+}
+
+void VideoEncoder::finish() {
+  codec_->finish();
+}
+
+std::int64_t VideoEncoder::frames() const {
+  return codec_->count;
+}
+
+}  // namespace vemu::video

@@ -1,0 +1,203 @@
+#!/usr/bin/env python3
+"""vemu-capture --video as a user runs it, its files read back with ffprobe and decoded by
+ffmpeg (libavcodec): frame count, timestamps, colour tags, key frames, fidelity to the raw frames
+(which are the PNG frames' pixels) and exact equality for the lossless kind.
+
+usage: video_test.py --capture BIN GROUP
+GROUP: web | lossless | cli
+"""
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+from fractions import Fraction
+
+import capture_test
+from capture_test import check
+
+RATE = 60
+# 640 x 400: every enlarged pixel a block of 2 x 2, so each chroma sample covers one colour.
+SIZE_ARGS = ["--scale", "2"]
+WIDTH, HEIGHT = 640, 400
+# The intro lasts 69.8 s of period time: one frame a refresh.
+FRAMES = 4188
+
+
+def capture(args, cwd):
+    r = subprocess.run([CAPTURE] + args, cwd=cwd, capture_output=True, text=True)
+    if r.returncode != 0:
+        sys.exit(f"vemu-capture {' '.join(args)} failed with {r.returncode}: {r.stderr}")
+
+
+def probe(path):
+    out = subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-show_format", "-of", "json",
+                          path], check=True, capture_output=True, text=True).stdout
+    info = json.loads(out)
+    return info["streams"][0], info["format"]
+
+
+def frame_times(path):
+    """Each decoded frame's start as an exact fraction of a second, and whether it is a key
+    frame."""
+    stream, _ = probe(path)
+    base = Fraction(stream["time_base"])
+    out = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                          "frame=pts,key_frame", "-of", "csv=p=0", path],
+                         check=True, capture_output=True, text=True).stdout
+    frames = []
+    for line in out.split():
+        key, pts = line.split(",")[:2]
+        frames.append((int(pts) * base, key == "1"))
+    return frames
+
+
+def raw_input_args(size):
+    return ["-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", size, "-framerate",
+            str(RATE), "-i"]
+
+
+def psnr(video, raw, size):
+    """ffmpeg's PSNR of the decoded video, turned into RGB by its tags, against the raw frames:
+    the average and the worst frame."""
+    graph = ("[1]settb=1/60,setpts=N,scale=in_color_matrix=bt709:in_range=tv,format=rgb24[d];"
+             "[0]settb=1/60,setpts=N[r];[r][d]psnr")
+    r = subprocess.run(["ffmpeg", "-v", "info", "-nostats"] + raw_input_args(size) +
+                       [raw, "-i", video, "-lavfi", graph, "-f", "null", "-"],
+                       capture_output=True, text=True, check=True)
+    m = re.search(r"average:([0-9.]+|inf) min:([0-9.]+|inf)", r.stderr)
+    return float(m.group(1)), float(m.group(2))
+
+
+def frame_hashes(args):
+    out = subprocess.run(["ffmpeg", "-v", "error"] + args + ["-f", "framemd5", "-"],
+                         check=True, capture_output=True, text=True).stdout
+    return [line.split(",")[-1].strip() for line in out.splitlines() if not line.startswith("#")]
+
+
+def check_frames(path, exact):
+    frames = frame_times(path)
+    check(len(frames) == FRAMES, f"{path}: {len(frames)} frames, not {FRAMES}")
+    # MP4 keeps the exact time; Matroska and WebM count milliseconds.
+    tolerance = Fraction(0) if exact else Fraction(1, 2000)
+    late = [n for n, (t, _) in enumerate(frames) if abs(t - Fraction(n, RATE)) > tolerance]
+    check(not late, f"{path}: frames {late[:5]} are not at n / {RATE} s")
+    keys = [n for n, (_, key) in enumerate(frames) if key]
+    gaps = [b - a for a, b in zip(keys, keys[1:] + [len(frames)])]
+    check(keys[:1] == [0] and max(gaps) <= RATE, f"{path}: key frames {keys[:8]}... more than "
+          f"a second apart (longest gap {max(gaps)} frames)")
+
+
+def check_tags(path, want):
+    stream, fmt = probe(path)
+    for field, value in want.items():
+        check(stream.get(field) == value,
+              f"{path}: {field} is {stream.get(field)!r}, not {value!r}")
+    check(Fraction(fmt["duration"]) == Fraction(FRAMES, RATE),
+          f"{path}: lasts {fmt['duration']} s, not {FRAMES / RATE}")
+
+
+def top_level_boxes(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    boxes, pos = [], 0
+    while pos + 8 <= len(data):
+        size = int.from_bytes(data[pos:pos + 4], "big")
+        boxes.append(data[pos + 4:pos + 8].decode("latin-1"))
+        if size < 8:
+            break
+        pos += size
+    return boxes
+
+
+WEB_TAGS = {"width": WIDTH, "height": HEIGHT, "pix_fmt": "yuv420p", "color_range": "tv",
+            "color_space": "bt709", "color_primaries": "bt709", "color_transfer": "bt709",
+            "sample_aspect_ratio": "1:1", "r_frame_rate": "60/1"}
+
+
+def group_web(work):
+    raw = os.path.join(work, "frames.rgb")
+    capture(SIZE_ARGS + ["--raw", raw, "--video", "intro.mp4"], work)
+    capture(SIZE_ARGS + ["--video", "intro.webm"], work)
+    size = f"{WIDTH}x{HEIGHT}"
+    for name, extra in (("intro.mp4", {"codec_name": "h264", "profile": "High",
+                                       "chroma_location": "center"}),
+                        ("intro.webm", {"codec_name": "vp9"})):
+        path = os.path.join(work, name)
+        check_tags(path, {**WEB_TAGS, **extra})
+        check_frames(path, exact=name.endswith(".mp4"))
+        average, worst = psnr(path, raw, size)
+        print(f"{name}: PSNR {average:.2f} dB on average, {worst:.2f} dB at worst", flush=True)
+        check(average >= 48 and worst >= 40,
+              f"{name}: PSNR {average} average, {worst} worst; wanted 48 and 40")
+    boxes = top_level_boxes(os.path.join(work, "intro.mp4"))
+    check("moov" in boxes and boxes.index("moov") < boxes.index("mdat"),
+          f"intro.mp4: the index does not come first: {boxes}")
+
+
+def group_lossless(work):
+    raw = os.path.join(work, "frames.rgb")
+    capture(SIZE_ARGS + ["--aspect", "--raw", raw, "--video", "intro.mkv", "--lossless"], work)
+    path = os.path.join(work, "intro.mkv")
+    check_tags(path, {"codec_name": "h264", "width": WIDTH, "height": 480, "pix_fmt": "gbrp",
+                      "color_space": "gbr", "color_primaries": "bt709",
+                      "color_transfer": "bt709", "sample_aspect_ratio": "1:1"})
+    check_frames(path, exact=False)
+    decoded = frame_hashes(["-i", path, "-pix_fmt", "rgb24"])
+    original = frame_hashes(raw_input_args(f"{WIDTH}x480") + [raw])
+    differ = [n for n, (a, b) in enumerate(zip(decoded, original)) if a != b]
+    check(len(decoded) == len(original) and not differ,
+          f"intro.mkv: {len(decoded)} frames decoded, {len(original)} captured; frames "
+          f"{differ[:5]} differ")
+
+
+def group_cli(work):
+    refused = [(["--video", "intro.avi"], "--video makes .mp4"),
+               (["--video", "intro.mkv"], "give --lossless too"),
+               (["--video", "intro.mp4", "--lossless"], "--lossless video is a .mkv"),
+               (["--lossless"], "--lossless is for --video"),
+               (["--video", "same.mp4", "--gif", "./same.mp4"], "two outputs"),
+               (["--video", "-"], "standard output cannot take"),
+               (["--flash-report", "-"], "standard output cannot take")]
+    for args, message in refused:
+        r = subprocess.run([CAPTURE] + args, cwd=work, capture_output=True, text=True)
+        check(r.returncode == 2 and message in r.stderr,
+              f"{args}: status {r.returncode}, said {r.stderr!r}")
+    check(os.listdir(work) == [], f"refused runs left {os.listdir(work)}")
+    # On a terminal the progress bar shows, and a line on what was written ends the run.
+    status, shown = capture_test.on_terminal(["--video", "small.mp4", "--scale", "1"])
+    text = shown.decode(errors="replace")
+    check(status == 0 and "scenes" in text, f"on a terminal: status {status}, showed {text!r}")
+    line = re.search(r"wrote small\.mp4: H\.264, 320 x 200, (\d+) frames at 60 a second "
+                     r"\(69\.80 s\), [0-9.]+ MiB", text)
+    check(line and int(line.group(1)) == FRAMES, f"no summary of the video in {text!r}")
+
+
+GROUPS = {"web": group_web, "lossless": group_lossless, "cli": group_cli}
+
+
+def main():
+    global CAPTURE
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--capture", required=True)
+    parser.add_argument("group", choices=sorted(GROUPS))
+    args = parser.parse_args()
+    CAPTURE = capture_test.CAPTURE = os.path.abspath(args.capture)
+    missing = [t for t in ("ffmpeg", "ffprobe") if not shutil.which(t)]
+    if missing:
+        sys.exit(f"missing tools: {' '.join(missing)} (./setup.sh installs them)")
+    work = tempfile.mkdtemp(prefix=f"vemu-video-{args.group}-")
+    try:
+        GROUPS[args.group](work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    if capture_test.failures:
+        sys.exit(f"{len(capture_test.failures)} checks failed")
+    print(f"video {args.group}: all checks passed")
+
+
+if __name__ == "__main__":
+    main()
