@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Sets VEMU up on a Debian or Ubuntu machine and plays it or tests it.
-#   ./setup.sh play    install what is missing, build a release and play the intro
+#   ./setup.sh play    install what is missing, build vemu and vemu-capture and play the intro
 #   ./setup.sh test    install what is missing, then build and test: release, ASan+UBSan, TSan,
 #                      the browser version in headless Chromium, the formatting check and a fuzz run
 #   ./setup.sh web [PORT]  install what is missing, build the browser version and serve it on
 #                      http://127.0.0.1:PORT/ (8000 by default)
+# JOBS=N sets how many jobs every build runs (all cores by default).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -17,8 +18,10 @@ packages=(build-essential cmake ninja-build pkg-config clang clang-format libcla
 # The browser version: Emscripten builds it, Chromium and playwright-core (npm) test it.
 web_packages=(emscripten chromium nodejs)
 
-usage() { echo "usage: $0 play|test|web [PORT]" >&2; exit 2; }
+usage() { echo "usage: [JOBS=N] $0 play|test|web [PORT]" >&2; exit 2; }
 [[ $# -eq 1 || ($# -eq 2 && $1 == web) ]] || usage
+jobs=${JOBS:-$(nproc)}
+[[ $jobs =~ ^[1-9][0-9]*$ ]] || { echo "JOBS must be a whole number of at least 1, not '$jobs'" >&2; exit 2; }
 
 install_missing() {
   local missing=()
@@ -39,9 +42,10 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${available[@]}"
 }
 
+# build PRESET [TARGET]: the whole preset, or one target of it.
 build() {
   cmake --preset "$1" >/dev/null
-  cmake --build --preset "$1"
+  cmake --build --preset "$1" -j "$jobs" ${2:+--target "$2"}
 }
 
 install_web_tools() {
@@ -59,7 +63,7 @@ check_format() {
 case $1 in
   play)
     install_missing
-    build release
+    build release programs
     exec build/release/vemu
     ;;
   test)

@@ -22,6 +22,7 @@ constexpr const char* usage =
     "Plays the intro in a window.\n"
     "\n"
     "  --fullscreen          start in fullscreen\n"
+    "  --screenshot-dir DIR  save screenshots in DIR, made when needed\n"
     "  --start T             start at T: seconds, m:ss.fff or a scene's name (--list-scenes)\n"
     "  --speed X             play X times as fast, 0.25 to 4 (default 1)\n"
     "  --loop                start over at the end instead of closing\n"
@@ -29,8 +30,8 @@ constexpr const char* usage =
     "  --time-of-day T       the time of day that seeds the random numbers: HH:MM:SS.cc, or now\n"
     "                        (the default: the local clock's)\n"
     "  --list-scenes         the scenes with their start and length, and exit\n"
-    "  --help                this text\n"
-    "  --version             the program's version\n"
+    "  -h, --help            this text\n"
+    "  --version             the version, the copyright and the licence\n"
     "\n"
     "Keys:\n"
     "  Space, P              pause and resume\n"
@@ -41,7 +42,8 @@ constexpr const char* usage =
     "  Home                  the start\n"
     "  [, ]                  slower, faster: 0.25, 0.5, 1, 2, 4 times\n"
     "  L                     loop on and off\n"
-    "  F12                   save a screenshot, vemu-NNNN.png in the current directory\n"
+    "  F12                   save a screenshot, vemu-NNNN.png in VEMU of the pictures\n"
+    "                        folder (XDG_PICTURES_DIR) or in --screenshot-dir\n"
     "  Alt+Enter, F11        fullscreen on and off\n"
     "  Esc, Q                quit\n";
 
@@ -72,12 +74,17 @@ vemu::TimeOfDay timeOfDay(const Command& command) {
 // Reads the command line into `command`; the status to exit with when it is wrong.
 std::optional<int> parseCommand(int argc, char** argv, Command& command) {
   vemu::CommandLine line;
-  line.flag("--help", [&command] { command.help = true; })
+  line.flag("-h,--help", [&command] { command.help = true; })
       .flag("--version", [&command] { command.version = true; })
       .flag("--fullscreen", [&command] { command.fullscreen = true; })
       .flag("--loop", [&command] { command.play.loop = true; })
       .flag("--paused", [&command] { command.play.host.paused = true; })
       .flag("--list-scenes", [&command] { command.listScenes = true; })
+      .option("--screenshot-dir", "a folder",
+              [&command](const std::string& folder) {
+                command.play.screenshotFolder = folder;
+                return true;
+              })
       .option("--start", "seconds, m:ss.fff or a scene's name",
               [&command](const std::string& value) {
                 command.start = value;
@@ -138,7 +145,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command.version) {
-    std::cout << "vemu " << VEMU_VERSION << '\n';
+    std::cout << "vemu " << VEMU_VERSION << '\n' << VEMU_COPYRIGHT_NOTICE;
     return 0;
   }
   // Read once: every seek back plays the same run, whose scenes the keys go to.

@@ -13,6 +13,7 @@
 #include "app/program/command_line.h"
 #include "app/program/stop_signals.h"
 #include "platform/capture/capture.h"
+#include "version.h"
 
 namespace {
 
@@ -37,6 +38,9 @@ int main(int argc, char** argv) {
   switch (parsed.action) {
     case ParsedArguments::Action::help:
       std::cout << vemu::capture::usage();
+      return 0;
+    case ParsedArguments::Action::version:
+      std::cout << "vemu-capture " << VEMU_VERSION << '\n' << VEMU_COPYRIGHT_NOTICE;
       return 0;
     case ParsedArguments::Action::fail:
       return vemu::refuseArguments("vemu-capture", parsed.error, vemu::capture::usage());

@@ -36,4 +36,10 @@ foreach(file ${VEMU_PAGE_FILES})
                      DEPENDS ${file})
   list(APPEND VEMU_SITE_PAGE_FILES ${VEMU_SITE_DIR}/${name})
 endforeach()
+# The licence's text travels with every copy of the page.
+add_custom_command(OUTPUT ${VEMU_SITE_DIR}/LICENSE.txt
+                   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/LICENSE
+                           ${VEMU_SITE_DIR}/LICENSE.txt
+                   DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+list(APPEND VEMU_SITE_PAGE_FILES ${VEMU_SITE_DIR}/LICENSE.txt)
 add_custom_target(vemu_web_page ALL DEPENDS ${VEMU_SITE_PAGE_FILES})

@@ -171,6 +171,7 @@ void checkArguments(const std::vector<std::string>& args) {
       if (parsed.error.empty()) fail("a refusal without a reason");
       break;
     case ParsedArguments::Action::help:
+    case ParsedArguments::Action::version:
       break;
     case ParsedArguments::Action::capture:
       checkAccepted(parsed.options);

@@ -105,6 +105,7 @@ void describe(CommandLine& line, ParsedArguments& result) {
     o.scaleOrAspectGiven = true;
   });
   line.flag("-h,--help", [&result] { result.action = ParsedArguments::Action::help; });
+  line.flag("--version", [&result] { result.action = ParsedArguments::Action::version; });
 }
 
 // The recorded part's ends, named by --from and --to, in the run at the capture's time of day.
@@ -220,6 +221,7 @@ How:
                         exact block of 5 x 6, as vemu's screenshots
   --lossless            with --video FILE.mkv: every pixel exactly as in the PNG frames
   -h, --help            this text
+  --version             the version, the copyright and the licence
 
 Frames, GIF and raw show the colours as the window does; stills, scene pages and the font sheet
 are indexed PNGs whose pixel values are the colour numbers 0-15. A file or directory output is

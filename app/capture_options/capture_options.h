@@ -10,7 +10,7 @@
 namespace vemu::capture {
 
 struct ParsedArguments {
-  enum class Action { capture, help, fail };
+  enum class Action { capture, help, version, fail };
   Action action = Action::capture;
   CaptureOptions options;
   std::string error;     // what is wrong, for Action::fail

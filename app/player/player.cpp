@@ -50,7 +50,10 @@ std::string speedName(double speed) {
 class Controls {
  public:
   Controls(SdlWindow& window, const PlayOptions& options, TimeOfDay timeOfDay)
-      : window_(window), loop_(options.loop), moments_(timeOfDay) {
+      : window_(window),
+        screenshotFolder_(options.screenshotFolder),
+        loop_(options.loop),
+        moments_(timeOfDay) {
     useUtf8Characters();
   }
 
@@ -146,7 +149,7 @@ class Controls {
 
   void saveShown() {
     try {
-      notice_ = "saved " + saveScreenshot(window_.picture());
+      notice_ = "saved " + saveScreenshot(window_.picture(), screenshotFolder_);
     } catch (const ScreenshotError& e) {
       notice_ = e.what();
       std::cerr << "vemu: " << e.what() << '\n';
@@ -171,6 +174,7 @@ class Controls {
   }
 
   SdlWindow& window_;
+  const std::string screenshotFolder_;
   LiveRunner* intro_ = nullptr;
   bool loop_;
   Moments moments_;

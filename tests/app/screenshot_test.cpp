@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -98,7 +99,7 @@ TEST_P(ScreenshotPictureTest, ShowsEveryPixelAsABlockOfFiveBySixInTheSixteenColo
   Scratch dir;
   auto picture = std::make_unique<Picture>();
   GetParam().make(*picture);
-  ASSERT_EQ(saveScreenshot(*picture, dir.path()), "vemu-0001.png");
+  ASSERT_EQ(saveScreenshot(*picture, dir.path()), dir / "vemu-0001.png");
   IndexedImage image;
   ASSERT_TRUE(readImage(dir / "vemu-0001.png", image));
   expectBlocksOfFiveBySix(image, *picture);
@@ -110,8 +111,8 @@ TEST(ScreenshotTest, TakesTheFirstFreeNumberAndNeverReplacesAFile) {
   Scratch dir;
   for (const char* name : {"vemu-0001.png", "vemu-0003.png"}) std::ofstream(dir / name) << "mine";
   const auto picture = uniformPicture(4);
-  EXPECT_EQ(saveScreenshot(*picture, dir.path()), "vemu-0002.png");
-  EXPECT_EQ(saveScreenshot(*picture, dir.path()), "vemu-0004.png");
+  EXPECT_EQ(saveScreenshot(*picture, dir.path()), dir / "vemu-0002.png");
+  EXPECT_EQ(saveScreenshot(*picture, dir.path() + "/"), dir / "vemu-0004.png");
   for (const char* name : {"vemu-0001.png", "vemu-0003.png"}) {
     std::ifstream in(dir / name);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "mine") << name;
@@ -140,15 +141,32 @@ TEST(ScreenshotTest, SavesAtTheSameTimeNeverShareAName) {
   }
   std::set<std::string> all;
   for (int t = 0; t < threads; ++t) {
-    for (const std::string& name : names[t]) {
+    for (const std::string& path : names[t]) {
+      const std::string name = fs::path(path).filename();
       EXPECT_TRUE(all.insert(name).second) << name << " saved twice";
       IndexedImage image;
-      ASSERT_TRUE(readImage(dir / name, image)) << name;
+      ASSERT_TRUE(readImage(path, image)) << name;
       EXPECT_EQ(image.pixels, std::vector<std::uint8_t>(image.pixels.size(), t + 1)) << name;
     }
   }
   EXPECT_EQ(all.size(), std::size_t{threads * each});
   EXPECT_EQ(dir.entries(), all);
+}
+
+// The folder is made, parents and all, the first time a screenshot goes there; a relative
+// folder is told by its full path.
+TEST(ScreenshotTest, MakesTheFolderWhenNeededAndGivesTheFullPath) {
+  Scratch dir;
+  const auto picture = uniformPicture(3);
+  EXPECT_EQ(saveScreenshot(*picture, dir / "Pictures/VEMU"), dir / "Pictures/VEMU/vemu-0001.png");
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  const std::string saved = saveScreenshot(*picture, "Pictures/./VEMU");
+  fs::current_path(before);
+  EXPECT_EQ(saved, dir / "Pictures/VEMU/vemu-0002.png");
+  IndexedImage image;
+  ASSERT_TRUE(readImage(saved, image));
+  expectBlocksOfFiveBySix(image, *picture);
 }
 
 TEST(ScreenshotTest, ADirectoryItCannotWriteInGivesTheReasonAndLeavesNoFile) {
@@ -164,15 +182,15 @@ TEST(ScreenshotTest, ADirectoryItCannotWriteInGivesTheReasonAndLeavesNoFile) {
     std::string directory;
     std::string reason;
   } cases[] = {
-      {dir / "missing", "No such file or directory"},
       {dir / "a-file", "Not a directory"},
+      {dir / "a-file/below", "Not a directory"},
       {dir / "full", "vemu-0001.png to vemu-9999.png all exist"},
   };
   const auto picture = uniformPicture(2);
   for (const auto& c : cases) {
     try {
-      const std::string name = saveScreenshot(*picture, c.directory);
-      ADD_FAILURE() << c.directory << ": saved as " << name;
+      const std::string path = saveScreenshot(*picture, c.directory);
+      ADD_FAILURE() << c.directory << ": saved as " << path;
     } catch (const ScreenshotError& e) {
       EXPECT_EQ(std::string(e.what()),
                 "cannot save a screenshot in " + c.directory + ": " + c.reason);
@@ -180,6 +198,93 @@ TEST(ScreenshotTest, ADirectoryItCannotWriteInGivesTheReasonAndLeavesNoFile) {
   }
   EXPECT_EQ(dir.entries(), (std::set<std::string>{"a-file", "full"}));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "full"), fs::directory_iterator()), 9999);
+}
+
+// Where screenshots go by default, for the environment and the user-dirs.dirs files a case
+// gives. "@" stands for a scratch directory, the home of every case.
+struct FolderCase {
+  const char* name;
+  std::map<std::string, std::string> environment;
+  std::map<std::string, std::string> files;  // path under @: content
+  std::string folder;
+};
+
+const char* const homeDirs = "@/home/.config/user-dirs.dirs";
+const char* const configDirs = "@/config/user-dirs.dirs";
+const char* const bilder = "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+
+const FolderCase folderCases[] = {
+    {"nothing set: ~/Pictures", {}, {}, "@/home/Pictures/VEMU"},
+    {"the environment's directory",
+     {{"XDG_PICTURES_DIR", "/srv/pics"}},
+     {{homeDirs, bilder}},
+     "/srv/pics/VEMU"},
+    {"the environment's, $HOME expanded",
+     {{"XDG_PICTURES_DIR", "$HOME/Fotos/"}},
+     {},
+     "@/home/Fotos/VEMU"},
+    {"a relative one in the environment is passed over",
+     {{"XDG_PICTURES_DIR", "Fotos"}},
+     {{homeDirs, bilder}},
+     "@/home/Bilder/VEMU"},
+    {"empty in the environment", {{"XDG_PICTURES_DIR", ""}}, {}, "@/home/Pictures/VEMU"},
+    {"another variable than HOME is not expanded",
+     {{"XDG_PICTURES_DIR", "$HOMES/x"}},
+     {},
+     "@/home/Pictures/VEMU"},
+    {"~/.config/user-dirs.dirs", {}, {{homeDirs, bilder}}, "@/home/Bilder/VEMU"},
+    {"${HOME} and the last of several lines, among comments and other directories",
+     {},
+     {{homeDirs,
+       "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+       "  XDG_PICTURES_DIR=\"$HOME/Old\"\nXDG_PICTURES_DIR=\"${HOME}/My \\\"Pics\\\"\"  \n"
+       "#XDG_PICTURES_DIR=\"/commented\"\n"}},
+     "@/home/My \"Pics\"/VEMU"},
+    {"the home itself", {}, {{homeDirs, "XDG_PICTURES_DIR=\"$HOME/\"\n"}}, "@/home/VEMU"},
+    {"an absolute path in the file",
+     {},
+     {{homeDirs, "XDG_PICTURES_DIR=\"/data/Fotos\"\n"}},
+     "/data/Fotos/VEMU"},
+    {"XDG_CONFIG_HOME's file, not ~/.config's",
+     {{"XDG_CONFIG_HOME", "@/config"}},
+     {{homeDirs, bilder}, {configDirs, "XDG_PICTURES_DIR=\"/data/Fotos\"\n"}},
+     "/data/Fotos/VEMU"},
+    {"XDG_CONFIG_HOME without a file",
+     {{"XDG_CONFIG_HOME", "@/config"}},
+     {{homeDirs, bilder}},
+     "@/home/Pictures/VEMU"},
+    {"a relative XDG_CONFIG_HOME is passed over",
+     {{"XDG_CONFIG_HOME", "config"}},
+     {{homeDirs, bilder}},
+     "@/home/Bilder/VEMU"},
+    {"a relative path in the file is passed over",
+     {},
+     {{homeDirs, "XDG_PICTURES_DIR=\"Fotos\"\n"}},
+     "@/home/Pictures/VEMU"},
+};
+
+std::string inScratch(std::string text, const Scratch& dir) {
+  for (std::size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, dir.path());
+  return text;
+}
+
+TEST(ScreenshotFolderTest, IsVemuInTheUsersPicturesDirectory) {
+  for (const FolderCase& c : folderCases) {
+    SCOPED_TRACE(c.name);
+    Scratch dir;
+    std::map<std::string, std::string> environment{{"HOME", dir / "home"}};
+    for (const auto& [name, value] : c.environment) environment[name] = inScratch(value, dir);
+    for (const auto& [path, content] : c.files) {
+      const fs::path file = inScratch(path, dir);
+      fs::create_directories(file.parent_path());
+      std::ofstream(file) << content;
+    }
+    const auto lookUp = [&](const char* name) -> const char* {
+      const auto it = environment.find(name);
+      return it == environment.end() ? nullptr : it->second.c_str();
+    };
+    EXPECT_EQ(defaultScreenshotFolder(lookUp), inScratch(c.folder, dir));
+  }
 }
 
 }  // namespace

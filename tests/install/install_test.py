@@ -101,9 +101,12 @@ def group_files(args, work):
     check(got == want, f"installed files: missing {sorted(want - got)}, extra {sorted(got - want)}")
     for name in ("vemu", "vemu-capture"):
         check(os.access(os.path.join(prefix, "bin", name), os.X_OK), f"bin/{name} is executable")
-    r = run([os.path.join(prefix, "bin/vemu"), "--version"])
-    check(r.returncode == 0 and r.stdout == f"vemu {args.version}\n",
-          f"installed vemu --version: {r.returncode} {r.stdout!r} {r.stderr!r}")
+    for name in ("vemu", "vemu-capture"):
+        r = run([os.path.join(prefix, "bin", name), "--version"])
+        lines = r.stdout.splitlines()
+        check(r.returncode == 0 and lines[:1] == [f"{name} {args.version}"]
+              and "Copyright 2026 The VEMU developers" in lines and "Licence: MIT" in r.stdout,
+              f"installed {name} --version: {r.returncode} {r.stdout!r} {r.stderr!r}")
     r = run([os.path.join(prefix, "bin/vemu-capture"), "--help"])
     check(r.returncode == 0 and r.stdout.startswith("usage: vemu-capture"),
           f"installed vemu-capture --help: {r.returncode} {r.stderr!r}")
@@ -129,12 +132,33 @@ def group_files(args, work):
           "the metadata launches the menu entry")
     check(meta.find("content_rating") is not None, "the metadata has a content rating")
     check(meta.find("screenshots") is None, "no screenshot URL: none is hosted")
+    check(meta.findtext("project_license") == "MIT",
+          f"the metadata's project licence is {meta.findtext('project_license')!r}")
+    check(meta.findtext("metadata_license") in ("CC0-1.0", "MIT"),
+          f"the metadata's own licence is {meta.findtext('metadata_license')!r}")
+    check_copyright(os.path.join(prefix, "share/doc/vemu/copyright"))
     versions = [r.get("version") for r in meta.iter("release")]
     check(versions[:1] == [args.version], f"the metadata's latest release is {versions[:1]}")
     with gzip.open(os.path.join(prefix, "share/doc/vemu/changelog.gz"), "rt") as f:
         latest = re.match(r"vemu \((.*?)\)", f.readline())
     check(latest and latest.group(1) == args.version,
           f"the changelog's latest entry is {latest and latest.group(1)}")
+
+
+def check_copyright(path):
+    """The copyright file in Debian's machine-readable format, MIT (Debian's Expat) for all."""
+    with open(path, encoding="utf-8") as f:
+        paragraphs = [p for p in f.read().split("\n\n") if p.strip()]
+    fields = [dict(re.findall(r"^([\w-]+): (.*)$", p, re.M)) for p in paragraphs]
+    check(fields[0].get("Format", "").startswith(
+        "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0"),
+        f"the copyright file is machine-readable: {fields[0].get('Format')!r}")
+    everything = [f for f in fields if f.get("Files") == "*"]
+    check(everything and everything[0].get("License") == "Expat"
+          and "The VEMU developers" in everything[0].get("Copyright", ""),
+          f"the copyright file gives every file to the VEMU developers under MIT: {everything}")
+    check(any(f.get("License", "").startswith("Expat") and "Files" not in f for f in fields[1:]),
+          "the copyright file holds the licence's text")
 
 
 def group_desktop(args, work):
@@ -196,20 +220,20 @@ def source_sections(page):
     return parts
 
 
-def readme_statuses(readme, heading):
-    """The exit statuses of the table under a README heading whose last column is the exit
-    status."""
-    text = readme.split(f"## {heading}\n", 1)[1].split("\n## ", 1)[0]
+def documented_statuses(doc):
+    """The exit statuses of the table of a page in docs/ whose last column is the exit status."""
+    with open(doc, encoding="utf-8") as f:
+        text = f.read()
     for table in re.findall(r"(?:^\|.*\n)+", text, re.M):
         rows = [row.strip().strip("|").split("|") for row in table.splitlines()]
         if rows[0][-1].strip() == "exit status":
             return {int(s) for row in rows[2:] for s in re.findall(r"\d+", row[-1])}
-    sys.exit(f"no table of exit statuses under {heading} in the README")
+    sys.exit(f"no table of exit statuses in {doc}")
 
 
 def check_page(page, program, statuses, version):
     """A page that man shows without warnings in 80 columns, with the usual sections, every
-    option that the program's --help names, and the exit statuses of the README."""
+    option that the program's --help names, and the exit statuses of its page in docs/."""
     name = os.path.basename(page)
     text, warnings = rendered(page)
     check(warnings == "", f"man --warnings on {name}: {warnings!r}")
@@ -233,12 +257,11 @@ def check_page(page, program, statuses, version):
 def group_man(args, work):
     need("man")
     prefix = install(args, work)
-    with open(os.path.join(args.source, "README.md")) as f:
-        readme = f.read()
+    docs = os.path.join(args.source, "docs")
     man = os.path.join(prefix, "share/man")
 
     text, parts = check_page(os.path.join(man, "man6/vemu.6.gz"), os.path.join(prefix, "bin/vemu"),
-                             readme_statuses(readme, "Playing"), args.version)
+                             documented_statuses(os.path.join(docs, "playing.md")), args.version)
     check(text.startswith("VEMU(6)"), "vemu's page is in section 6, games")
     keys = {k.strip() for tag in parts.get("KEYS", {"tags": []})["tags"]
             for k in tag.split("(")[0].split(",")}
@@ -248,7 +271,7 @@ def group_man(args, work):
 
     text, _ = check_page(os.path.join(man, "man1/vemu-capture.1.gz"),
                          os.path.join(prefix, "bin/vemu-capture"),
-                         readme_statuses(readme, "Capturing"), args.version)
+                         documented_statuses(os.path.join(docs, "capturing.md")), args.version)
     check(text.startswith("VEMU-CAPTURE(1)"), "vemu-capture's page is in section 1")
 
 

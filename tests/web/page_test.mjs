@@ -455,6 +455,18 @@ async function isolation(check, browser, url, kind) {
   await page.close();
 }
 
+// The footer names the licence, whose text is served beside the page, as copies must carry it.
+async function licence(check, browser, url) {
+  const page = await browser.newPage({ viewport: VIEWPORT });
+  await page.goto(url);
+  const footer = await page.textContent("#licence");
+  check(/MIT/.test(footer) && /The VEMU developers/.test(footer), `the footer names the licence: ${footer}`);
+  const href = new URL(await page.getAttribute("#licence a", "href"), url).href;
+  const text = await (await page.request.get(href)).text();
+  check(text.startsWith("MIT License"), `and ${href} is its text`);
+  await page.close();
+}
+
 // A fatal error cannot be provoked in the real intro, so the module's answer about the end is
 // stood in for; what is checked is how the page presents it.
 async function fatalError(check, browser, url) {
@@ -559,13 +571,13 @@ async function moments(check, browser, url) {
   await page.close();
 }
 
-// The README's snippet on a page of another origin (another port): after one click into the
+// The snippet of docs/web.md on a page of another origin (another port): after one click into the
 // frame its keys work, and the keys that scroll leave the embedding page where it is.
 async function embedded(check, browser, url, kind) {
   if (kind !== "plain") return;
-  const readme = readFileSync(path.join(sourceRoot, "README.md"), "utf8");
+  const readme = readFileSync(path.join(sourceRoot, "docs", "web.md"), "utf8");
   const snippet = readme.match(/<iframe[^>]*><\/iframe>/)?.[0];
-  if (!check(snippet !== undefined, "the README has an iframe snippet")) return;
+  if (!check(snippet !== undefined, "docs/web.md has an iframe snippet")) return;
   const folder = mkdtempSync(path.join(tmpdir(), "vemu-embed-"));
   const frameUrl = snippet.match(/src="([^"]*)"/)[1].replace(/^https?:\/\/[^/]+\/[^#?]*/, url);
   writeFileSync(path.join(folder, "index.html"), `<!doctype html><body style="height:4000px">
@@ -600,7 +612,7 @@ async function fromServer(kind) {
   const server = await startServer(opts.site, kind);
   const browser = await launchChromium();
   try {
-    for (const run of [isolation, fatalError, fullscreen, moments, embedded, playToEnd]) {
+    for (const run of [isolation, licence, fatalError, fullscreen, moments, embedded, playToEnd]) {
       console.log(`== [${kind}] ${run.name}`);
       await run(check, browser, server.url, kind).catch((e) => check(false, `${run.name}: ${e.message.split("\n")[0]}`));
     }

@@ -385,6 +385,8 @@ TEST(OptionsTest, FollowsTheRuleOfEveryCommandLine) {
       {{"--scale", "2", "--scale=3"}, "--scale is given twice"},
       {{"--aspect", "--aspect"}, "--aspect is given twice"},
       {{"-h", "--help"}, "--help is given twice"},
+      {{"--version=x"}, "--version takes no value"},
+      {{"--version", "--version"}, "--version is given twice"},
       {{"--gif=a.gif", "--scale=2", "--aspect", "--help"}, nullptr},
       {{"--stills=--", "--gif", "-x"}, nullptr},  // after "=" any text is a value
   };
@@ -398,6 +400,7 @@ TEST(OptionsTest, FollowsTheRuleOfEveryCommandLine) {
     EXPECT_NE(parsed.error.find(c.says), std::string::npos)
         << c.args.front() << ": " << parsed.error;
   }
+  EXPECT_EQ(parseArguments({"--version"}).action, ParsedArguments::Action::version);
 }
 
 // "-" is standard output for one output that is a single file; a directory cannot be it, and a

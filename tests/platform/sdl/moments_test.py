@@ -94,7 +94,8 @@ def main():
         screenshots = []
         try:
             screen.start()
-            run = screen.run(args.player, cwd=folder)
+            # Screenshots go to VEMU in the pictures directory the environment names.
+            run = screen.run(args.player, env={"XDG_PICTURES_DIR": folder})
             if not wt.check(wt.wait_for_window(screen, run.process) is not None,
                             "the window appears"):
                 return 1
@@ -114,7 +115,7 @@ def main():
                 count, detail = wt.describe_differences(shown, pixels)
                 wt.check(count == 0, f"{name} at {moment} s shows {frame['file']}"
                          + (f"; {count} pixels differ:\n{detail}" if count else ""))
-                screenshot = f"vemu-{number:04d}.png"
+                screenshot = os.path.join(folder, "VEMU", f"vemu-{number:04d}.png")
                 title = f"VEMU \u2013 saved {screenshot}"
                 if wt.check(wt.wait_for_title(screen, window, title) is not None,
                             f"{name}: F12 saves {screenshot}"):
@@ -122,8 +123,7 @@ def main():
         finally:
             screen.stop()
         for name, frame, pixels, screenshot in screenshots:
-            wt.check_screenshot(os.path.join(folder, screenshot), pixels,
-                                f"{name}: {screenshot} is {frame['file']}")
+            wt.check_screenshot(screenshot, pixels, f"{name}: {screenshot} is {frame['file']}")
     if wt.failures:
         print(f"{len(wt.failures)} checks failed")
         return 1

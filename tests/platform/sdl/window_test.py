@@ -109,8 +109,8 @@ class VirtualScreen:
                 stop_process(process)
         self.manager = self.process = None
 
-    def run(self, vemu, *args, cwd=None):
-        run = Run(vemu, self.env(), *args, cwd=cwd)
+    def run(self, vemu, *args, cwd=None, env=None):
+        run = Run(vemu, {**self.env(), **(env or {})}, *args, cwd=cwd)
         self.runs.append(run)
         return run
 
@@ -644,7 +644,9 @@ def run_cli(args):
     cases = [
         # arguments, environment changes, status, stdout has, stderr has
         (["--help"], {}, 0, usage, None),
-        (["--version"], {}, 0, f"vemu {args.version}\n", None),
+        (["-h"], {}, 0, usage, None),
+        (["--version"], {}, 0,
+         f"vemu {args.version}\nCopyright 2026 The VEMU developers\nLicence: MIT", None),
         (["--bogus"], {}, 2, None, "--bogus"),
         (["extra"], {}, 2, None, "extra"),
         (["--help", "more"], {}, 2, None, "unexpected argument 'more'"),
@@ -654,6 +656,10 @@ def run_cli(args):
         (["--fullscreen", "--fullscreen"], {}, 2, None, "vemu: --fullscreen is given twice"),
         (["--help", "--help"], {}, 2, None, "vemu: --help is given twice"),
         (["--full"], {}, 2, None, "unknown option --full"),
+        (["-h", "x"], {}, 2, None, "x"),
+        (["--screenshot-dir"], {}, 2, None, "--screenshot-dir"),
+        (["--screenshot-dir", ""], {}, 2, None, "--screenshot-dir needs a folder"),
+        (["--screenshot-dir", "a", "--screenshot-dir=b"], {}, 2, None, "--screenshot-dir"),
         (["--fullscreen"], {"DISPLAY": None}, 1, None, "vemu: cannot open a window: "),
         ([], {"DISPLAY": None}, 1, None, "vemu: cannot open a window: "),
         ([], {"DISPLAY": ":999"}, 1, None, "vemu: cannot open a window: "),
@@ -680,7 +686,8 @@ def run_cli(args):
             check(err.endswith("\n(vemu --help tells more)\n"), f"{name}: where to read more")
             check("\nusage: vemu " in err, f"{name}: the usage's synopsis")
         if arguments == ["--help"]:
-            keys = ["Space, P", ". (full stop)", "F12", "Alt+Enter, F11", "Esc, Q", "--fullscreen"]
+            keys = ["Space, P", ". (full stop)", "F12", "Alt+Enter, F11", "Esc, Q", "--fullscreen",
+                    "--screenshot-dir"]
             check(all(key in out for key in keys), f"--help lists the keys and options {keys}")
 
 
@@ -839,15 +846,17 @@ def wait_for_change(screen, window, run, before, timeout):
     return None
 
 
-def keys_pause_step_save_escape(args, screen, folder):
-    """While the notice shows: Space pauses, F12 saves (never over an existing file), "." steps,
-    F12 in a directory that is gone says why, Space resumes; the notice then lasts its period
-    time plus the pause less the steps. Esc ends the run."""
+def keys_pause_step_save_escape(args, screen, parent):
+    """While the notice shows: Space pauses, F12 saves in the --screenshot-dir folder, not the
+    pictures directory (never over an existing file), "." steps, F12 where a file stands in the
+    folder's place says why, Space resumes; the notice then lasts its period time plus the pause
+    less the steps. Esc ends the run."""
+    folder, pictures = os.path.join(parent, "shots"), os.path.join(parent, "pictures")
     os.makedirs(folder)
     with open(os.path.join(folder, "vemu-0002.png"), "wb") as mine:
         mine.write(b"mine")
     saved = []
-    run = screen.run(args.vemu, cwd=folder)
+    run = screen.run(args.vemu, "--screenshot-dir", folder, env={"XDG_PICTURES_DIR": pictures})
     try:
         window = wait_for_window(screen, run.process)
         if not check(window is not None, "keys: the window appears"):
@@ -866,25 +875,28 @@ def keys_pause_step_save_escape(args, screen, folder):
 
         for name in ("vemu-0001.png", "vemu-0003.png"):
             press(screen, window, "F12")
-            title = f"{PAUSED} \u2013 saved {name}"
+            path = os.path.join(folder, name)
+            title = f"{PAUSED} \u2013 saved {path}"
             check(wait_for_title(screen, window, title) is not None,
                   f"F12: the title reads {title!r} ({window_title(screen, window)!r})")
-            path = os.path.join(folder, name)
             with open(path, "rb") as f:
                 saved.append((name, f.read()))
         with open(os.path.join(folder, "vemu-0002.png"), "rb") as mine:
             check(mine.read() == b"mine", "F12: vemu-0002.png, already there, is left as it was")
+        check(not os.path.exists(pictures), "F12: nothing goes to the pictures directory")
         gone = wait_for_title(screen, window, PAUSED, timeout=4)
         check(gone is not None and gone > 1.5, "F12: the title tells of the file for two seconds "
               + (f"(back {gone:.2f} s after it showed)" if gone is not None else "(it stays)"))
 
         press(screen, window, *["period"] * STEPS)
         shutil.rmtree(folder)
+        with open(folder, "w") as in_the_way:
+            in_the_way.write("a file, not a folder")
         press(screen, window, "F12")
-        failed = (f"{PAUSED} \u2013 cannot save a screenshot in the current directory: "
-                  "No such file or directory")
+        failed = f"{PAUSED} \u2013 cannot save a screenshot in {folder}: Not a directory"
         check(wait_for_title(screen, window, failed) is not None,
-              f"F12 in a directory that is gone: the title says why ({window_title(screen, window)!r})")
+              f"F12 with a file in the folder's place: the title says why "
+              f"({window_title(screen, window)!r})")
 
         run.sleep_until(paused_at + PAUSE)
         resumed_at = run.elapsed()
@@ -906,8 +918,7 @@ def keys_pause_step_save_escape(args, screen, folder):
         check(got == 0 and run.elapsed() - asked < 5,
               f"Esc: exit status {got}, expected 0, at once ({run.elapsed() - asked:.2f} s)")
         out, err = run.output()
-        expected_err = ("vemu: cannot save a screenshot in the current directory: "
-                        "No such file or directory\n")
+        expected_err = f"vemu: cannot save a screenshot in {folder}: Not a directory\n"
         check(out == "" and err == expected_err, f"keys: only the failed save printed {out!r} {err!r}")
     finally:
         run.process.kill()
@@ -1013,7 +1024,7 @@ def run_keys(args):
     try:
         screen.start()
         with tempfile.TemporaryDirectory() as parent:
-            keys_pause_step_save_escape(args, screen, os.path.join(parent, "shots"))
+            keys_pause_step_save_escape(args, screen, parent)
     finally:
         screen.stop()
     cases = [
