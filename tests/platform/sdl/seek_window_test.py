@@ -127,7 +127,7 @@ def main():
         try:
             screen.start()
             run = screen.run(args.vemu, "--time-of-day", "12:00:00.00", "--start", str(START),
-                             "--paused", cwd=folder)
+                             "--paused", "--screenshot-dir", folder, cwd=folder)
             for number, (name, moment) in enumerate(moments):
                 window = paused_window(screen, run, name)
                 if window is None:
