@@ -1,4 +1,6 @@
 // vemu: plays the intro in a window (see app/player/player.h).
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -8,6 +10,8 @@
 #include "app/program/command_line.h"
 #include "app/program/stop_signals.h"
 #include "platform/look/look.h"
+#include "platform/moments/moments.h"
+#include "platform/period/local_time.h"
 #include "platform/sdl/window.h"
 #include "screen/errors.h"
 #include "version.h"
@@ -15,8 +19,7 @@
 namespace {
 
 constexpr const char* usage =
-    "usage: vemu [--fullscreen] [--look crt|sharp] [--screenshot-dir DIR] [-h | --help]\n"
-    "            [--version]\n"
+    "usage: vemu [OPTION]...\n"
     "Plays the intro in a window.\n"
     "\n"
     "  --fullscreen          start in fullscreen\n"
@@ -24,12 +27,25 @@ constexpr const char* usage =
     "                        has at least 3 screen pixels a line (sharp below); sharp: square\n"
     "                        pixels\n"
     "  --screenshot-dir DIR  save screenshots in DIR, made when needed\n"
+    "  --start T             start at T: seconds, m:ss.fff or a scene's name (--list-scenes)\n"
+    "  --speed X             play X times as fast, 0.25 to 4 (default 1)\n"
+    "  --loop                start over at the end instead of closing\n"
+    "  --paused              start paused\n"
+    "  --time-of-day T       the time of day that seeds the random numbers: HH:MM:SS.cc, or now\n"
+    "                        (the default: the local clock's)\n"
+    "  --list-scenes         the scenes with their start and length, and exit\n"
     "  -h, --help            this text\n"
     "  --version             the version, the copyright and the licence\n"
     "\n"
     "Keys:\n"
     "  Space, P              pause and resume\n"
     "  . (full stop)         while paused, one display refresh (1/60 s) on\n"
+    "  , (comma)             while paused, one display refresh back\n"
+    "  Left, Right           one second back, on (with Shift: ten seconds)\n"
+    "  Page Up, Page Down    the start of this (or the previous) scene, of the next\n"
+    "  Home                  the start\n"
+    "  [, ]                  slower, faster: 0.25, 0.5, 1, 2, 4 times\n"
+    "  L                     loop on and off\n"
     "  F12                   save a screenshot, vemu-NNNN.png in VEMU of the pictures\n"
     "                        folder (XDG_PICTURES_DIR) or in --screenshot-dir: the picture's\n"
     "                        exact pixels, 1600 x 1200 in the 16 colours\n"
@@ -42,9 +58,26 @@ struct Command {
   bool help = false;
   bool version = false;
   bool fullscreen = false;
+  bool listScenes = false;
   vemu::Look look = vemu::Look::crt;
-  std::string screenshotFolder;  // empty: the pictures folder's
+  bool localTimeOfDay = true;
+  std::optional<std::string> start;
+  vemu::PlayOptions play;
 };
+
+// A speed from 0.25 to 4, as a decimal number.
+bool parseSpeed(const std::string& text, double& speed) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !(value >= 0.25 && value <= 4)) return false;
+  speed = value;
+  return true;
+}
+
+// The time of day the run plays at, read once from the local clock unless given.
+vemu::TimeOfDay timeOfDay(const Command& command) {
+  return command.localTimeOfDay ? vemu::localTimeOfDay() : *command.play.host.timeOfDay;
+}
 
 // Reads the command line into `command`; the status to exit with when it is wrong.
 std::optional<int> parseCommand(int argc, char** argv, Command& command) {
@@ -52,21 +85,67 @@ std::optional<int> parseCommand(int argc, char** argv, Command& command) {
   line.flag("-h,--help", [&command] { command.help = true; })
       .flag("--version", [&command] { command.version = true; })
       .flag("--fullscreen", [&command] { command.fullscreen = true; })
+      .flag("--loop", [&command] { command.play.loop = true; })
+      .flag("--paused", [&command] { command.play.host.paused = true; })
+      .flag("--list-scenes", [&command] { command.listScenes = true; })
       .option("--look", "crt or sharp",
               [&command](const std::string& value) {
                 const auto look = vemu::lookNamed(value);
                 if (look) command.look = *look;
                 return look.has_value();
               })
-      .option("--screenshot-dir", "a folder", [&command](const std::string& folder) {
-        command.screenshotFolder = folder;
-        return true;
-      });
+      .option("--screenshot-dir", "a folder",
+              [&command](const std::string& folder) {
+                command.play.screenshotFolder = folder;
+                return true;
+              })
+      .option("--start", "seconds, m:ss.fff or a scene's name",
+              [&command](const std::string& value) {
+                command.start = value;
+                return true;
+              })
+      .option("--speed", "a number from 0.25 to 4",
+              [&command](const std::string& value) {
+                return parseSpeed(value, command.play.host.speed);
+              })
+      .option("--time-of-day", "HH:MM:SS.cc (00:00:00.00 to 23:59:59.99) or now",
+              [&command](const std::string& value) {
+                command.localTimeOfDay = value == "now";
+                vemu::TimeOfDay t;
+                if (command.localTimeOfDay) return true;
+                if (!vemu::parseTimeOfDay(value, t)) return false;
+                command.play.host.timeOfDay = t;
+                return true;
+              });
   try {
     line.parse(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const vemu::Refusal& refusal) {
     return vemu::refuseArguments("vemu", refusal.what(), usage);
   }
+  return std::nullopt;
+}
+
+// The scenes of the run at this time of day, with their start and length.
+int listScenes(vemu::Moments& moments) {
+  std::printf("%-26s %10s %9s\n", "scene", "start", "length");
+  for (const vemu::SceneSpan& scene : moments.scenes()) {
+    std::printf("%-26s %10s %7.3f s\n", scene.name.c_str(), vemu::formatMoment(scene.start).c_str(),
+                double(scene.length) * 1e-9);
+  }
+  return 0;
+}
+
+// Where --start asks the run to begin, a refresh within the run; the status to exit with when
+// it names no moment.
+std::optional<int> readStart(Command& command, vemu::Moments& moments) {
+  if (!command.start) return std::nullopt;
+  const auto at = moments.named(*command.start);
+  if (!at) {
+    return vemu::refuseArguments(
+        "vemu", "--start needs seconds, m:ss.fff or a scene's name, not '" + *command.start + "'",
+        usage);
+  }
+  command.play.host.start = moments.within(*at);
   return std::nullopt;
 }
 
@@ -83,6 +162,11 @@ int main(int argc, char** argv) {
     std::cout << "vemu " << VEMU_VERSION << '\n' << VEMU_COPYRIGHT_NOTICE;
     return 0;
   }
+  // Read once: every seek back plays the same run, whose scenes the keys go to.
+  command.play.host.timeOfDay = timeOfDay(command);
+  vemu::Moments moments(*command.play.host.timeOfDay);
+  if (command.listScenes) return listScenes(moments);
+  if (const auto status = readStart(command, moments)) return *status;
   vemu::catchStopSignals();
   std::optional<vemu::SdlWindow> window;
   try {
@@ -92,7 +176,5 @@ int main(int argc, char** argv) {
     return vemu::failureStatus;
   }
   if (command.fullscreen) window->setFullscreen(true);
-  const std::string screenshotFolder =
-      command.screenshotFolder.empty() ? vemu::defaultScreenshotFolder() : command.screenshotFolder;
-  return vemu::playInWindow(*window, {}, screenshotFolder);
+  return vemu::playInWindow(*window, command.play);
 }

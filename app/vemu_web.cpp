@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -17,6 +18,9 @@
 #include "driver/intro.h"
 #include "platform/live/live_host.h"
 #include "platform/look/canvas.h"
+#include "platform/moments/moments.h"
+#include "platform/overlay/message.h"
+#include "platform/period/local_time.h"
 #include "platform/period/scene_clock.h"
 #include "platform/picture/geometry.h"
 #include "platform/web/browser_clock.h"
@@ -48,14 +52,21 @@ std::unique_ptr<Play> play;
 // Whether the intro of `play` is under way, asleep between two of its slices perhaps: its stack
 // holds on to the play until it returns.
 bool playing = false;
-// A start asked for and not yet begun: whether at the fixed time of day.
-std::optional<bool> startAsked;
+// A start asked for and not yet begun, with its host's options.
+std::optional<vemu::LiveHostOptions> startAsked;
+// Where the keys and the timeline go in the run that plays; made with each start.
+std::unique_ptr<vemu::Moments> moments;
+vemu::TimeOfDay timeOfDay;
 vemu::RgbaFrame frame;
 // The picture in the look the page asks for, as RGBA bytes for its canvas.
 vemu::LookCanvas lookCanvas(vemu::ChannelOrder::abgr);
 // Where the look's picture goes on the canvas and what of it was drawn again; see
 // vemu_look_draw.
 std::array<float, 8> lookDrawn{};
+// Where the page writes a text for the calls that take one, NUL-terminated: the page cannot
+// lend the module strings of its own while the intro sleeps (Asyncify's calls then return
+// promises).
+std::array<char, 256> textIn{};
 
 // The last screenshot's colour numbers, row by row.
 std::vector<std::uint8_t> screenshot;
@@ -69,18 +80,32 @@ vemu::Outcome playToEnd(vemu::Intro& intro) {
 }
 
 // Plays the intro each time one has been asked for; returns only at the end of the last.
+// A seek back ends a play and asks for the next, on a new host that runs freely to the moment.
 void playWhileAsked() {
   while (startAsked) {
-    vemu::LiveHostOptions options;
-    if (*startAsked) options.timeOfDay = vemu::nominalTimeOfDay;
+    const vemu::LiveHostOptions options = *startAsked;
     startAsked.reset();
     play.reset();
-    frame.clear();
     play = std::make_unique<Play>(options);
     playing = true;
     play->outcome = playToEnd(play->intro);
     playing = false;
+    if (!startAsked && play->host.restartAt()) startAsked = play->host.restartOptions();
   }
+}
+
+// Goes to `to` (a refresh within the run): on the play under way, or, once it has ended, on a
+// new one.
+void seekTo(std::int64_t to) {
+  if (!play) return;
+  if (playing) {
+    play->host.seek(to);
+    return;
+  }
+  vemu::LiveHostOptions options = play->host.restartOptions();
+  options.start = to;
+  startAsked = options;
+  playWhileAsked();
 }
 
 const vemu::SceneClock* sceneLog() {
@@ -99,12 +124,46 @@ bool inScenes(int i) {
 
 extern "C" {
 
-// Plays the intro from the start, ending a play still going on. With `fixedTimeOfDay` the
-// random numbers are seeded as on the virtual host, whose scene times the benchmark compares.
+// Where the page puts the text for vemu_parse_moment and vemu_message_image, and how long it
+// may be with its NUL.
+EMSCRIPTEN_KEEPALIVE char* vemu_text_in() {
+  return textIn.data();
+}
+EMSCRIPTEN_KEEPALIVE int vemu_text_in_size() {
+  return static_cast<int>(textIn.size());
+}
+
+// The time of day of the plays to come, in hundredths of a second since midnight (the virtual
+// host's, 12:00:00.00, lets the benchmark compare scene times); -1 for the local clock's, read
+// now, once, so that every seek back plays the same run and the timeline is that run's.
+EMSCRIPTEN_KEEPALIVE void vemu_prepare(int hundredths) {
+  timeOfDay = hundredths < 0 ? vemu::localTimeOfDay()
+                             : vemu::TimeOfDay{hundredths / 360'000, hundredths / 6000 % 60,
+                                               hundredths / 100 % 60, hundredths % 100};
+  moments = std::make_unique<vemu::Moments>(timeOfDay);
+}
+
+// The moment named in vemu_text_in (vemu::parseMoment), in nanoseconds; -1 when it is none.
+EMSCRIPTEN_KEEPALIVE double vemu_parse_moment() {
+  if (!moments) vemu_prepare(-1);
+  textIn.back() = '\0';
+  const auto moment = vemu::parseMoment(textIn.data(), moments->scenes());
+  return moment ? static_cast<double>(*moment) : -1;
+}
+
+// Plays the intro from its start, ending a play still going on: paused or not, at `speed`,
+// running freely first to `startNanoseconds` (rounded to a refresh within the run).
 // Returns at the intro's first sleep (the page goes on) or, when a play is under way, at once:
 // that play ends, and the new one begins where it returns.
-EMSCRIPTEN_KEEPALIVE void vemu_start(int fixedTimeOfDay) {
-  startAsked = fixedTimeOfDay != 0;
+EMSCRIPTEN_KEEPALIVE void vemu_start(double startNanoseconds, int paused, double speed) {
+  if (!moments) vemu_prepare(-1);
+  vemu::LiveHostOptions options;
+  options.timeOfDay = timeOfDay;
+  options.start = moments->within(static_cast<std::int64_t>(startNanoseconds));
+  options.paused = paused != 0;
+  options.speed = speed;
+  frame.clear();
+  startAsked = options;
   if (playing) {
     play->host.requestStop(1);
     return;
@@ -119,6 +178,91 @@ EMSCRIPTEN_KEEPALIVE void vemu_set_paused(int paused) {
 }
 EMSCRIPTEN_KEEPALIVE int vemu_paused() {
   return playing && play->host.paused();
+}
+
+// Seeks, as the player's keys do: to a moment (nanoseconds, rounded to a refresh within the
+// run), by `refreshes` from the frame on show, or to the start of the next or this (or the
+// previous) scene. Returns the moment gone to, in nanoseconds.
+EMSCRIPTEN_KEEPALIVE double vemu_seek(double nanoseconds) {
+  if (!moments) return 0;
+  const std::int64_t to = moments->within(static_cast<std::int64_t>(nanoseconds));
+  seekTo(to);
+  return static_cast<double>(to);
+}
+EMSCRIPTEN_KEEPALIVE double vemu_seek_refreshes(int refreshes) {
+  if (!play || !moments) return 0;
+  return vemu_seek(static_cast<double>(moments->byRefreshes(play->host.position(), refreshes)));
+}
+EMSCRIPTEN_KEEPALIVE double vemu_seek_scene(int next) {
+  if (!play || !moments) return 0;
+  const auto to = moments->sceneStart(play->host.position(), next != 0);
+  return to ? vemu_seek(static_cast<double>(*to)) : static_cast<double>(play->host.position());
+}
+// Whether a seek is on its way to its moment.
+EMSCRIPTEN_KEEPALIVE int vemu_seeking() {
+  return play && play->host.seeking();
+}
+// "0:16.250  proverbs-and-banner" for a moment in nanoseconds.
+EMSCRIPTEN_KEEPALIVE const char* vemu_describe(double nanoseconds) {
+  static std::string text;  // kept until the next call: the page copies it at once
+  text = moments ? moments->describe(static_cast<std::int64_t>(nanoseconds)) : "";
+  return text.c_str();
+}
+// Where the intro is, in nanoseconds of period time: a seek's moment, or its last check.
+EMSCRIPTEN_KEEPALIVE double vemu_position() {
+  return play ? static_cast<double>(play->host.position()) : 0;
+}
+
+// How many times as fast as the real clock period time runs; the next speed of the player's.
+EMSCRIPTEN_KEEPALIVE void vemu_set_speed(double speed) {
+  if (playing) play->host.setSpeed(speed);
+}
+EMSCRIPTEN_KEEPALIVE double vemu_speed() {
+  return play ? play->host.speed() : 1;
+}
+EMSCRIPTEN_KEEPALIVE double vemu_next_speed(double speed, int faster) {
+  return vemu::nextSpeed(speed, faster != 0);
+}
+
+// The message in vemu_text_in as the presenters lay it over the picture (vemu::drawMessage),
+// for a picture this many device pixels high: four 32-bit numbers, its width and height and where
+// it goes from the picture's corner, then RGBA pixels row by row.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* vemu_message_image(int pictureHeight) {
+  static std::vector<std::uint8_t> image;
+  const int scale = vemu::messageScale(pictureHeight);
+  textIn.back() = '\0';
+  const vemu::MessageImage message = vemu::drawMessage(textIn.data(), scale);
+  const auto count = message.argb.size();
+  const vemu::Rect place =
+      vemu::messagePlace(vemu::Rect{0, 0, 0, pictureHeight}, message.size, scale);
+  constexpr std::size_t header = 16;
+  image.assign(header + count * 4, 0);
+  const std::int32_t numbers[4] = {message.size.width, message.size.height, place.x, place.y};
+  std::memcpy(image.data(), numbers, sizeof numbers);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t p = message.argb[i];
+    std::uint8_t* rgba = image.data() + header + 4 * i;
+    rgba[0] = static_cast<std::uint8_t>(p >> 16);
+    rgba[1] = static_cast<std::uint8_t>(p >> 8);
+    rgba[2] = static_cast<std::uint8_t>(p);
+    rgba[3] = static_cast<std::uint8_t>(p >> 24);
+  }
+  return image.data();
+}
+
+// The run's scenes for the timeline: how many, and each one's name, start and length in
+// seconds.
+EMSCRIPTEN_KEEPALIVE int vemu_timeline_count() {
+  return moments ? static_cast<int>(moments->scenes().size()) : 0;
+}
+EMSCRIPTEN_KEEPALIVE const char* vemu_timeline_name(int i) {
+  return moments ? moments->scenes().at(static_cast<std::size_t>(i)).name.c_str() : "";
+}
+EMSCRIPTEN_KEEPALIVE double vemu_timeline_start(int i) {
+  return moments ? double(moments->scenes().at(static_cast<std::size_t>(i)).start) * 1e-9 : 0;
+}
+EMSCRIPTEN_KEEPALIVE double vemu_timeline_length(int i) {
+  return moments ? double(moments->scenes().at(static_cast<std::size_t>(i)).length) * 1e-9 : 0;
 }
 
 // How far the intro has come in period time, in nanoseconds (a double holds them exactly).

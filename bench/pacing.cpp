@@ -2,8 +2,9 @@
 // presenter thread that only reads the display) and prints each scene's wall-clock duration
 // beside its nominal duration in period time, the ratio, the process's processor time, and the
 // calibration's count beside the virtual host's.
-//   vemu_pacing [--look L] [--load N]   the window in look L (sharp by default, or crt), and N
-//                                       processes spinning on the processor meanwhile
+//   vemu_pacing [--look L] [--load N] [--speed X]
+// The window in look L (sharp by default, or crt); N processes spin on the processor while the
+// intro plays; at speed X (0.25 to 4) each scene is compared with its nominal duration / X.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,7 +89,7 @@ vemu::Outcome present(vemu::SdlWindow* window, vemu::LiveRunner& intro) {
     if (const auto outcome = intro.outcome()) return *outcome;
     if (window) {
       window->handleEvents();
-      window->present(intro.display());
+      window->present(*intro.display());  // it never seeks
     } else {
       std::this_thread::sleep_for(std::chrono::microseconds(16667));
     }
@@ -129,23 +130,27 @@ double processorSeconds() {
 struct Arguments {
   vemu::Look look = vemu::Look::sharp;
   int load = 0;
+  double speed = 1;
 };
 
-Arguments fromCommandLine(int argc, char** argv) {
+Arguments readArguments(int argc, char** argv) {
   Arguments arguments;
+  bool wrong = argc % 2 == 0;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string_view name = argv[i];
     const auto look = vemu::lookNamed(argv[i + 1]);
     if (name == "--load") {
       arguments.load = std::atoi(argv[i + 1]);
+    } else if (name == "--speed") {
+      arguments.speed = std::atof(argv[i + 1]);
     } else if (name == "--look" && look) {
       arguments.look = *look;
     } else {
-      argc = -1;
+      wrong = true;
     }
   }
-  if (argc < 0 || argc % 2 == 0) {
-    std::fprintf(stderr, "usage: vemu_pacing [--look crt|sharp] [--load N]\n");
+  if (wrong || arguments.speed < 0.25 || arguments.speed > 4) {
+    std::fprintf(stderr, "usage: vemu_pacing [--look crt|sharp] [--load N] [--speed X]\n");
     std::exit(2);
   }
   return arguments;
@@ -154,7 +159,7 @@ Arguments fromCommandLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Arguments arguments = fromCommandLine(argc, argv);
+  const Arguments arguments = readArguments(argc, argv);
   const int loadThreads = arguments.load;
   const Nominal nominal = nominalRun();
 
@@ -164,10 +169,10 @@ int main(int argc, char** argv) {
   // or shorter with it, come out as in the nominal run.
   vemu::LiveHostOptions options;
   options.timeOfDay = vemu::nominalTimeOfDay;
+  options.speed = arguments.speed;
   const double processorBefore = processorSeconds();
   WallClockObserver observer;  // made with the host: period time starts then too
-  vemu::LiveHost host(options);
-  vemu::LiveRunner intro(host, &observer);
+  vemu::LiveRunner intro(options, &observer);
   const vemu::Outcome outcome = present(window.get(), intro);
   intro.stop(outcome.status);
   const std::vector<SceneTime> wall = sceneTimes(observer);
@@ -177,17 +182,20 @@ int main(int argc, char** argv) {
   std::printf("load: %d spinning processes on %u cores; look %s\n", loadThreads,
               std::thread::hardware_concurrency(),
               window ? std::string(vemu::lookName(window->shownLook())).c_str() : "none");
+  std::printf("speed %.2f: each scene against its nominal duration / %.2f\n", arguments.speed,
+              arguments.speed);
   std::printf("%-26s %10s %10s %8s\n", "scene", "nominal s", "wall s", "ratio");
   double lowest = 2, highest = 0;
   for (std::size_t i = 0; i < nominal.scenes.size() && i < wall.size(); ++i) {
-    const double n = nominal.scenes[i].end - (i ? nominal.scenes[i - 1].end : 0);
+    const double n =
+        (nominal.scenes[i].end - (i ? nominal.scenes[i - 1].end : 0)) / arguments.speed;
     const double w = wall[i].end - (i ? wall[i - 1].end : 0);
     const double ratio = w / n;
     lowest = std::min(lowest, ratio);
     highest = std::max(highest, ratio);
     std::printf("%-26s %10.3f %10.3f %8.5f\n", nominal.scenes[i].name.c_str(), n, w, ratio);
   }
-  const double n = nominal.scenes.back().end, w = wallSeconds;
+  const double n = nominal.scenes.back().end / arguments.speed, w = wallSeconds;
   std::printf("%-26s %10.3f %10.3f %8.5f\n", "whole intro", n, w, w / n);
   std::printf("scenes %.5f-%.5f (goal 0.998-1.002), whole %.5f (goal 0.999-1.001)\n", lowest,
               highest, w / n);
@@ -195,7 +203,7 @@ int main(int argc, char** argv) {
               wallSeconds, 100 * busy / wallSeconds);
   std::printf("loopsPerSecond %.0f, on the virtual host %.0f\n", double(observer.loopsPerSecond),
               double(nominal.loopsPerSecond));
-  const double behind = double(host.steps().fallenBehind()) * 1e-9;
+  const double behind = double(intro.fallenBehind()) * 1e-9;
   if (behind > 0) std::printf("FELL BEHIND nominal time by %.3f s\n", behind);
   return outcome.status;
 }

@@ -3,10 +3,14 @@
 // period time; between them it sleeps, which yields to the browser (vemu.js is built with
 // Asyncify). Meanwhile, at each animation frame, the page takes the picture the monitor shows
 // and draws it as the desktop window does, 4:3 and letterboxed in its look, and it says when
-// the intro has ended. Space or P pauses, F toggles fullscreen, C (or its button) turns between the
-// crt look and sharp pixels (?look=sharp starts with them), the screenshot button saves the
-// picture as a PNG, and a hidden tab pauses until it shows again. ?bench=1 also logs when each
-// scene ends.
+// the intro has ended. Space or P pauses, F toggles fullscreen, C (or its button) turns between
+// the crt look and sharp pixels (?look=sharp starts with them), the screenshot buttons save the
+// picture as a PNG, and a hidden tab pauses until it shows again. The keys and the timeline
+// under the picture go to any moment, exactly as the desktop player does, and the address
+// follows (#t=SECONDS). ?bench=1 also logs when each scene ends; #t= or ?t= starts at a moment
+// (seconds, m:ss.fff or a scene's name), ?speed= plays faster or slower (0.25 to 4), ?loop=1
+// starts over at the end, ?autoplay=0 waits for a click, ?time-of-day=HH:MM:SS.cc fixes the
+// random numbers' seed.
 
 (() => {
   const WIDTH = 320;
@@ -21,8 +25,30 @@
   const screenshotButton = document.getElementById("screenshot");
   const shownShotButton = document.getElementById("shown-screenshot");
   const lookButton = document.getElementById("look");
+  const overlay = document.getElementById("overlay");
+  const card = document.getElementById("card");
+  const cardButton = document.getElementById("card-button");
+  const timeline = document.getElementById("timeline");
+  const sceneBar = document.getElementById("scenes");
+  const playhead = document.getElementById("playhead");
   const query = new URLSearchParams(location.search);
-  const bench = ["1", "true", "yes"].includes(query.get("bench"));
+  const yes = (value) => ["1", "true", "yes"].includes(value);
+  const bench = yes(query.get("bench"));
+  const startMoment = new URLSearchParams(location.hash.slice(1)).get("t") ?? query.get("t");
+  const askedSpeed = Number(query.get("speed"));
+  let speed = askedSpeed >= 0.25 && askedSpeed <= 4 ? askedSpeed : 1;
+  let loop = yes(query.get("loop"));
+  const autoplay = query.get("autoplay") !== "0";
+  // ?time-of-day=HH:MM:SS.cc seeds the random numbers as vemu-capture --time-of-day does, in
+  // hundredths since midnight; the benchmark plays at the virtual host's 12:00:00.00, and
+  // otherwise the local clock's time of day counts (-1).
+  function askedTimeOfDay() {
+    const t = /^(\d\d):([0-5]\d):([0-5]\d)(?:\.(\d\d))?$/.exec(query.get("time-of-day") ?? "");
+    if (t && Number(t[1]) < 24) {
+      return ((Number(t[1]) * 60 + Number(t[2])) * 60 + Number(t[3])) * 100 + Number(t[4] ?? 0);
+    }
+    return bench ? 12 * 3600 * 100 : -1;
+  }
   // The period monitor's look, as in the desktop window, unless ?look=sharp asks for square
   // pixels; C or the look button turns to the other.
   let look = query.get("look") === "sharp" ? "sharp" : "crt";
@@ -57,14 +83,16 @@
   // until the pause ends.
   let takenPaused = false;
 
-  function fitCanvasToElement() {
+  function fitCanvas(element) {
     const ratio = window.devicePixelRatio || 1;
-    const width = Math.max(1, Math.round(canvas.clientWidth * ratio));
-    const height = Math.max(1, Math.round(canvas.clientHeight * ratio));
-    if (canvas.width !== width || canvas.height !== height) {
-      canvas.width = width;
-      canvas.height = height;
+    const width = Math.max(1, Math.round(element.clientWidth * ratio));
+    const height = Math.max(1, Math.round(element.clientHeight * ratio));
+    if (element.width !== width || element.height !== height) {
+      element.width = width;
+      element.height = height;
+      return true;
     }
+    return false;
   }
 
   // The picture in its look as the module draws it, at the canvas's size as the window has it
@@ -91,7 +119,9 @@
   }
 
   function present(module, openedAt, now) {
-    fitCanvasToElement();
+    fitCanvas(canvas);
+    if (fitCanvas(overlay)) drawMessage(module, shownMessage);
+    showPosition(module);
     const key = `${canvas.width}x${canvas.height} ${look}`;
     // A paused picture stands still, the text screen's cursor with it, and costs nothing to
     // keep; only a new size of the canvas draws it again.
@@ -103,6 +133,44 @@
     if (key === shownKey && !module._vemu_frame_changed()) return;
     drawPicture(module, key !== shownKey);
     shownKey = key;
+  }
+
+  // --- messages over the picture -------------------------------------------------------------------
+
+  // Hands the module a text, as UTF-8 (the module reads its bytes as code page 437).
+  function putText(module, text) {
+    const bytes = new TextEncoder().encode(text).subarray(0, module._vemu_text_in_size() - 1);
+    const at = module._vemu_text_in();
+    module.HEAPU8.set(bytes, at);
+    module.HEAPU8[at + bytes.length] = 0;
+  }
+
+  // A message shows for two seconds on a canvas of its own over the picture, drawn by the module
+  // as the window draws its own: never part of the picture or its screenshots.
+  const MESSAGE_MS = 2000;
+  let shownMessage = "";
+  let messageTimer = 0;
+
+  function drawMessage(module, text) {
+    fitCanvas(overlay);
+    const context2d = overlay.getContext("2d");
+    context2d.clearRect(0, 0, overlay.width, overlay.height);
+    if (!text) return;
+    const place = layout(module).picture;
+    putText(module, text);
+    const at = module._vemu_message_image(place.height);
+    const [width, height, dx, dy] = module.HEAP32.subarray(at >> 2, (at >> 2) + 4);
+    const image = new ImageData(
+      new Uint8ClampedArray(module.HEAPU8.slice(at + 16, at + 16 + width * height * 4).buffer),
+      width, height);
+    context2d.putImageData(image, Math.round(place.x + dx), Math.round(place.y + dy));
+  }
+
+  function tell(module, text) {
+    shownMessage = text;
+    drawMessage(module, text);
+    clearTimeout(messageTimer);
+    if (text) messageTimer = setTimeout(() => tell(module, ""), MESSAGE_MS);
   }
 
   // --- the intro's state -------------------------------------------------------------------------
@@ -133,6 +201,13 @@
       message.hidden = false;
     }
     againButton.hidden = false;
+    showCard("The end \u2014 Play again (Enter)");
+  }
+
+  // The card over the picture: the end's, or the one that waits for a click to play.
+  function showCard(text) {
+    cardButton.textContent = text;
+    card.hidden = !text;
   }
 
   // Scene ends the module has recorded since the last look, with how long each took; logged in
@@ -248,6 +323,9 @@
     readState,
     scenes: [], // the benchmark mode's log: { name, seconds since the start, duration }
     periodNanoseconds: () => 0, // how far the intro has come in period time
+    position: () => 0, // where the intro is: a seek's moment, or its last check (ns)
+    standing: () => false, // whether it stands still, paused, at the moment it reached
+    timelineSeconds: () => runSeconds, // the run's length, once the timeline has its scenes
     longestFrameGap: 0, // the benchmark mode's longest time between animation frames, in ms
     // The moment the canvas's picture is of, in ms since the page first showed one (for the
     // cursor's blink), or null before the first.
@@ -259,8 +337,10 @@
   // The current play, or null before the first: { over, hiddenPause }.
   let play = null;
 
-  function startPlay(module) {
+  // Plays from the start, or first runs freely to the moment the address names.
+  function startPlay(module, fromAddress = false) {
     play = { over: false, hiddenPause: false };
+    showCard("");
     page.scenes = [];
     shownKey = "";
     message.hidden = true;
@@ -268,8 +348,94 @@
     delete statusLine.dataset.status;
     showStatus("playing", "Playing.");
     page.playingAt ??= performance.now();
+    module._vemu_prepare(askedTimeOfDay());
+    const at = fromAddress ? askedStart(module) : 0;
+    buildTimeline(module);
     // Returns at the intro's first sleep; the intro goes on between animation frames.
-    module._vemu_start(bench ? 1 : 0);
+    module._vemu_start(at, 0, speed);
+  }
+
+  // The moment named in the address, if any, in nanoseconds.
+  function askedStart(module) {
+    if (!startMoment) return 0;
+    putText(module, startMoment);
+    const at = module._vemu_parse_moment();
+    if (at < 0) showStatus("error", `No such moment: ${startMoment}. Playing from the start.`);
+    return Math.max(0, at);
+  }
+
+  // --- going to a moment -------------------------------------------------------------------------
+
+  // The timeline's scenes, from the same run on the virtual host; made once the intro plays,
+  // since working them out takes a moment.
+  let runSeconds = 0;
+  let timelineTimer = 0;
+
+  function buildTimeline(module) {
+    clearTimeout(timelineTimer);
+    timelineTimer = setTimeout(() => {
+      sceneBar.replaceChildren();
+      const count = module._vemu_timeline_count();
+      runSeconds = 0;
+      for (let i = 0; i < count; ++i) {
+        const name = module.UTF8ToString(module._vemu_timeline_name(i));
+        const length = module._vemu_timeline_length(i);
+        const part = document.createElement("div");
+        part.style.flex = `${length} 0 0`;
+        part.title = name;
+        part.dataset.scene = name;
+        part.dataset.start = String(module._vemu_timeline_start(i));
+        sceneBar.append(part);
+        runSeconds += length;
+      }
+      timeline.setAttribute("aria-valuemax", runSeconds.toFixed(3));
+      showPosition(module);
+    }, 300);
+  }
+
+  function showPosition(module) {
+    if (!runSeconds) return;
+    const seconds = module._vemu_position() / 1e9;
+    playhead.style.left = `calc(${Math.min(1, seconds / runSeconds) * 100}% - 1px)`;
+    timeline.setAttribute("aria-valuenow", seconds.toFixed(3));
+  }
+
+  // After a seek: the message, the timeline and the address, which can then be shared.
+  function noteSeek(module, to, quiet = false) {
+    if (!quiet) tell(module, module.UTF8ToString(module._vemu_describe(to)));
+    showPosition(module);
+    history.replaceState(null, "", `${location.pathname}${location.search}#t=${(to / 1e9).toFixed(3)}`);
+    // Paused too, the picture of the moment gone to shows.
+    takenPaused = false;
+    requestFrame();
+  }
+
+  // An ended play goes on where the seek asks, on a run played again.
+  function seekingResumes() {
+    if (!play || !play.over) return;
+    play.over = false;
+    showCard("");
+    againButton.hidden = true;
+    message.hidden = true;
+    showStatus("playing", "Playing.");
+  }
+
+  function seek(module, how, quiet) {
+    seekingResumes();
+    noteSeek(module, how(), quiet);
+  }
+
+  function seekTimeline(module, event) {
+    if (!runSeconds || !play) return;
+    const box = timeline.getBoundingClientRect();
+    const fraction = Math.min(1, Math.max(0, (event.clientX - box.left) / box.width));
+    seek(module, () => module._vemu_seek(fraction * runSeconds * 1e9));
+  }
+
+  function changeSpeed(module, faster) {
+    speed = module._vemu_next_speed(speed, faster ? 1 : 0);
+    module._vemu_set_speed(speed);
+    tell(module, `speed ${speed}x`);
   }
 
   function noteProgress(module) {
@@ -277,6 +443,10 @@
     if (play.over) return;
     const state = page.readState(module);
     if (!state.ended) return;
+    if (loop && state.status === 0) {
+      seek(module, () => module._vemu_seek(0), true);
+      return;
+    }
     play.over = true;
     if (bench) console.log("vemu-bench end");
     showEnd(state);
@@ -292,6 +462,7 @@
     // Paused, one more frame shows where the intro stands still.
     requestFrame();
     showStatus(paused ? "paused" : "playing", paused ? "Paused (Space or P resumes)." : "Playing.");
+    tell(module, paused ? "paused" : "");
   }
 
   // A hidden tab pauses, and its showing again resumes where it was, unless the pause was
@@ -307,15 +478,45 @@
     }
   }
 
+  // The keys that would scroll a page, this one or the one it is embedded in.
+  const SCROLLING = [" ", "arrowleft", "arrowright", "arrowup", "arrowdown", "pageup", "pagedown",
+                     "home", "end"];
+
   function onKey(module, event) {
     if (event.ctrlKey || event.altKey || event.metaKey) return;
     const key = event.key.toLowerCase();
+    if (SCROLLING.includes(key)) event.preventDefault();
+    if (!play) {
+      // The card that waits for a click takes Enter too.
+      if (key === "enter" && !card.hidden) startPlay(module, true);
+      return;
+    }
+    const paused = module._vemu_paused() === 1;
+    const refreshes = (n) => () => module._vemu_seek_refreshes(n);
     if (key === " " || key === "p") {
-      if (!event.repeat) setPaused(module, module._vemu_paused() !== 1);
+      if (!event.repeat) setPaused(module, !paused);
     } else if (key === "f") {
       if (!event.repeat) toggleFullscreen();
     } else if (key === "c") {
       if (!event.repeat) toggleLook();
+    } else if (key === "arrowleft" || key === "arrowright") {
+      const by = (event.shiftKey ? 600 : 60) * (key === "arrowleft" ? -1 : 1);
+      seek(module, refreshes(by));
+    } else if (key === "pageup" || key === "pagedown") {
+      seek(module, () => module._vemu_seek_scene(key === "pagedown" ? 1 : 0));
+    } else if (key === "home") {
+      seek(module, () => module._vemu_seek(0));
+    } else if (key === "," || key === ".") {
+      if (paused) seek(module, refreshes(key === "," ? -1 : 1), true);
+    } else if (key === "[" || key === "]") {
+      if (!event.repeat) changeSpeed(module, key === "]");
+    } else if (key === "l") {
+      if (!event.repeat) {
+        loop = !loop;
+        tell(module, loop ? "loop on" : "loop off");
+      }
+    } else if (key === "enter") {
+      if (play.over && !event.repeat) startPlay(module);
     } else {
       return;
     }
@@ -382,7 +583,17 @@
       onRuntimeInitialized() {
         const module = window.Module;
         page.periodNanoseconds = () => module._vemu_period_nanoseconds();
+        page.position = () => module._vemu_position();
+        page.standing = () => module._vemu_paused() === 1 && module._vemu_seeking() === 0;
         againButton.onclick = () => startPlay(module);
+        cardButton.onclick = () => startPlay(module, !play);
+        timeline.addEventListener("pointerdown", (event) => {
+          timeline.setPointerCapture(event.pointerId);
+          seekTimeline(module, event);
+        });
+        timeline.addEventListener("pointermove", (event) => {
+          if (timeline.hasPointerCapture(event.pointerId)) seekTimeline(module, event);
+        });
         screenshotButton.onclick = () =>
           saveScreenshot(module).catch((error) => showStatus("error", `No screenshot: ${error.message}`));
         screenshotButton.disabled = false;
@@ -395,7 +606,12 @@
         });
         document.addEventListener("visibilitychange", () => noteVisibility(module));
         presentEveryFrame(module);
-        startPlay(module);
+        if (autoplay) {
+          startPlay(module, true);
+        } else {
+          showStatus("ready", "Ready.");
+          showCard("\u25B6 Play");
+        }
         noteVisibility(module);
       },
       onAbort(what) {

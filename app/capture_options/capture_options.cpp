@@ -9,6 +9,7 @@
 #include "platform/capture/gif_recorder.h"
 #include "platform/capture/staged_path.h"
 #include "platform/look/look.h"
+#include "platform/moments/moments.h"
 #include "platform/video/video_encoder.h"
 
 namespace vemu::capture {
@@ -28,14 +29,6 @@ bool parseNumber(std::string_view text, Number& value, Number low, Number high) 
   if (parsed < low || parsed > high) return false;
   value = parsed;
   return true;
-}
-
-// Two decimal digits at text[at], at most `high`. Digits only: from_chars alone takes "-0".
-bool twoDigits(std::string_view text, std::size_t at, int high, int& value) {
-  if (at + 2 > text.size()) return false;
-  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-  if (!isDigit(text[at]) || !isDigit(text[at + 1])) return false;
-  return parseNumber(text.substr(at, 2), value, 0, high);
 }
 
 void fileOutput(CommandLine& line, const char* name, std::string& field) {
@@ -98,6 +91,12 @@ void describe(CommandLine& line, ParsedArguments& result) {
                 o.localTimeOfDay = value == "now";
                 return o.localTimeOfDay || parseTimeOfDay(value, o.host.timeOfDay);
               });
+  for (auto [name, text] : {std::pair{"--from", &result.from}, std::pair{"--to", &result.to}}) {
+    line.option(name, "seconds, m:ss.fff or a scene's name", [text](const std::string& value) {
+      *text = value;
+      return true;
+    });
+  }
   number(line, "--poll-ns", o.host.pollNanoseconds, std::int64_t{1}, maxPollNanoseconds,
          " of nanoseconds");
   number(line, "--refresh-hz", o.host.refreshHz, 1, maxRefreshHz);
@@ -114,6 +113,23 @@ void describe(CommandLine& line, ParsedArguments& result) {
   });
   line.flag("-h,--help", [&result] { result.action = ParsedArguments::Action::help; });
   line.flag("--version", [&result] { result.action = ParsedArguments::Action::version; });
+}
+
+// The recorded part's ends, named by --from and --to, in the run at the capture's time of day.
+void readRange(const ParsedArguments& result, CaptureOptions& o) {
+  if (result.from.empty() && result.to.empty()) return;
+  Moments moments(o.localTimeOfDay ? localTimeOfDay() : o.host.timeOfDay);
+  const auto read = [&moments](const char* name, const std::string& text, std::int64_t& at) {
+    if (text.empty()) return;
+    const auto moment = moments.named(text);
+    if (!moment)
+      throw Refusal(std::string(name) + " needs seconds, m:ss.fff or a scene's name, not '" + text +
+                    "'");
+    at = *moment;
+  };
+  read("--from", result.from, o.from);
+  read("--to", result.to, o.to);
+  if (o.to <= o.from) throw Refusal("--to must come after --from");
 }
 
 void checkVideo(const CaptureOptions& o) {
@@ -164,26 +180,16 @@ void checkCombination(const CaptureOptions& o) {
 
 }  // namespace
 
-bool parseTimeOfDay(const std::string& text, TimeOfDay& time) {
-  TimeOfDay t;
-  const bool clock = (text.size() == 8 || text.size() == 11) && text[2] == ':' && text[5] == ':' &&
-                     twoDigits(text, 0, 23, t.hours) && twoDigits(text, 3, 59, t.minutes) &&
-                     twoDigits(text, 6, 59, t.seconds);
-  if (!clock) return false;
-  if (text.size() == 11 && !(text[8] == '.' && twoDigits(text, 9, 99, t.hundredths))) {
-    return false;
-  }
-  time = t;
-  return true;
-}
-
 ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
   ParsedArguments result;
   try {
     CommandLine line;
     describe(line, result);
     line.parse(arguments);
-    if (result.action == ParsedArguments::Action::capture) checkCombination(result.options);
+    if (result.action == ParsedArguments::Action::capture) {
+      readRange(result, result.options);
+      checkCombination(result.options);
+    }
   } catch (const Refusal& refusal) {
     result.action = ParsedArguments::Action::fail;
     result.error = refusal.what();
@@ -215,6 +221,8 @@ Outputs, any number in one run (one FILE may be -, standard output):
                         (not -)
 
 How:
+  --from T, --to T      record only from T, to T: seconds, m:ss.fff or a scene's name (its
+                        start, as vemu lists them); times in the outputs count from T
   --time-of-day T       the time of day that seeds the random numbers: HH:MM:SS.cc, or now for
                         the local clock (default 12:00:00.00, so that captures repeat exactly)
   --poll-ns N           virtual nanoseconds one event poll takes (default 1000)

@@ -8,13 +8,20 @@
 
 namespace vemu {
 
+struct PlayOptions {
+  // The time of day is read from the local clock once, before the intro starts, when empty.
+  LiveHostOptions host;
+  bool loop = false;  // start over at the end instead of closing
+  std::string screenshotFolder = defaultScreenshotFolder();  // where F12 saves
+};
+
 // Plays the intro in `window`: the intro on a thread of its own, this thread presenting the
-// display at every refresh until the intro ends, the user quits (the window closed, Esc or Q)
-// or a stop signal arrives (see stop_signals.h). Space or P pauses and resumes, "." steps a
-// refresh while paused, F12 saves a screenshot in `screenshotFolder` (see screenshot.h); the
-// title tells of the pause and the screenshot. Returns the exit status; a fatal error's
-// message goes to stderr.
-int playInWindow(SdlWindow& window, const LiveHostOptions& options = {},
-                 const std::string& screenshotFolder = defaultScreenshotFolder());
+// display at every refresh until the intro ends (unless it loops), the user quits (the window
+// closed, Esc or Q) or a stop signal arrives (see stop_signals.h). The keys pause and resume,
+// step and seek a refresh, a second, ten seconds, a scene, change the speed and the loop and
+// save a screenshot in the options' folder (see screenshot.h); a message over the picture
+// tells of each for two seconds, and the title tells of the pause and the screenshot. Returns
+// the exit status; a fatal error's message goes to stderr.
+int playInWindow(SdlWindow& window, const PlayOptions& options = {});
 
 }  // namespace vemu

@@ -114,7 +114,13 @@ CaptureResult runCapture(const CaptureOptions& options, const std::atomic<int>& 
   std::optional<ProgressBar> bar;
   if (progress) bar.emplace(progress);
 
-  CaptureHost host(hostOptions, std::move(observers), stopSignal, bar ? &*bar : nullptr);
+  const auto atRefresh = [&](std::int64_t t) {
+    return t == PeriodTime::never
+               ? t
+               : refreshTime(firstRefreshFrom(t, hostOptions.refreshHz), hostOptions.refreshHz);
+  };
+  const RecordedPart range{atRefresh(options.from), atRefresh(options.to)};
+  CaptureHost host(hostOptions, std::move(observers), stopSignal, bar ? &*bar : nullptr, range);
   Intro intro(host, &host);
   Outcome outcome;
   try {
@@ -123,11 +129,11 @@ CaptureResult runCapture(const CaptureOptions& options, const std::atomic<int>& 
   } catch (const ProgramEnd&) {
     // The first picture failed before the intro started; the host has the reason.
   }
-  const std::int64_t duration = host.now();
+  const std::int64_t duration = host.recorded();
   if (bar) bar->finish(duration, static_cast<int>(host.scenes().size()));
   if (host.stoppedBy()) return stopped(host.stoppedBy(), duration);
   if (!host.failure().empty()) return CaptureResult{failureStatus, host.failure(), duration, {}};
-  if (outcome.status != 0 || !host.programEnded()) {
+  if (!host.rangeEnded() && (outcome.status != 0 || !host.programEnded())) {
     const std::string message =
         outcome.message.empty() ? "the intro ended with status " + std::to_string(outcome.status)
                                 : outcome.message;

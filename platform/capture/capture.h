@@ -25,6 +25,10 @@ struct CaptureOptions {
 
   VirtualHostOptions host;
   bool localTimeOfDay = false;  // the clock's time of day, read when the run starts
+  // The part of the run recorded, in period time, each end taken to the refresh at or after
+  // it: times in the outputs count from `from`, and the capture is complete at `to`.
+  std::int64_t from = 0;
+  std::int64_t to = PeriodTime::never;
   int scale = 1;
   bool aspect = false;
   Look look = Look::sharp;          // of PNG frames and raw video

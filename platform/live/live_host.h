@@ -14,16 +14,24 @@ namespace vemu {
 
 struct LiveHostOptions {
   std::int64_t tickPhaseNanoseconds = 0;  // as on the virtual host
-  std::optional<TimeOfDay> timeOfDay;     // the local clock's when empty
-  WallClock* clock = nullptr;             // the system's monotonic clock when null
+  // The local clock's, read when the intro first asks, when empty.
+  std::optional<TimeOfDay> timeOfDay;
+  WallClock* clock = nullptr;  // the system's monotonic clock when null
   StepRules steps;
+  double speed = 1;  // how many times as fast as the real clock period time runs
+  // Period time first runs here without the real clock, as a seek does; 0 for none.
+  std::int64_t start = 0;
+  bool paused = false;  // period time stands still as soon as it may (at `start`)
 };
 
 // The host on the real clock. The intro runs in period time, exactly as on the virtual host,
 // and this host keeps period time in step with the real clock, sleeping whenever it is ahead,
 // so that the intro keeps its pace on a busy machine and leaves the processor idle meanwhile.
-// Another thread may ask the intro to stop, which it does at once. Period time 0 is when the
-// host is made: make it right before the intro runs.
+// Another thread may ask the intro to stop, which it does at once, or to go to another moment:
+// a moment ahead it runs to freely, and for one behind it the intro ends and starts again on a
+// new host (restartOptions) that runs freely to it; the intro's state needs no snapshot, since
+// it is the same at the same period time on every run with the same time of day. Period time 0
+// is when the host is made: make it right before the intro runs.
 class LiveHost : public Host, protected PeriodTime {
  public:
   explicit LiveHost(LiveHostOptions options = {});
@@ -49,6 +57,28 @@ class LiveHost : public Host, protected PeriodTime {
   // still again at the first check at or after it.
   void step(std::int64_t nanoseconds);
 
+  // From any thread: period time goes to `periodTime`, at the intro's next check against the
+  // real clock (at once from a standstill). Ahead, it runs there without sleeping and takes up
+  // the pace, or stands still when paused, right after the poll or the operation that reaches
+  // it, as the virtual host samples a refresh; the intro then goes on exactly as on a run
+  // straight through. Behind, the intro ends (with status 0) and restartAt() tells where to.
+  void seek(std::int64_t periodTime);
+  // From any thread: whether a seek asked for has not reached its moment yet, on this host.
+  bool seeking() const;
+  // From any thread: how many times as fast as the real clock period time runs, from the next
+  // check on.
+  void setSpeed(double speed);
+  double speed() const;
+  // From any thread: where the intro is: the moment of a seek under way, else the period time
+  // of its last check against the real clock (within a slice of now, exact in a standstill).
+  std::int64_t position() const;
+
+  // Once the intro has ended: where a seek back asks it to start again (also one asked as it
+  // ended, to a moment it had passed), and the options of the host to play it on: the same time
+  // of day, speed and pause, running freely to there.
+  std::optional<std::int64_t> restartAt() const;
+  LiveHostOptions restartOptions() const;
+
   // Where the intro stands still in a pause, from any thread: the period time, and how many
   // times it has come to stand still so far; nothing while it runs.
   struct Standstill {
@@ -70,10 +100,16 @@ class LiveHost : public Host, protected PeriodTime {
     if (stopRequested_.load(std::memory_order_relaxed)) stopNow();
   }
   [[noreturn]] void stopNow();
-  // Whether period time must stand still now, with the lock on pauseMutex_ held.
+  // Whether period time must stand still now, with the lock on askMutex_ held.
   bool mustStandStill() const;
-  void standStill();
+  // Stands still while paused; whether a seek ended the standstill.
+  bool standStill();
+  // A seek or a change of speed asked from another thread.
+  void takeChanges();
+  void beginSeek(std::int64_t to, std::uint64_t number);
+  void arrive();
 
+  LiveHostOptions options_;
   std::optional<TimeOfDay> timeOfDay_;
   MonotonicClock monotonic_;
   WallClock& clock_;
@@ -83,16 +119,28 @@ class LiveHost : public Host, protected PeriodTime {
   std::atomic<bool> stopRequested_{false};
   std::atomic<int> stopStatus_{0};
 
-  // Pausing, shared with the thread that pauses; read at every check, without the lock.
+  // Pausing, seeking and speed, shared with the thread that asks; read at every check, without
+  // the lock.
   std::atomic<bool> pauseAsked_{false};
-  mutable std::mutex pauseMutex_;
+  std::atomic<bool> changesAsked_{false};
+  mutable std::mutex askMutex_;
   bool paused_ = false;
+  std::optional<std::int64_t> seekAsked_;  // a seek not yet begun
+  std::optional<double> speedAsked_;
+  std::atomic<double> speed_;
+  std::atomic<std::uint64_t> seeksAsked_{0};
+  std::atomic<std::uint64_t> seeksReached_{0};
+  std::atomic<std::int64_t> seekMoment_{0};  // the last seek's
+  std::atomic<std::int64_t> position_{0};
   std::int64_t stepAsked_ = 0;  // a step not yet begun
   bool standing_ = false;
   std::uint64_t standstills_ = 0;
   // The intro's thread only.
   std::int64_t stepUntil_ = -1;  // while stepping, where period time stands still again
   std::int64_t pausedFor_ = 0;
+  std::int64_t seekTo_ = -1;  // while seeking, where period time takes up the pace again
+  std::uint64_t seekNumber_ = 0;
+  std::optional<std::int64_t> restartAt_;
 };
 
 }  // namespace vemu

@@ -6,16 +6,58 @@
 
 namespace vemu {
 
-LiveRunner::LiveRunner(LiveHost& host, Observer* observer)
-    : host_(host), intro_(host, observer), thread_([this] { play(); }) {}
+LiveRunner::LiveRunner(LiveHostOptions options, Observer* observer) : observer_(observer) {
+  begin(options);
+}
+
+void LiveRunner::begin(const LiveHostOptions& options) {
+  host_ = std::make_unique<LiveHost>(options);
+  intro_ = std::make_unique<Intro>(*host_, observer_);
+  ended_.store(false, std::memory_order_relaxed);
+  thread_ = std::thread([this] { play(); });
+}
 
 void LiveRunner::play() {
-  try {
-    outcome_ = intro_.run();
-  } catch (const std::exception& e) {
-    outcome_ = Outcome{failureStatus, e.what()};
-  }
+  Outcome outcome;
+  do {
+    try {
+      outcome = intro_->run();
+    } catch (const std::exception& e) {
+      outcome = Outcome{failureStatus, e.what()};
+    }
+  } while (playAgain());
+  std::lock_guard lock(mutex_);
+  outcome_ = outcome;
   ended_.store(true, std::memory_order_release);  // publishes outcome_
+}
+
+bool LiveRunner::playAgain() {
+  std::lock_guard lock(mutex_);
+  if (stopped_ || !host_->restartAt()) return false;
+  const LiveHostOptions options = host_->restartOptions();
+  replaced_.emplace_back(std::move(intro_), std::move(host_));
+  host_ = std::make_unique<LiveHost>(options);
+  intro_ = std::make_unique<Intro>(*host_, observer_);
+  return true;
+}
+
+const Display* LiveRunner::display() {
+  std::lock_guard lock(mutex_);
+  replaced_.clear();
+  if (onTheWay()) return nullptr;
+  return &intro_->display();
+}
+
+bool LiveRunner::onTheWay() const {
+  // A seek past the end never arrives: the end shows.
+  return host_->seeking() && !ended_.load(std::memory_order_acquire);
+}
+
+bool LiveRunner::snapshot(Display::Frame& frame) const {
+  std::lock_guard lock(mutex_);
+  if (onTheWay()) return false;
+  intro_->display().snapshot(frame);
+  return true;
 }
 
 std::optional<Outcome> LiveRunner::outcome() const {
@@ -25,8 +67,72 @@ std::optional<Outcome> LiveRunner::outcome() const {
 
 void LiveRunner::stop(int status) {
   if (!thread_.joinable()) return;
-  if (!ended_.load(std::memory_order_acquire)) host_.requestStop(status);
+  {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+    if (!ended_.load(std::memory_order_acquire)) host_->requestStop(status);
+  }
   thread_.join();
+}
+
+void LiveRunner::seek(std::int64_t periodTime) {
+  if (ended_.load(std::memory_order_acquire) && !stopped_) {
+    // Over: the thread has gone or is going; play again from the start, to there.
+    thread_.join();
+    LiveHostOptions options = host_->restartOptions();
+    options.start = periodTime;
+    replaced_.clear();
+    intro_.reset();
+    begin(options);
+    return;
+  }
+  std::lock_guard lock(mutex_);
+  host_->seek(periodTime);
+}
+
+bool LiveRunner::seeking() const {
+  std::lock_guard lock(mutex_);
+  return host_->seeking();
+}
+
+void LiveRunner::setPaused(bool paused) {
+  std::lock_guard lock(mutex_);
+  host_->setPaused(paused);
+}
+
+bool LiveRunner::paused() const {
+  std::lock_guard lock(mutex_);
+  return host_->paused();
+}
+
+void LiveRunner::step(std::int64_t nanoseconds) {
+  std::lock_guard lock(mutex_);
+  host_->step(nanoseconds);
+}
+
+void LiveRunner::setSpeed(double speed) {
+  std::lock_guard lock(mutex_);
+  host_->setSpeed(speed);
+}
+
+double LiveRunner::speed() const {
+  std::lock_guard lock(mutex_);
+  return host_->speed();
+}
+
+std::int64_t LiveRunner::position() const {
+  std::lock_guard lock(mutex_);
+  return host_->position();
+}
+
+std::optional<LiveHost::Standstill> LiveRunner::standstill() const {
+  std::lock_guard lock(mutex_);
+  return host_->standstill();
+}
+
+std::int64_t LiveRunner::fallenBehind() const {
+  std::lock_guard lock(mutex_);
+  return host_->steps().fallenBehind();
 }
 
 }  // namespace vemu

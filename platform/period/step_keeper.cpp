@@ -1,5 +1,8 @@
 #include "platform/period/step_keeper.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace vemu {
 
 std::int64_t StepKeeper::keepStep(std::int64_t period) {
@@ -12,7 +15,22 @@ std::int64_t StepKeeper::keepStep(std::int64_t period) {
     origin_ += behind;
     fallenBehind_ += behind;
   }
-  return period + rules_.slice;
+  return period + slice();
+}
+
+void StepKeeper::setSpeed(double speed, std::int64_t period) {
+  rebase(period, deadline(period));
+  speed_ = speed;
+}
+
+std::int64_t StepKeeper::deadline(std::int64_t period) const {
+  // A double holds the nanoseconds of hours exactly; at 1 × the division is exact.
+  return origin_ + std::llround(static_cast<double>(period - base_) / speed_);
+}
+
+std::int64_t StepKeeper::slice() const {
+  return std::max<std::int64_t>(
+      1, std::llround(static_cast<double>(rules_.slice) * std::min(1.0, speed_)));
 }
 
 }  // namespace vemu

@@ -22,7 +22,10 @@ class WallClock {
 struct StepRules {
   // How far period time may run ahead of the real clock before the host sleeps: an eighth of
   // a display refresh, so a picture never shows early by a refresh. Every sleep costs the
-  // processor a wake-up (about 20 µs on a virtual machine), so a shorter slice costs more.
+  // processor a wake-up (about 20 µs on a virtual machine), so a shorter slice costs more. It
+  // counts in whichever is shorter, period or real time: slowed down, a slice still lasts no
+  // more real time; sped up, it still covers no more period time, so a scene's end falls on the
+  // real clock as closely at 4 × as at 1 ×.
   std::int64_t slice = 2'000'000;
   // How far the real clock may run ahead (the thread was descheduled) and still be caught up
   // with by running at full speed; a longer stall shifts the rest of the timeline instead.
@@ -32,11 +35,12 @@ struct StepRules {
 // Keeps period time in step with a real clock, the way an emulator paces its guest: period
 // time runs in short slices and the host sleeps between them until the real clock has caught
 // up. Every deadline is absolute, counted from the keeper's making, where period time 0 falls,
-// so nothing drifts over thousands of slices.
+// so nothing drifts over thousands of slices. Period time may follow the real clock faster or
+// slower than it goes (the speed); the intro never knows.
 class StepKeeper {
  public:
-  explicit StepKeeper(WallClock& clock, StepRules rules = {})
-      : clock_(clock), rules_(rules), origin_(clock.now()) {}
+  explicit StepKeeper(WallClock& clock, StepRules rules = {}, double speed = 1)
+      : clock_(clock), rules_(rules), origin_(clock.now()), speed_(speed) {}
 
   // Period time has reached `period`. Sleeps while it is ahead of the real clock, or moves the
   // timeline when the real clock is too far ahead. Returns the period time of the next check.
@@ -46,6 +50,15 @@ class StepKeeper {
   // still that long (a pause).
   void moveTimeline(std::int64_t nanoseconds) { origin_ += nanoseconds; }
 
+  // Period time `period`, reached just now, falls at this moment of the real clock: where a run
+  // that went on without the clock (a seek) takes up the pace again.
+  void placeNow(std::int64_t period) { rebase(period, clock_.now()); }
+
+  // From period time `period` on, which keeps its place on the real clock, period time runs
+  // `speed` times as fast as the real clock.
+  void setSpeed(double speed, std::int64_t period);
+  double speed() const { return speed_; }
+
   // The real time by which stalls longer than the catch-up limit have moved the timeline: how
   // far the run has fallen behind nominal time.
   std::int64_t fallenBehind() const { return fallenBehind_; }
@@ -53,11 +66,19 @@ class StepKeeper {
 
  private:
   // Where period time `period` falls on the real clock.
-  std::int64_t deadline(std::int64_t period) const { return origin_ + period; }
+  std::int64_t deadline(std::int64_t period) const;
+  // The timeline goes on from period time `period` at real time `wall`.
+  void rebase(std::int64_t period, std::int64_t wall) {
+    origin_ = wall;
+    base_ = period;
+  }
+  std::int64_t slice() const;
 
   WallClock& clock_;
   StepRules rules_;
-  std::int64_t origin_;
+  std::int64_t origin_;  // where period time base_ falls on the real clock
+  std::int64_t base_ = 0;
+  double speed_;
   std::int64_t fallenBehind_ = 0;
 };
 

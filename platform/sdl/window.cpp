@@ -144,8 +144,18 @@ bool isCloseRequest(const SDL_Event& event) {
          (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE);
 }
 
-// The player's request a key press makes, if any; a held key asks once.
+// The player's request a key press makes, if any; a held key asks once, but for the arrows.
 std::optional<Request> keyRequest(const SDL_KeyboardEvent& key) {
+  const bool shift = key.keysym.mod & KMOD_SHIFT;
+  // Held, the arrows go on seeking, as in other players.
+  switch (key.keysym.sym) {
+    case SDLK_LEFT:
+      return shift ? Request::tenSecondsBack : Request::secondBack;
+    case SDLK_RIGHT:
+      return shift ? Request::tenSecondsOn : Request::secondOn;
+    default:
+      break;
+  }
   if (key.repeat) return std::nullopt;
   switch (key.keysym.sym) {
     case SDLK_ESCAPE:
@@ -157,10 +167,24 @@ std::optional<Request> keyRequest(const SDL_KeyboardEvent& key) {
     case SDLK_PERIOD:
     case SDLK_KP_PERIOD:
       return Request::step;
+    case SDLK_COMMA:
+      return Request::stepBack;
     case SDLK_F12:
       return key.keysym.mod & KMOD_SHIFT ? Request::shownScreenshot : Request::screenshot;
     case SDLK_c:
       return Request::look;
+    case SDLK_PAGEUP:
+      return Request::previousScene;
+    case SDLK_PAGEDOWN:
+      return Request::nextScene;
+    case SDLK_HOME:
+      return Request::start;
+    case SDLK_LEFTBRACKET:
+      return Request::slower;
+    case SDLK_RIGHTBRACKET:
+      return Request::faster;
+    case SDLK_l:
+      return Request::loop;
     default:
       return std::nullopt;
   }
@@ -282,6 +306,7 @@ std::vector<Request> SdlWindow::handleEvents() {
       lookTexture_.reset();
       createFrameTexture();
       shown_.forget();
+      message_.forget();
     }
   }
   throwIfLost();
@@ -376,13 +401,23 @@ Size SdlWindow::scaledPicture(Rect picture) const {
 }
 
 void SdlWindow::present(const Display& display) {
-  const Rect place = currentPicture();
   feed_.refresh(display, std::chrono::nanoseconds(Clock::now() - opened_).count());
-  if (!shown_.change(feed_, place)) {
+  show();
+}
+
+void SdlWindow::presentShown() {
+  show();
+}
+
+void SdlWindow::show() {
+  const Rect place = currentPicture();
+  const bool messageChanged = message_.changed();
+  if (!shown_.change(feed_, place) && !messageChanged) {
     std::this_thread::sleep_until(pacer_.frameSkipped(Clock::now()));
     return;
   }
   drawPicture(feed_.picture(), place);
+  message_.draw(renderer_.get(), place);
   SDL_RenderPresent(renderer_.get());
   throwIfLost();
   if (const auto deadline = pacer_.frameShown(Clock::now())) {

@@ -11,6 +11,7 @@
 #include "platform/picture/layout.h"
 #include "platform/picture/picture_feed.h"
 #include "platform/sdl/frame.h"
+#include "platform/sdl/message_layer.h"
 #include "platform/sdl/pacer.h"
 #include "platform/sdl/x11_fullscreen.h"
 #include "platform/sdl/x11_watch.h"
@@ -28,9 +29,20 @@ enum class Request {
   quit,             // the window closed, Esc or Q
   pause,            // Space or P: pause or resume
   step,             // "." (full stop): one refresh on while paused
+  stepBack,         // "," (comma): one refresh back while paused
   screenshot,       // F12: the picture's exact pixels
   shownScreenshot,  // Shift+F12: what the window shows
   look,             // C: the other look
+  secondBack,       // Left
+  secondOn,         // Right
+  tenSecondsBack,   // Shift+Left
+  tenSecondsOn,     // Shift+Right
+  previousScene,    // Page Up: the start of this scene, or of the one before
+  nextScene,        // Page Down: the start of the next scene
+  start,            // Home
+  slower,           // [
+  faster,           // ]
+  loop,             // L: loop on or off
 };
 
 // What the window shows, at its size: RGB bytes row by row.
@@ -71,12 +83,18 @@ class SdlWindow {
   std::vector<Request> handleEvents();
 
   void setTitle(const std::string& title);
+  // A message over the picture from the next refresh on, until another replaces it; empty for
+  // none. It is drawn onto the window, never into the picture.
+  void setMessage(const std::string& message) { message_.set(message); }
   void setFullscreen(bool fullscreen);
 
   // Shows what `display` shows now, the graphics picture or the text screen with its cursor
   // as it blinks in the window, and waits for the next refresh. Throws WindowLost when the
   // window is gone.
   void present(const Display& display);
+  // Shows again what the last present showed, with the message, and waits for the next
+  // refresh: for when there is nothing new to take, as while the intro seeks.
+  void presentShown();
   // The picture the last present showed.
   const Picture& picture() const { return feed_.picture(); }
 
@@ -119,6 +137,7 @@ class SdlWindow {
   Size scaledPicture(Rect picture) const;
   void throwIfLost() const;
   Size outputSize() const;
+  void show();
   void drawPicture(const Picture& shown, Rect picture);
   void drawLook(const Picture& shown, Rect picture);
   void drawScaledOnCpu(const Picture& shown, Rect picture);
@@ -150,6 +169,7 @@ class SdlWindow {
   FramePacer pacer_{false};
   PictureFeed feed_;
   ShownPicture shown_;
+  MessageLayer message_;
   Clock::time_point opened_ = Clock::now();
   X11Fullscreen x11Fullscreen_;
 };

@@ -6,7 +6,7 @@ VirtualHost::VirtualHost(VirtualHostOptions options)
     : PeriodTime(options.tickPhaseNanoseconds), options_(options) {}
 
 std::int64_t VirtualHost::refreshTime(std::int64_t k) const {
-  return k * 1'000'000'000LL / options_.refreshHz;
+  return vemu::refreshTime(k, options_.refreshHz);
 }
 
 TimeOfDay VirtualHost::timeOfDay() {

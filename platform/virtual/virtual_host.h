@@ -13,7 +13,7 @@ struct VirtualHostOptions {
   // moment of the start does not count.
   std::int64_t tickPhaseNanoseconds = 0;
   TimeOfDay timeOfDay = nominalTimeOfDay;  // what the clock of the day reads, always
-  int refreshHz = 60;
+  int refreshHz = displayRefreshHz;
 };
 
 // A host without threads or window: period time is all there is, and it advances only when the

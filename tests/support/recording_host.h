@@ -29,6 +29,24 @@ enum class Scene {
   creditsAndClosingLine,
 };
 
+// A screen operation as one line of text: its name, arguments and text.
+inline std::string describe(const Operation& op) {
+  std::ostringstream line;
+  line << op.name << '(';
+  for (int i = 0; i < op.argCount; ++i) {
+    const double a = op.args[static_cast<std::size_t>(i)];
+    if (i) line << ',';
+    if (std::isnan(a)) {
+      line << '-';
+    } else {
+      line << a;
+    }
+  }
+  if (!op.text.empty()) line << '"' << op.text << '"';
+  line << ')';
+  return line.str();
+}
+
 // A host that lists every screen operation and scene end as a line of text, the iterations of
 // every wait, and keeps all pages as they are at the end of each scene.
 // Run the intro with the host as its observer too: Intro intro(host, &host).
@@ -42,20 +60,7 @@ class Recording : public Base, public Observer {
 
   void operation(const Operation& op) override {
     if (onOperation) onOperation(op);
-    std::ostringstream line;
-    line << op.name << '(';
-    for (int i = 0; i < op.argCount; ++i) {
-      const double a = op.args[static_cast<std::size_t>(i)];
-      if (i) line << ',';
-      if (std::isnan(a)) {
-        line << '-';
-      } else {
-        line << a;
-      }
-    }
-    if (!op.text.empty()) line << '"' << op.text << '"';
-    line << ')';
-    log.push_back(line.str());
+    log.push_back(describe(op));
   }
   void waitStarts(const Screen&, float, std::uint64_t iterations) override {
     waits.push_back(iterations);

@@ -5,14 +5,16 @@
 // real font, pausing and resuming from the keyboard and by hiding the tab with period time
 // standing still, the screenshot the page downloads against the virtual host's picture of the
 // same period time, the end with status 0, playing again, fullscreen, and a fatal error's
-// message.
+// message; going to moments (#t=, the timeline, the end's card) and the page embedded in
+// another origin's.
 //
 //   node page_test.mjs --site DIR --reference PATH
 //
 // Exits 0 when every check passes, 1 on a failure and 77 (skipped) when the web build,
 // Chromium or playwright-core is missing.
 import { execFileSync } from "node:child_process";
-import { readFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import path from "node:path";
 import { inflateSync } from "node:zlib";
 
@@ -540,13 +542,113 @@ async function fullscreen(check, browser, url) {
   await page.close();
 }
 
+// --- moments ----------------------------------------------------------------------------------
+
+const position = (page) => page.evaluate(() => window.vemuPage.position());
+const addressMoment = (page) => Number(new URL(page.url()).hash.replace("#t=", ""));
+
+// Waits (five seconds at most) until the intro stands still, paused, at a seek's moment.
+async function standingAt(page) {
+  for (let i = 0; i < 100; ++i) {
+    const t = await periodTime(page);
+    await page.waitForTimeout(50);
+    if ((await page.evaluate(() => window.vemuPage.standing())) && t === (await periodTime(page))) {
+      return t;
+    }
+  }
+  return null;
+}
+
+async function screenshotAt(check, page, what) {
+  const standstill = await standingAt(page);
+  if (!check(standstill !== null, `${what}: the intro stands still`)) return null;
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click("#screenshot")]);
+  checkScreenshot(check, await download.path(), standstill, logicalPixels(await readCanvas(page)));
+  return standstill;
+}
+
+// #t= starts there, a click on the timeline goes where it points, and each shows the virtual
+// host's picture of that moment; the address follows; the end shows its card, and Enter plays
+// again.
+async function moments(check, browser, url) {
+  const page = await browser.newPage({ viewport: VIEWPORT, acceptDownloads: true });
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  // At the virtual host's time of day, whose pictures the screenshots are compared with.
+  await page.goto(`${url}?time-of-day=12:00:00.00#t=46.5`);
+  await page.waitForFunction(() => window.vemuPage.position() > 0, null, { timeout: 10_000 });
+  await page.keyboard.press("Space");
+  const started = await screenshotAt(check, page, "#t=46.5");
+  check(started >= 46.5e9 && started < 48e9, `#t=46.5 starts at 46.5 s (standing at ${started / 1e9} s)`);
+
+  await page.waitForFunction(() => window.vemuPage.timelineSeconds() > 0, null, { timeout: 10_000 });
+  const total = await page.evaluate(() => window.vemuPage.timelineSeconds());
+  const box = await page.locator("#timeline").boundingBox();
+  await page.mouse.click(box.x + box.width * 0.25, box.y + box.height / 2);
+  const clicked = await screenshotAt(check, page, "a click on the timeline");
+  check(Math.abs(clicked / 1e9 - total * 0.25) < 0.1,
+    `the click a quarter along goes to ${(total * 0.25).toFixed(3)} s (standing at ${clicked / 1e9} s)`);
+  check(Math.abs(addressMoment(page) - clicked / 1e9) < 0.002, `the address follows: ${page.url()}`);
+
+  await page.mouse.click(box.x + box.width - 1, box.y + box.height / 2);
+  await page.keyboard.press("Space");
+  await page.waitForFunction(() => document.getElementById("status").dataset.state === "ended", null,
+    { timeout: 10_000 });
+  const card = await page.evaluate(() => {
+    const c = document.getElementById("card");
+    return { hidden: c.hidden, text: c.textContent, covers: c.getBoundingClientRect().height };
+  });
+  check(!card.hidden && card.text === "The end \u2014 Play again (Enter)" && card.covers > 300,
+    `the end shows its card over the picture: ${JSON.stringify(card)}`);
+  await page.keyboard.press("Enter");
+  check((await statusOf(page)).state === "playing" && (await page.isHidden("#card")),
+    "Enter plays again, the card gone");
+  check(errors.length === 0, `no page errors${errors.length ? `: ${errors.join("; ")}` : ""}`);
+  await page.close();
+}
+
+// The snippet of docs/web.md on a page of another origin (another port): after one click into the
+// frame its keys work, and the keys that scroll leave the embedding page where it is.
+async function embedded(check, browser, url, kind) {
+  if (kind !== "plain") return;
+  const readme = readFileSync(path.join(sourceRoot, "docs", "web.md"), "utf8");
+  const snippet = readme.match(/<iframe[^>]*><\/iframe>/)?.[0];
+  if (!check(snippet !== undefined, "docs/web.md has an iframe snippet")) return;
+  const folder = mkdtempSync(path.join(tmpdir(), "vemu-embed-"));
+  const frameUrl = snippet.match(/src="([^"]*)"/)[1].replace(/^https?:\/\/[^/]+\/[^#?]*/, url);
+  writeFileSync(path.join(folder, "index.html"), `<!doctype html><body style="height:4000px">
+    <p>Another site</p>${snippet.replace(/src="[^"]*"/, `src="${frameUrl}"`)}</body>`);
+  const other = await startServer(folder, "plain");
+  const page = await browser.newPage({ viewport: VIEWPORT });
+  try {
+    check(new URL(other.url).origin !== new URL(url).origin, `a second origin: ${other.url}`);
+    await page.goto(other.url);
+    const frame = page.frameLocator("iframe");
+    await frame.locator("#picture").waitFor();
+    const inner = page.frames().find((f) => f !== page.mainFrame());
+    await inner.waitForFunction(() => window.vemuPage.position() > 0, null, { timeout: 10_000 });
+    await frame.locator("#picture").click();
+    const before = await position(inner);
+    for (const key of ["PageDown", "ArrowDown", "Space", "ArrowRight"]) await page.keyboard.press(key);
+    await page.waitForTimeout(300);
+    const after = await position(inner);
+    check(after > before + 1e9, `PageDown and Right in the frame go on (${before / 1e9} s to ${after / 1e9} s)`);
+    check((await statusOf(inner)).state === "paused", "Space in the frame pauses");
+    check((await page.evaluate(() => window.scrollY)) === 0, "the embedding page has not scrolled");
+  } finally {
+    await page.close();
+    other.stop();
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
 // Every case on the page from one kind of server, in a browser of its own.
 async function fromServer(kind) {
   const check = checker(kind);
   const server = await startServer(opts.site, kind);
   const browser = await launchChromium();
   try {
-    for (const run of [isolation, licence, fatalError, fullscreen, playToEnd]) {
+    for (const run of [isolation, licence, fatalError, fullscreen, moments, embedded, playToEnd]) {
       console.log(`== [${kind}] ${run.name}`);
       await run(check, browser, server.url, kind).catch((e) => check(false, `${run.name}: ${e.message.split("\n")[0]}`));
     }

@@ -345,6 +345,9 @@ TEST(OptionsTest, RefusesWhatItCannotDo) {
       {{"--gif", "./out", "--raw", "out"}, "two outputs"},
       {{"--stills", "d", "--scene-pages", "d/"}, "two outputs"},
       {{"--help", "--what"}, "unknown option --what"},
+      {{"--from", "nowhere"}, "--from needs seconds, m:ss.fff or a scene's name, not 'nowhere'"},
+      {{"--to", "-3"}, "--to needs"},
+      {{"--from", "0:50", "--to", "greetings"}, "--to must come after --from"},
   };
   for (const auto& c : cases) {
     const auto parsed = parseArguments(c.args);
@@ -354,6 +357,11 @@ TEST(OptionsTest, RefusesWhatItCannotDo) {
   }
   EXPECT_EQ(parseArguments({"--refresh-hz", "1000", "--raw", "-"}).action,
             ParsedArguments::Action::capture);
+  // A part of the run: from seconds or minutes and seconds to a scene's start.
+  const auto part = parseArguments({"--from", "0:46.5", "--to=rotating-cube"});
+  ASSERT_EQ(part.action, ParsedArguments::Action::capture) << part.error;
+  EXPECT_EQ(part.options.from, 46'500'000'000);
+  EXPECT_EQ(part.options.to, 51'980'648'000);
 }
 
 // One rule for every option: a value after the name or after "=", never empty and never the

@@ -7,6 +7,7 @@ GROUP: outputs | scaled | look | repeat | cli | stop | paths | flash
 """
 import argparse
 import json
+import math
 import os
 import pty
 import re
@@ -887,6 +888,43 @@ def load_end(work):
     return str(end)
 
 
+def group_range(work):
+    """--from and --to record a part of the run: the whole run's frames within it, cut at its
+    ends and timed from its start, and the scenes that end within it."""
+    capture_ok(["--png-frames", "whole", "--scene-pages", "whole-pages"], work)
+    whole = load(os.path.join(work, "whole", "frames.json"))
+    scenes = load(os.path.join(work, "whole-pages", "scenes.json"))
+    cube = next(s for s in scenes if s["scene"] == "greetings")["time"]  # the cube's start
+    # Both ends at refreshes: 46.5 s is one, the cube's start goes to the next.
+    start, end = 46.5, math.ceil(cube * 60 - 1e-6) / 60
+    capture_ok(["--from", "46.5", "--to", "rotating-cube", "--png-frames", "part",
+                "--scene-pages", "part-pages", "--gif", "part.gif"], work)
+    part = load(os.path.join(work, "part", "frames.json"))
+    expected = [f for f in whole if f["start"] + f["duration"] > start + 1e-9 and
+                f["start"] < end - 1e-9]
+    if check(len(part) == len(expected), f"the part has {len(part)} frames, the whole run "
+             f"{len(expected)} between {start} and {end:.4f} s"):
+        for got, want in zip(part, expected):
+            want_start = max(want["start"], start) - start
+            want_end = min(want["start"] + want["duration"], end) - start
+            if not check(abs(got["start"] - want_start) < 1e-6 and
+                         abs(got["start"] + got["duration"] - want_end) < 1e-6,
+                         f"{got['file']} at {got['start']} s for {got['duration']} s, expected "
+                         f"{want_start} s for {want_end - want_start} s"):
+                break
+            with open(os.path.join(work, "part", got["file"]), "rb") as a, \
+                    open(os.path.join(work, "whole", want["file"]), "rb") as b:
+                if not check(a.read() == b.read(), f"{got['file']} is not {want['file']}"):
+                    break
+    ends = load(os.path.join(work, "part-pages", "scenes.json"))
+    check([(e["scene"], round(e["time"], 6)) for e in ends] ==
+          [("greetings", round(cube - start, 6))],
+          f"the part's scene ends: {[(e['scene'], e['time']) for e in ends]}")
+    delays = sum(gif_info(os.path.join(work, "part.gif"))["delays"]) / 100
+    check(abs(delays - (end - start)) < 0.011,
+          f"the part's GIF lasts {delays} s, not {end - start:.3f} s")
+
+
 def group_flash(work):
     capture_ok(["--flash-report", "flashes.json"], work)
     report = load(os.path.join(work, "flashes.json"))
@@ -907,7 +945,7 @@ def group_flash(work):
 
 GROUPS = {"outputs": group_outputs, "scaled": group_scaled, "look": group_look,
           "repeat": group_repeat, "cli": group_cli, "stop": group_stop, "paths": group_paths,
-          "flash": group_flash}
+          "flash": group_flash, "range": group_range}
 
 
 def main():

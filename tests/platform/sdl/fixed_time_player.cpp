@@ -14,8 +14,8 @@ int main(int argc, char** argv) {
     if (const auto named = vemu::lookNamed(argv[2])) look = *named;
   }
   vemu::catchStopSignals();
-  vemu::LiveHostOptions options;
-  options.timeOfDay = vemu::nominalTimeOfDay;
+  vemu::PlayOptions options;
+  options.host.timeOfDay = vemu::nominalTimeOfDay;
   try {
     vemu::SdlWindow window(look);
     return vemu::playInWindow(window, options);

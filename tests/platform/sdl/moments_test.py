@@ -88,6 +88,17 @@ def wait_for_title_with(screen, window, part, timeout=3):
     return None
 
 
+def capture_when(screen, window, settled, timeout=5):
+    """The window read back once `settled` holds of it, or as it is when the time is up: a
+    message over the picture goes after about two seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        shown = wt.capture(screen, window)
+        if settled(shown) or time.monotonic() >= deadline:
+            return shown
+        time.sleep(0.05)
+
+
 def check_crt(screen, window, folder, reference, name, pixels):
     """Paused at a moment: the crt look, its screenshot and the way back to sharp pixels."""
     wt.check(wait_for_title_with(screen, window, "paused") is not None, f"{name}: Space pauses")
@@ -96,6 +107,8 @@ def check_crt(screen, window, folder, reference, name, pixels):
              f"{name}: C tells of the crt look")
     shown = wt.capture(screen, window)
     expected = crt_window(reference, pixels, shown.width, shown.height)
+    # The message that tells of the look shows over the picture for a while: wait for it to go.
+    shown = capture_when(screen, window, lambda c: differing_pixels(c.data, expected) == 0)
     count = differing_pixels(shown.data, expected)
     wt.check(count == 0, f"{name}: the window in the crt look at {shown.width} x {shown.height} is "
              f"the reference render ({count} pixels differ)")
@@ -116,7 +129,9 @@ def check_crt(screen, window, folder, reference, name, pixels):
     wt.press(screen, window, "c")
     wt.check(wait_for_title_with(screen, window, "look: sharp") is not None,
              f"{name}: C again tells of sharp pixels")
-    count, detail = wt.describe_differences(wt.logical_pixels(wt.capture(screen, window)), pixels)
+    sharp = capture_when(screen, window,
+                         lambda c: wt.describe_differences(wt.logical_pixels(c), pixels)[0] == 0)
+    count, detail = wt.describe_differences(wt.logical_pixels(sharp), pixels)
     wt.check(count == 0, f"{name}: back in sharp pixels the window shows the frame"
              + (f"; {count} pixels differ:\n{detail}" if count else ""))
 
@@ -182,13 +197,13 @@ def main():
                 window = wt.current_window(screen, run, name)
                 if window is None:
                     break
-                # At the last moment the intro pauses first, for the crt look's checks after.
+                # The window first: F12's message over the picture would be read back with it.
+                # At the last moment the intro then pauses, for the crt look's checks after.
                 last = number == len(expected)
+                shown = wt.logical_pixels(wt.capture(screen, window))
                 if last:
                     wt.x_tool(screen, "xdotool", "key", "space")
-                # The key first: the window is read back well within the still either way.
                 wt.x_tool(screen, "xdotool", "key", "F12")
-                shown = wt.logical_pixels(wt.capture(screen, window))
                 count, detail = wt.describe_differences(shown, pixels)
                 wt.check(count == 0, f"{name} at {moment} s shows {frame['file']}"
                          + (f"; {count} pixels differ:\n{detail}" if count else ""))

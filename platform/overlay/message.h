@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/picture/picture.h"
+
+namespace vemu {
+
+// A message as a presenter lays it over the picture: a dark, slightly translucent panel with an
+// amber edge and the text in warm white, in the program's 8 x 8 font enlarged `scale` times.
+// Its colours lie outside the 16 of the picture, so that it never reads as part of it.
+struct MessageImage {
+  Size size;
+  std::vector<std::uint32_t> argb;  // 0xAARRGGBB, not premultiplied, row by row
+};
+
+// Characters are code page 437; the text is one line.
+MessageImage drawMessage(std::string_view text, int scale);
+
+// The enlargement that suits a picture of this height: the text about a 30th of it.
+int messageScale(int pictureHeight);
+
+// Where a message of this size goes: near the picture's lower left corner.
+Rect messagePlace(Rect picture, Size message, int scale);
+
+}  // namespace vemu

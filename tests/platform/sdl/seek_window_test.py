@@ -1,0 +1,162 @@
+#!/usr/bin/env python3
+"""Goes to moments in the window and checks each against the frame vemu-capture records for it:
+vemu --start 46.5 --paused, then Page Down (the next scene's start) and "," (one refresh back).
+The message Page Down puts over the picture shows, leaves no trace in a screenshot (F12) taken
+while it shows, and goes after about two seconds.
+
+    seek_window_test.py --vemu PATH --capture PATH --reference PATH
+
+Exits 0 when every check passes, 1 on a failure and 77 (skipped) when a tool it needs is missing.
+"""
+
+import argparse
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import window_test as wt  # noqa: E402  (the X server, the window and reading it back)
+
+START = 46.5  # a greeting's one-second wait
+# Where the message goes: the picture's lower left corner, well inside this.
+MESSAGE_AREA = (0, 140, 240, 200)
+
+
+def refresh_from(seconds):
+    """The first refresh at or after `seconds`, as the player rounds moments: k * 10^9 // 60."""
+    ns = round(seconds * 1e9)
+    k = ns * 60 // 10**9
+    while k * 10**9 // 60 < ns:
+        k += 1
+    return k
+
+
+def refresh_seconds(k):
+    return (k * 10**9 // 60) / 1e9
+
+
+def recorded_frames(capture, folder):
+    subprocess.run([capture, "--png-frames", folder], check=True, timeout=120)
+    with open(os.path.join(folder, "frames.json")) as manifest:
+        return json.load(manifest)
+
+
+def frame_pixels(folder, frames, seconds):
+    """The recorded frame on show at `seconds` (a refresh), as rows of colours."""
+    frame = next(f for f in frames if f["start"] <= seconds + 1e-6 < f["start"] + f["duration"])
+    ppm = subprocess.run(["convert", os.path.join(folder, frame["file"]), "ppm:-"],
+                         capture_output=True, check=True, timeout=10).stdout
+    picture = wt.read_ppm(ppm)
+    return frame["file"], [[picture.at(x, y) for x in range(wt.WIDTH)] for y in range(wt.HEIGHT)]
+
+
+def differences(shown, expected):
+    return [(x, y) for y in range(wt.HEIGHT) for x in range(wt.WIDTH)
+            if shown[y][x] != expected[y][x]]
+
+
+def in_message_area(points):
+    left, top, right, bottom = MESSAGE_AREA
+    return all(left <= x < right and top <= y < bottom for x, y in points)
+
+
+def watch(screen, window, expected, timeout, with_message=False):
+    """Reads the window back until it shows `expected`, or with `with_message` that with a
+    message over its corner (differences there only): whether it did."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        diff = differences(wt.logical_pixels(wt.capture(screen, window)), expected)
+        if not diff and not with_message:
+            return True
+        if diff and with_message and in_message_area(diff):
+            return True
+    return False
+
+
+PAUSED = "VEMU \u2013 paused"  # the title all along: the run starts paused
+
+
+def paused_window(screen, run, what, timeout=10):
+    """The paused program's window, found anew right before acting on it; None (a failed
+    check) when it is not there."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline and run.process.poll() is None:
+        window = wt.find_window(screen, PAUSED)
+        if window:
+            return window
+        time.sleep(0.02)
+    wt.check(False, f"{what}: the paused window is there (status {run.process.poll()})")
+    return None
+
+
+def greetings_end(reference):
+    lines = subprocess.run([reference, "scenes"], capture_output=True, text=True, check=True,
+                           timeout=60).stdout.split("\n")
+    return float(next(line.split()[1] for line in lines if line.startswith("greetings ")))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--vemu", required=True)
+    parser.add_argument("--capture", required=True)
+    parser.add_argument("--reference", required=True)
+    args = parser.parse_args()
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
+    missing = [tool for tool in ("Xvfb", "xwd", "xwininfo", "convert", "xdotool")
+               if shutil.which(tool) is None]
+    if missing:
+        print("skipped: missing " + ", ".join(missing))
+        return wt.SKIPPED
+
+    with tempfile.TemporaryDirectory() as folder:
+        frames = recorded_frames(args.capture, os.path.join(folder, "frames"))
+        frames_folder = os.path.join(folder, "frames")
+        start = refresh_seconds(refresh_from(START))
+        next_scene = refresh_from(greetings_end(args.reference))
+        moments = [("--start 46.5", start),
+                   ("Page Down", refresh_seconds(next_scene)),
+                   ("','", refresh_seconds(next_scene - 1))]
+        expected = {name: frame_pixels(frames_folder, frames, t) for name, t in moments}
+
+        screen = wt.VirtualScreen()
+        try:
+            screen.start()
+            run = screen.run(args.vemu, "--time-of-day", "12:00:00.00", "--start", str(START),
+                             "--paused", "--screenshot-dir", folder, cwd=folder)
+            for number, (name, moment) in enumerate(moments):
+                window = paused_window(screen, run, name)
+                if window is None:
+                    break
+                file, pixels = expected[name]
+                if number == 1:
+                    wt.press(screen, window, "Next")
+                    # The moment's picture with the message over it; a screenshot now has the
+                    # picture alone.
+                    message = watch(screen, window, pixels, timeout=10, with_message=True)
+                    wt.check(message, "Page Down: a message shows over the picture's corner")
+                    wt.press(screen, window, "F12")
+                elif number == 2:
+                    wt.press(screen, window, "comma")
+                # The message, if any, gone after its two seconds.
+                shown = watch(screen, window, pixels, timeout=10)
+                wt.check(shown, f"{name}: the window shows {file}, the frame at {moment:.4f} s")
+                if number == 1:
+                    wt.check_screenshot(os.path.join(folder, "vemu-0001.png"), pixels,
+                                        "F12 with the message on show: the frame alone")
+            wt.press(screen, window, "Escape")
+            run.wait(10)
+        finally:
+            screen.stop()
+    if wt.failures:
+        print(f"{len(wt.failures)} checks failed")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
