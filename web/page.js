@@ -98,10 +98,13 @@
   // The picture in its look as the module draws it, at the canvas's size as the window has it
   // (4:3, letterboxed); only the part drawn again goes on the canvas.
   let lookImage = null;
+  // Where the picture went on the canvas, for the messages over it.
+  let shownPlace = null;
   function drawPicture(module, whole) {
     const at = module._vemu_look_draw(canvas.width, canvas.height, look === "crt" ? 1 : 0) >> 2;
     const [x, y, width, height, dx, dy, dw, dh] = module.HEAPF32.subarray(at, at + 8);
     if (width <= 0 || height <= 0) return;
+    shownPlace = { x, y, width, height };
     if (!lookImage || lookImage.width !== width || lookImage.height !== height) {
       lookImage = new ImageData(width, height);
       whole = true;
@@ -120,7 +123,7 @@
 
   function present(module, openedAt, now) {
     fitCanvas(canvas);
-    if (fitCanvas(overlay)) drawMessage(module, shownMessage);
+    const overlayResized = fitCanvas(overlay);
     showPosition(module);
     const key = `${canvas.width}x${canvas.height} ${look}`;
     // A paused picture stands still, the text screen's cursor with it, and costs nothing to
@@ -133,6 +136,8 @@
     if (key === shownKey && !module._vemu_frame_changed()) return;
     drawPicture(module, key !== shownKey);
     shownKey = key;
+    // The message goes where the picture now is.
+    if (overlayResized) drawMessage(module, shownMessage);
   }
 
   // --- messages over the picture -------------------------------------------------------------------
@@ -155,8 +160,8 @@
     fitCanvas(overlay);
     const context2d = overlay.getContext("2d");
     context2d.clearRect(0, 0, overlay.width, overlay.height);
-    if (!text) return;
-    const place = layout(module).picture;
+    if (!text || !shownPlace) return;
+    const place = shownPlace;
     putText(module, text);
     const at = module._vemu_message_image(place.height);
     const [width, height, dx, dy] = module.HEAP32.subarray(at >> 2, (at >> 2) + 4);

@@ -575,7 +575,7 @@ async function moments(check, browser, url) {
   const errors = [];
   page.on("pageerror", (e) => errors.push(e.message));
   // At the virtual host's time of day, whose pictures the screenshots are compared with.
-  await page.goto(`${url}?time-of-day=12:00:00.00#t=46.5`);
+  await page.goto(`${url}?time-of-day=12:00:00.00&look=sharp#t=46.5`);
   await page.waitForFunction(() => window.vemuPage.position() > 0, null, { timeout: 10_000 });
   await page.keyboard.press("Space");
   const started = await screenshotAt(check, page, "#t=46.5");
