@@ -198,11 +198,16 @@ def main():
                 if window is None:
                     break
                 # The window first: F12's message over the picture would be read back with it.
-                # At the last moment the intro then pauses, for the crt look's checks after.
+                # At the last moment the intro pauses first, for the crt look's checks after,
+                # and the window is read once the message that tells of the pause has gone.
                 last = number == len(expected)
-                shown = wt.logical_pixels(wt.capture(screen, window))
                 if last:
                     wt.x_tool(screen, "xdotool", "key", "space")
+                    shown = wt.logical_pixels(capture_when(
+                        screen, window,
+                        lambda c: wt.describe_differences(wt.logical_pixels(c), pixels)[0] == 0))
+                else:
+                    shown = wt.logical_pixels(wt.capture(screen, window))
                 wt.x_tool(screen, "xdotool", "key", "F12")
                 count, detail = wt.describe_differences(shown, pixels)
                 wt.check(count == 0, f"{name} at {moment} s shows {frame['file']}"
