@@ -91,11 +91,13 @@ void describe(CommandLine& line, ParsedArguments& result) {
                 o.localTimeOfDay = value == "now";
                 return o.localTimeOfDay || parseTimeOfDay(value, o.host.timeOfDay);
               });
-  for (auto [name, text] : {std::pair{"--from", &result.from}, std::pair{"--to", &result.to}}) {
-    line.option(name, "seconds, m:ss.fff or a scene's name", [text](const std::string& value) {
-      *text = value;
-      return true;
-    });
+  for (const auto& range : {std::pair{"--from", &result.from}, std::pair{"--to", &result.to}}) {
+    std::string* text = range.second;
+    line.option(range.first, "seconds, m:ss.fff or a scene's name",
+                [text](const std::string& value) {
+                  *text = value;
+                  return true;
+                });
   }
   number(line, "--poll-ns", o.host.pollNanoseconds, std::int64_t{1}, maxPollNanoseconds,
          " of nanoseconds");
