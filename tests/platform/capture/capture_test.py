@@ -779,10 +779,17 @@ def check_all_or_nothing(work):
         f.write("older\n")
     p = subprocess.Popen([CAPTURE, "--poll-ns", "20", "--gif", "x.gif", "--stills", "s"], cwd=out,
                          stderr=subprocess.PIPE)
-    # Once the stills are staged beside their directory, the run is under way.
+    # Once a still is in the staged directory, the run is under way: every check made before
+    # it has passed, and only the one before the outputs go in place is left.
+    def still_written():
+        try:
+            staged = [n for n in os.listdir(out) if n.startswith(".s.tmp-")]
+            return any(os.listdir(os.path.join(out, n)) for n in staged)
+        except FileNotFoundError:  # the run has just put its outputs in place
+            return True
+
     deadline = time.monotonic() + 60
-    while p.poll() is None and time.monotonic() < deadline and \
-            not any(n.startswith(".s.tmp-") for n in os.listdir(out)):
+    while p.poll() is None and time.monotonic() < deadline and not still_written():
         time.sleep(0.01)
     check(p.poll() is None, "the slow run ended before its directory filled up")
     with open(os.path.join(out, "s", "intruder"), "w") as f:
