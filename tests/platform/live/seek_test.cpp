@@ -131,8 +131,9 @@ LiveHostOptions liveOptions(FakeClock& clock, bool paused) {
 // Waits (ten seconds at most) until the intro has reached its seek and stands still there; the
 // period time it stands at, which is the moment's or, where an operation was going on then,
 // the end of that operation.
+// Both wait for a state, with room for a replay under a sanitizer on a busy machine.
 std::optional<std::int64_t> standingAfterSeek(const LiveRunner& runner) {
-  for (int i = 0; i < 10'000; ++i) {
+  for (int i = 0; i < 180'000; ++i) {
     if (!runner.seeking()) {
       if (const auto still = runner.standstill()) return still->periodTime;
     }
@@ -142,7 +143,7 @@ std::optional<std::int64_t> standingAfterSeek(const LiveRunner& runner) {
 }
 
 std::optional<Outcome> ended(const LiveRunner& runner) {
-  for (int i = 0; i < 20'000; ++i) {
+  for (int i = 0; i < 180'000; ++i) {
     if (const auto outcome = runner.outcome()) return outcome;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
