@@ -59,7 +59,7 @@ async function playOnce(browser, url) {
     });
     return await page.evaluate(() => ({
       scenes: window.vemuPage.scenes,
-      longestFrameGap: window.vemuPage.longestFrameGap,
+      longestFrameWait: window.vemuPage.longestFrameWait,
       playingAt: window.vemuPage.playingAt,
     }));
   } finally {
@@ -125,10 +125,10 @@ try {
   for (let run = 0; run < runs; ++run) {
     const browser = await launchChromium();
     try {
-      const { scenes, longestFrameGap, playingAt } = await playOnce(browser, server.url);
+      const { scenes, longestFrameWait, playingAt } = await playOnce(browser, server.url);
       starts.push(playingAt);
       measured.push(new Map(scenes.map((s) => [s.name, s.duration])));
-      gaps.push(longestFrameGap);
+      gaps.push(longestFrameWait);
     } finally {
       await browser.close();
     }
