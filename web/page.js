@@ -591,8 +591,9 @@
     };
     window.addEventListener("resize", resized);
     new ResizeObserver(resized).observe(canvas);
+    // Not while hidden or paused, when the intro stands still.
     setInterval(() => {
-      if (play && !play.over && module._vemu_paused() !== 1) showPosition(module);
+      if (play && !play.over && !document.hidden && !takenPaused) showPosition(module);
     }, PLAYHEAD_MS);
     requestFrame();
   }
