@@ -54,15 +54,48 @@ double steadyPow(double x, double exponent) {
   return x <= 0 ? 0 : steadyExp(exponent * steadyLog(x));
 }
 
-// The light of each channel of each palette colour, 0 to 1.
-using PaletteLight = std::array<std::array<double, 3>, 16>;
-const PaletteLight& paletteLight() {
-  static const PaletteLight light = [] {
-    PaletteLight table{};
-    for (std::size_t c = 0; c < table.size(); ++c) {
-      const Rgb rgb = standardPalette[c];
-      const std::uint8_t levels[3] = {rgb.r, rgb.g, rgb.b};
-      for (std::size_t ch = 0; ch < 3; ++ch) table[c][ch] = steadyPow(levels[ch] / 255.0, gammaIn);
+// The levels every channel of the palette takes, darkest first.
+constexpr std::array<std::uint8_t, 4> channelLevels{0, 85, 170, 255};
+
+constexpr std::uint32_t levelOf(std::uint8_t value) {
+  std::uint32_t level = 0;
+  while (level < channelLevels.size() && channelLevels[level] != value) ++level;
+  return level;
+}
+
+constexpr bool paletteTakesChannelLevels() {
+  for (const Rgb rgb : standardPalette) {
+    for (const std::uint8_t value : {rgb.r, rgb.g, rgb.b}) {
+      if (levelOf(value) == channelLevels.size()) return false;
+    }
+  }
+  return true;
+}
+static_assert(paletteTakesChannelLevels());
+
+// Per colour pair (above * 16 + below), the level pair of each channel, red in the lowest byte.
+using PairLevels = std::array<std::uint32_t, 256>;
+const PairLevels& pairLevels() {
+  static const PairLevels table = [] {
+    PairLevels levels{};
+    for (std::size_t pair = 0; pair < levels.size(); ++pair) {
+      const Rgb above = standardPalette[pair >> 4], below = standardPalette[pair & 15];
+      levels[pair] = (levelOf(above.r) * 4 + levelOf(below.r)) |
+                     (levelOf(above.g) * 4 + levelOf(below.g)) << 8 |
+                     (levelOf(above.b) * 4 + levelOf(below.b)) << 16;
+    }
+    return levels;
+  }();
+  return table;
+}
+
+// The light of each channel level, 0 to 1.
+using LevelLight = std::array<double, channelLevels.size()>;
+const LevelLight& levelLight() {
+  static const LevelLight light = [] {
+    LevelLight table{};
+    for (std::size_t l = 0; l < table.size(); ++l) {
+      table[l] = steadyPow(channelLevels[l] / 255.0, gammaIn);
     }
     return table;
   }();
@@ -104,16 +137,16 @@ double beam(double distance, double light) {
   return steadyExp(-distance * distance / (2 * sigma * sigma));
 }
 
-// What a line gives a row at `distance`, per colour and channel; nothing where there is no line.
-void contribute(double distance, bool exists, std::array<std::array<std::uint32_t, 3>, 16>& out) {
-  for (std::size_t c = 0; c < out.size(); ++c) {
-    for (std::size_t ch = 0; ch < 3; ++ch) {
-      const double light = paletteLight()[c][ch];
-      const double value =
-          exists ? colourBoost * beam(distance, light) * light * CrtRenderer::linearOne : 0;
-      out[c][ch] = static_cast<std::uint32_t>(std::lround(value));
-    }
+// What a line gives a row at `distance`, per channel level; nothing where there is no line.
+std::array<std::uint32_t, channelLevels.size()> contribute(double distance, bool exists) {
+  std::array<std::uint32_t, channelLevels.size()> out{};
+  for (std::size_t l = 0; l < out.size(); ++l) {
+    const double light = levelLight()[l];
+    const double value =
+        exists ? colourBoost * beam(distance, light) * light * CrtRenderer::linearOne : 0;
+    out[l] = static_cast<std::uint32_t>(std::lround(value));
   }
+  return out;
 }
 
 int floorDiv(long long a, long long b) {
@@ -125,11 +158,19 @@ std::uint32_t clip(std::uint32_t light) {
   return std::min<std::uint32_t>(light, Encoding::size - 1);
 }
 
+// Each blend table holds the whole and the dimmed levels for every two level pairs, one table
+// per phase and weight. Past this many (4 MB, a few milliseconds to make) blends are worked out
+// as they are drawn instead, at about twice the cost: sizes with whole rows per line need a few
+// thousand at most, and only odd sizes, whose rows all have phases of their own, more.
+constexpr std::size_t blendTableSize = 2 * 256;
+constexpr std::size_t maxBlendTables = 8192;
+
 }  // namespace
 
 CrtRenderer::CrtRenderer(ChannelOrder order)
     : order_(order), encodeFull_(encoding().full.data()), encodeDimmed_(encoding().dimmed.data()) {
-  paletteLight();
+  levelLight();
+  pairLevels();
 }
 
 void CrtRenderer::placeRows() {
@@ -153,12 +194,16 @@ void CrtRenderer::placeRows() {
       phaseKeys.push_back(key);
       const double below = double(past) / double(denominator);
       Phase& phase = phases_.emplace_back();
-      contribute(below, exists(row.above), phase.fromAbove);
-      contribute(1 - below, exists(row.below), phase.fromBelow);
+      const auto fromAbove = contribute(below, exists(row.above));
+      const auto fromBelow = contribute(1 - below, exists(row.below));
+      for (std::size_t levels = 0; levels < phase.light.size(); ++levels) {
+        phase.light[levels] = fromAbove[levels / 4] + fromBelow[levels % 4];
+      }
       for (std::size_t pair = 0; pair < 256; ++pair) {
-        const auto& a = phase.fromAbove[pair >> 4];
-        const auto& b = phase.fromBelow[pair & 15u];
-        const std::array<std::uint32_t, 3> light{a[0] + b[0], a[1] + b[1], a[2] + b[2]};
+        const std::uint32_t levels = pairLevels()[pair];
+        const std::array<std::uint32_t, 3> light{phase.light[levels & 15],
+                                                 phase.light[levels >> 8 & 15],
+                                                 phase.light[levels >> 16 & 15]};
         phase.pixels[0][pair] = encode(light, 0);
         phase.pixels[1][pair] = encode(light, 1);
       }
@@ -172,6 +217,7 @@ void CrtRenderer::placeRows() {
 void CrtRenderer::placeColumns() {
   spans_.clear();
   spanOfColumn_.clear();
+  weights_.clear();
   const long long denominator = 2LL * size_.width;
   for (int x = 0; x < size_.width; ++x) {
     // The column's centre in picture pixels, and how far past the pixel left of it.
@@ -188,10 +234,18 @@ void CrtRenderer::placeColumns() {
     if (extends) {
       ++spans_.back().count;
     } else {
-      spans_.push_back(Span{x, 1, source, next});
+      const std::size_t weight = next ? weightIndex(next) : 0;
+      spans_.push_back(Span{x, 1, source, next, weight});
     }
     spanOfColumn_.push_back(spans_.size() - 1);
   }
+}
+
+std::size_t CrtRenderer::weightIndex(std::uint32_t next) {
+  const auto known = std::find(weights_.begin(), weights_.end(), next);
+  if (known != weights_.end()) return static_cast<std::size_t>(known - weights_.begin());
+  weights_.push_back(next);
+  return weights_.size() - 1;
 }
 
 void CrtRenderer::resize(Size output) {
@@ -199,6 +253,24 @@ void CrtRenderer::resize(Size output) {
   size_ = output;
   placeRows();
   placeColumns();
+  placeBlends();
+}
+
+void CrtRenderer::placeBlends() {
+  blendLevels_.clear();
+  const std::size_t tables = phases_.size() * weights_.size();
+  if (tables > maxBlendTables) return;
+  blendLevels_.resize(tables * blendTableSize);
+  std::uint8_t* level = blendLevels_.data();
+  for (const Phase& phase : phases_) {
+    for (const std::uint32_t next : weights_) {
+      for (const bool dimmed : {false, true}) {
+        for (std::uint32_t levels = 0; levels < 256; ++levels) {
+          *level++ = blendLevel(phase, levels, next, dimmed);
+        }
+      }
+    }
+  }
 }
 
 inline std::uint32_t CrtRenderer::encode(const std::array<std::uint32_t, 3>& light,
@@ -220,56 +292,64 @@ int CrtRenderer::endSource(int column) const {
   return span.source + (span.next ? 2 : 1);
 }
 
-std::uint32_t CrtRenderer::blend(const Phase& phase, int pairLeft, int pairRight,
-                                 std::uint32_t next, int column) const {
-  const auto light = [&](int pair, std::size_t ch) {
-    return phase.fromAbove[static_cast<std::size_t>(pair >> 4)][ch] +
-           phase.fromBelow[static_cast<std::size_t>(pair & 15)][ch];
-  };
-  const std::uint32_t keep = 256 - next;
-  std::array<std::uint32_t, 3> blended;
-  for (std::size_t ch = 0; ch < 3; ++ch) {
-    blended[ch] = (light(pairLeft, ch) * keep + light(pairRight, ch) * next + 128) >> 8;
-  }
-  return encode(blended, column);
+std::uint8_t CrtRenderer::blendLevel(const Phase& phase, std::uint32_t levels, std::uint32_t next,
+                                     bool dimmed) const {
+  const std::uint32_t left = phase.light[levels & 15], right = phase.light[levels >> 4];
+  const std::uint32_t light = (left * (256 - next) + right * next + 128) >> 8;
+  return (dimmed ? encodeDimmed_ : encodeFull_)[clip(light)];
 }
 
-void CrtRenderer::renderRow(const Picture& picture, const Row& row, int firstColumn, int endColumn,
-                            std::uint32_t* out) {
-  const Phase& phase = phases_[static_cast<std::size_t>(row.phase)];
+inline std::uint32_t CrtRenderer::blend(const Phase& phase, const Span& span,
+                                        const std::uint8_t* tables, std::uint32_t levels,
+                                        ChannelOrder order) const {
+  // As in encode: even columns pass red and blue whole, odd ones green.
+  const auto odd = static_cast<std::size_t>(span.first & 1);
+  const std::uint32_t r = levels & 0xFF, g = levels >> 8 & 0xFF, b = levels >> 16 & 0xFF;
+  if (!tables) {
+    return packPixel(order, blendLevel(phase, r, span.next, odd),
+                     blendLevel(phase, g, span.next, !odd), blendLevel(phase, b, span.next, odd));
+  }
+  const std::uint8_t* table = tables + span.weight * blendTableSize;
+  const std::uint8_t* redBlue = table + odd * 256;
+  const std::uint8_t* green = table + (odd ^ 1) * 256;
+  return packPixel(order, redBlue[r], green[g], redBlue[b]);
+}
+
+void CrtRenderer::readLines(const Picture& picture, const Row& row, int first, int end) {
   const std::uint8_t* above = picture.row(row.above);
   const std::uint8_t* below = picture.row(row.below);
-  const auto pairAt = [&](int x) { return (above[x] & 15) << 4 | (below[x] & 15); };
-  // Edges between the same two colours recur along a row (text, outlines): their blends are
-  // kept, by colours, weight and mask column, in a small table of their own.
-  constexpr std::size_t cached = 64;
-  std::array<std::uint32_t, cached> keys{};
-  std::array<std::uint32_t, cached> blends;
-  for (std::size_t s = spanOfColumn_[static_cast<std::size_t>(firstColumn)];
-       s < spans_.size() && spans_[s].first < endColumn; ++s) {
-    const Span& span = spans_[s];
-    const int from = std::max(span.first, firstColumn);
-    const int to = std::min(span.first + span.count, endColumn);
-    const int pair = pairAt(span.source);
+  for (auto x = static_cast<std::size_t>(first); x < static_cast<std::size_t>(end); ++x) {
+    const auto pair = static_cast<std::uint8_t>((above[x] & 15) << 4 | (below[x] & 15));
+    pairs_[x] = pair;
+    levels_[x] = pairLevels()[pair];
+  }
+}
+
+void CrtRenderer::renderRow(const Row& row, int firstColumn, int endColumn,
+                            std::uint32_t* out) const {
+  const auto phaseIndex = static_cast<std::size_t>(row.phase);
+  const Phase& phase = phases_[phaseIndex];
+  const std::uint8_t* tables =
+      blendLevels_.empty() ? nullptr
+                           : blendLevels_.data() + phaseIndex * weights_.size() * blendTableSize;
+  // Kept apart from the members, which the stores to `out` might otherwise change.
+  const ChannelOrder order = order_;
+  const std::uint8_t* pairs = pairs_.data();
+  const std::uint32_t* levels = levels_.data();
+  const Span* const spansEnd = spans_.data() + spans_.size();
+  for (const Span* s = spans_.data() + spanOfColumn_[static_cast<std::size_t>(firstColumn)];
+       s < spansEnd && s->first < endColumn; ++s) {
+    const Span& span = *s;
+    const auto source = static_cast<std::size_t>(span.source);
     if (span.next == 0) {
-      const std::uint32_t even = phase.pixels[0][static_cast<std::size_t>(pair)];
-      const std::uint32_t odd = phase.pixels[1][static_cast<std::size_t>(pair)];
-      for (int x = from; x < to; ++x) out[x] = x & 1 ? odd : even;
-      continue;
+      const std::uint32_t even = phase.pixels[0][pairs[source]];
+      const std::uint32_t odd = phase.pixels[1][pairs[source]];
+      const int to = std::min(span.first + span.count, endColumn);
+      for (int x = std::max(span.first, firstColumn); x < to; ++x) out[x] = x & 1 ? odd : even;
+    } else {
+      // Blends span one column, which lies in the range.
+      out[span.first] = blend(phase, span, tables, levels[source] | levels[source + 1] << 4, order);
     }
-    const int nextPair = pairAt(span.source + 1);
-    if (nextPair == pair) {
-      out[from] = phase.pixels[static_cast<std::size_t>(from & 1)][static_cast<std::size_t>(pair)];
-      continue;
-    }
-    const auto key = static_cast<std::uint32_t>(pair << 18 | nextPair << 10) | span.next << 1 |
-                     static_cast<std::uint32_t>(from & 1);
-    const std::size_t slot = (key * 2654435761u) >> 26;
-    if (keys[slot] != key + 1) {
-      keys[slot] = key + 1;
-      blends[slot] = blend(phase, pair, nextPair, span.next, from);
-    }
-    out[from] = blends[slot];
   }
 }
 
@@ -307,6 +387,8 @@ Rect CrtRenderer::render(const Picture& picture, Rect changed, std::uint32_t* ou
   const int first = firstSource(firstColumn), end = endSource(endColumn - 1);
   std::vector<int> drawnOfPhase(phases_.size(), -1);
   const auto width = static_cast<std::size_t>(endColumn - firstColumn);
+  // The rows between the same two lines read them once.
+  const Row* read = nullptr;
   for (int y = firstRow; y < endRow; ++y) {
     const Row& row = rows_[static_cast<std::size_t>(y)];
     int& drawn = drawnOfPhase[static_cast<std::size_t>(row.phase)];
@@ -315,7 +397,11 @@ Rect CrtRenderer::render(const Picture& picture, Rect changed, std::uint32_t* ou
       std::copy_n(out + static_cast<std::size_t>(drawn) * pitch + firstColumn, width,
                   line + firstColumn);
     } else {
-      renderRow(picture, row, firstColumn, endColumn, line);
+      if (!read || read->above != row.above || read->below != row.below) {
+        readLines(picture, row, first, end);
+        read = &row;
+      }
+      renderRow(row, firstColumn, endColumn, line);
     }
     drawn = y;
   }
