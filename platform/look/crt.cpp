@@ -215,8 +215,9 @@ void CrtRenderer::placeRows() {
 }
 
 void CrtRenderer::placeColumns() {
-  spans_.clear();
-  spanOfColumn_.clear();
+  solidOfColumn_.clear();
+  blends_.clear();
+  blendFrom_.clear();
   weights_.clear();
   const long long denominator = 2LL * size_.width;
   for (int x = 0; x < size_.width; ++x) {
@@ -229,16 +230,11 @@ void CrtRenderer::placeColumns() {
     if (next == 256) ++source, next = 0;
     if (source < 0 || source >= Picture::width - 1) next = 0;
     source = std::clamp(source, 0, Picture::width - 1);
-    const bool extends =
-        !spans_.empty() && next == 0 && spans_.back().next == 0 && spans_.back().source == source;
-    if (extends) {
-      ++spans_.back().count;
-    } else {
-      const std::size_t weight = next ? weightIndex(next) : 0;
-      spans_.push_back(Span{x, 1, source, next, weight});
-    }
-    spanOfColumn_.push_back(spans_.size() - 1);
+    solidOfColumn_.push_back(static_cast<std::uint16_t>(2 * source + (x & 1)));
+    blendFrom_.push_back(blends_.size());
+    if (next) blends_.push_back(Blend{x, source, next, weightIndex(next) * blendTableSize});
   }
+  blendFrom_.push_back(blends_.size());
 }
 
 std::size_t CrtRenderer::weightIndex(std::uint32_t next) {
@@ -284,12 +280,13 @@ inline std::uint32_t CrtRenderer::encode(const std::array<std::uint32_t, 3>& lig
 }
 
 int CrtRenderer::firstSource(int column) const {
-  return spans_[spanOfColumn_[static_cast<std::size_t>(column)]].source;
+  return solidOfColumn_[static_cast<std::size_t>(column)] / 2;
 }
 
 int CrtRenderer::endSource(int column) const {
-  const Span& span = spans_[spanOfColumn_[static_cast<std::size_t>(column)]];
-  return span.source + (span.next ? 2 : 1);
+  const std::size_t b = blendFrom_[static_cast<std::size_t>(column)];
+  const bool blended = b < blends_.size() && blends_[b].column == column;
+  return firstSource(column) + (blended ? 2 : 1);
 }
 
 std::uint8_t CrtRenderer::blendLevel(const Phase& phase, std::uint32_t levels, std::uint32_t next,
@@ -299,19 +296,18 @@ std::uint8_t CrtRenderer::blendLevel(const Phase& phase, std::uint32_t levels, s
   return (dimmed ? encodeDimmed_ : encodeFull_)[clip(light)];
 }
 
-inline std::uint32_t CrtRenderer::blend(const Phase& phase, const Span& span,
+inline std::uint32_t CrtRenderer::blend(const Phase& phase, const Blend& blend,
                                         const std::uint8_t* tables, std::uint32_t levels,
                                         ChannelOrder order) const {
   // As in encode: even columns pass red and blue whole, odd ones green.
-  const auto odd = static_cast<std::size_t>(span.first & 1);
+  const auto odd = static_cast<std::size_t>(blend.column & 1);
   const std::uint32_t r = levels & 0xFF, g = levels >> 8 & 0xFF, b = levels >> 16 & 0xFF;
   if (!tables) {
-    return packPixel(order, blendLevel(phase, r, span.next, odd),
-                     blendLevel(phase, g, span.next, !odd), blendLevel(phase, b, span.next, odd));
+    return packPixel(order, blendLevel(phase, r, blend.next, odd),
+                     blendLevel(phase, g, blend.next, !odd), blendLevel(phase, b, blend.next, odd));
   }
-  const std::uint8_t* table = tables + span.weight * blendTableSize;
-  const std::uint8_t* redBlue = table + odd * 256;
-  const std::uint8_t* green = table + (odd ^ 1) * 256;
+  const std::uint8_t* redBlue = tables + blend.table + odd * 256;
+  const std::uint8_t* green = tables + blend.table + (odd ^ 1) * 256;
   return packPixel(order, redBlue[r], green[g], redBlue[b]);
 }
 
@@ -325,31 +321,32 @@ void CrtRenderer::readLines(const Picture& picture, const Row& row, int first, i
   }
 }
 
-void CrtRenderer::renderRow(const Row& row, int firstColumn, int endColumn,
-                            std::uint32_t* out) const {
+void CrtRenderer::renderRow(const Row& row, int firstColumn, int endColumn, int first, int end,
+                            std::uint32_t* out) {
   const auto phaseIndex = static_cast<std::size_t>(row.phase);
   const Phase& phase = phases_[phaseIndex];
+  for (auto x = static_cast<std::size_t>(first); x < static_cast<std::size_t>(end); ++x) {
+    solid_[2 * x] = phase.pixels[0][pairs_[x]];
+    solid_[2 * x + 1] = phase.pixels[1][pairs_[x]];
+  }
+  // Every column as if it showed one picture column, then the blended ones over them. Kept
+  // apart from the members, which the stores to `out` might otherwise change.
+  const std::uint32_t* solid = solid_.data();
+  const std::uint16_t* solidOfColumn = solidOfColumn_.data();
+  for (auto x = static_cast<std::size_t>(firstColumn); x < static_cast<std::size_t>(endColumn);
+       ++x) {
+    out[x] = solid[solidOfColumn[x]];
+  }
   const std::uint8_t* tables =
       blendLevels_.empty() ? nullptr
                            : blendLevels_.data() + phaseIndex * weights_.size() * blendTableSize;
-  // Kept apart from the members, which the stores to `out` might otherwise change.
   const ChannelOrder order = order_;
-  const std::uint8_t* pairs = pairs_.data();
   const std::uint32_t* levels = levels_.data();
-  const Span* const spansEnd = spans_.data() + spans_.size();
-  for (const Span* s = spans_.data() + spanOfColumn_[static_cast<std::size_t>(firstColumn)];
-       s < spansEnd && s->first < endColumn; ++s) {
-    const Span& span = *s;
-    const auto source = static_cast<std::size_t>(span.source);
-    if (span.next == 0) {
-      const std::uint32_t even = phase.pixels[0][pairs[source]];
-      const std::uint32_t odd = phase.pixels[1][pairs[source]];
-      const int to = std::min(span.first + span.count, endColumn);
-      for (int x = std::max(span.first, firstColumn); x < to; ++x) out[x] = x & 1 ? odd : even;
-    } else {
-      // Blends span one column, which lies in the range.
-      out[span.first] = blend(phase, span, tables, levels[source] | levels[source + 1] << 4, order);
-    }
+  const Blend* const blendsEnd = blends_.data() + blends_.size();
+  for (const Blend* b = blends_.data() + blendFrom_[static_cast<std::size_t>(firstColumn)];
+       b < blendsEnd && b->column < endColumn; ++b) {
+    const auto source = static_cast<std::size_t>(b->source);
+    out[b->column] = blend(phase, *b, tables, levels[source] | levels[source + 1] << 4, order);
   }
 }
 
@@ -401,7 +398,7 @@ Rect CrtRenderer::render(const Picture& picture, Rect changed, std::uint32_t* ou
         readLines(picture, row, first, end);
         read = &row;
       }
-      renderRow(row, firstColumn, endColumn, line);
+      renderRow(row, firstColumn, endColumn, first, end, line);
     }
     drawn = y;
   }

@@ -54,14 +54,13 @@ class CrtRenderer {
     // odd output columns (the mask differs).
     std::array<std::array<std::uint32_t, 256>, 2> pixels{};
   };
-  // Output columns from `first` on: `count` of them showing picture column `source` alone, or
-  // one showing it blended with the next by `next` / 256, the `weight`th of the blends in use.
-  struct Span {
-    int first = 0;
-    int count = 0;
+  // An output column showing picture column `source` blended with the next by `next` / 256,
+  // whose levels are at `table` in its phase's blend tables.
+  struct Blend {
+    int column = 0;
     int source = 0;
     std::uint32_t next = 0;
-    std::size_t weight = 0;
+    std::size_t table = 0;
   };
 
   void placeRows();
@@ -69,14 +68,15 @@ class CrtRenderer {
   std::size_t weightIndex(std::uint32_t next);
   void placeBlends();
   void readLines(const Picture& picture, const Row& row, int first, int end);
-  void renderRow(const Row& row, int firstColumn, int endColumn, std::uint32_t* out) const;
+  void renderRow(const Row& row, int firstColumn, int endColumn, int first, int end,
+                 std::uint32_t* out);
   bool sameLines(const Picture& picture, const Row& a, const Row& b, int first, int end) const;
   int firstSource(int column) const;
   int endSource(int column) const;
   std::uint32_t encode(const std::array<std::uint32_t, 3>& light, int column) const;
   std::uint8_t blendLevel(const Phase& phase, std::uint32_t levels, std::uint32_t next,
                           bool dimmed) const;
-  std::uint32_t blend(const Phase& phase, const Span& span, const std::uint8_t* tables,
+  std::uint32_t blend(const Phase& phase, const Blend& blend, const std::uint8_t* tables,
                       std::uint32_t levels, ChannelOrder order) const;
 
   ChannelOrder order_;
@@ -86,8 +86,12 @@ class CrtRenderer {
   Size size_;
   std::vector<Row> rows_;
   std::vector<Phase> phases_;
-  std::vector<Span> spans_;
-  std::vector<std::size_t> spanOfColumn_;
+  // Per output column: the picture column it shows alone, or the left one of those it blends,
+  // as the place of its pixel in solid_ (the mask's odd columns the second of each two).
+  std::vector<std::uint16_t> solidOfColumn_;
+  // The blended columns from left to right, and per column the first of them at or right of it.
+  std::vector<Blend> blends_;
+  std::vector<std::size_t> blendFrom_;
   // The distinct blend weights, and for each phase and weight the output level of a blended
   // channel, whole and dimmed, by the level pairs left and right (left + 16 * right); none
   // where there would be too many, and blends are worked out as they are drawn.
@@ -97,6 +101,8 @@ class CrtRenderer {
   // by picture column.
   std::array<std::uint8_t, Picture::width> pairs_{};
   std::array<std::uint32_t, Picture::width> levels_{};
+  // The row being drawn: the pixel of each picture column, on even and on odd output columns.
+  std::array<std::uint32_t, 2 * Picture::width> solid_{};
 };
 
 }  // namespace vemu
