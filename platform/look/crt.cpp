@@ -1,7 +1,9 @@
 #include "platform/look/crt.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "platform/look/parameters.h"
 #include "screen/palette.h"
@@ -163,6 +165,37 @@ std::uint32_t clip(std::uint32_t light) {
 // as they are drawn instead, at about twice the cost: sizes with whole rows per line need a few
 // thousand at most, and only odd sizes, whose rows all have phases of their own, more.
 constexpr std::size_t blendTableSize = 2 * 256;
+
+// What one render has seen, by a 64-bit key: a small open-addressed table of places.
+class Seen {
+ public:
+  explicit Seen(std::size_t count) : keys_(std::bit_ceil(2 * count)), places_(keys_.size(), -1) {}
+  // The place kept for `key`, -1 if none yet; the caller sets it.
+  int& operator[](std::uint64_t key) {
+    const std::size_t mask = keys_.size() - 1;
+    std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 40) & mask;
+    while (places_[slot] >= 0 && keys_[slot] != key) slot = (slot + 1) & mask;
+    keys_[slot] = key;
+    return places_[slot];
+  }
+
+ private:
+  std::vector<std::uint64_t> keys_;
+  std::vector<int> places_;
+};
+
+std::uint64_t hashBytes(const std::uint8_t* bytes, std::size_t count) {
+  constexpr std::uint64_t prime = 0x100000001B3u;
+  std::uint64_t hash = 0xCBF29CE484222325u;
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    hash = (hash ^ word) * prime;
+  }
+  for (; i < count; ++i) hash = (hash ^ bytes[i]) * prime;
+  return hash;
+}
 constexpr std::size_t maxBlendTables = 8192;
 
 }  // namespace
@@ -350,13 +383,21 @@ void CrtRenderer::renderRow(const Row& row, int firstColumn, int endColumn, int 
   }
 }
 
-bool CrtRenderer::sameLines(const Picture& picture, const Row& a, const Row& b, int first,
-                            int end) const {
+std::array<std::uint8_t, Picture::height> CrtRenderer::sameLines(const Picture& picture,
+                                                                 int firstLine, int endLine,
+                                                                 int first, int end) const {
+  static_assert(Picture::height <= 256);
+  std::array<std::uint8_t, Picture::height> sameAs{};
   const auto count = static_cast<std::size_t>(end - first);
-  return std::equal(picture.row(a.above) + first, picture.row(a.above) + first + count,
-                    picture.row(b.above) + first) &&
-         std::equal(picture.row(a.below) + first, picture.row(a.below) + first + count,
-                    picture.row(b.below) + first);
+  Seen seen(static_cast<std::size_t>(endLine - firstLine));
+  for (int y = firstLine; y < endLine; ++y) {
+    const std::uint8_t* line = picture.row(y) + first;
+    int& earlier = seen[hashBytes(line, count)];
+    if (earlier < 0) earlier = y;
+    const bool same = std::equal(line, line + count, picture.row(earlier) + first);
+    sameAs[static_cast<std::size_t>(y)] = static_cast<std::uint8_t>(same ? earlier : y);
+  }
+  return sameAs;
 }
 
 void CrtRenderer::render(const Picture& picture, std::uint32_t* out, std::size_t pitch) {
@@ -380,17 +421,22 @@ Rect CrtRenderer::render(const Picture& picture, Rect changed, std::uint32_t* ou
   int endColumn = firstColumn;
   while (endColumn < size_.width && firstSource(endColumn) < right) ++endColumn;
   if (firstRow >= endRow || firstColumn >= endColumn) return {};
-  // A row of the same phase as one drawn before, between lines that show the same, is the same.
+  // A row of the same phase as one drawn before, between lines that show the same, is the same:
+  // text and patterns repeat their lines, and areas have lines alike.
   const int first = firstSource(firstColumn), end = endSource(endColumn - 1);
-  std::vector<int> drawnOfPhase(phases_.size(), -1);
+  const auto sameAs = sameLines(picture, rows_[static_cast<std::size_t>(firstRow)].above,
+                                rows_[static_cast<std::size_t>(endRow - 1)].below + 1, first, end);
+  Seen drawnRows(static_cast<std::size_t>(endRow - firstRow));
   const auto width = static_cast<std::size_t>(endColumn - firstColumn);
   // The rows between the same two lines read them once.
   const Row* read = nullptr;
   for (int y = firstRow; y < endRow; ++y) {
     const Row& row = rows_[static_cast<std::size_t>(y)];
-    int& drawn = drawnOfPhase[static_cast<std::size_t>(row.phase)];
+    const std::uint64_t lines = sameAs[static_cast<std::size_t>(row.above)] << 8 |
+                                sameAs[static_cast<std::size_t>(row.below)];
+    int& drawn = drawnRows[static_cast<std::uint64_t>(row.phase) << 16 | lines];
     std::uint32_t* line = out + static_cast<std::size_t>(y) * pitch;
-    if (drawn >= 0 && sameLines(picture, row, rows_[static_cast<std::size_t>(drawn)], first, end)) {
+    if (drawn >= 0) {
       std::copy_n(out + static_cast<std::size_t>(drawn) * pitch + firstColumn, width,
                   line + firstColumn);
     } else {

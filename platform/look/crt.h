@@ -70,7 +70,10 @@ class CrtRenderer {
   void readLines(const Picture& picture, const Row& row, int first, int end);
   void renderRow(const Row& row, int firstColumn, int endColumn, int first, int end,
                  std::uint32_t* out);
-  bool sameLines(const Picture& picture, const Row& a, const Row& b, int first, int end) const;
+  // Per picture line from `firstLine` to `endLine`, the first of them showing the same in
+  // picture columns `first` to `end`.
+  std::array<std::uint8_t, Picture::height> sameLines(const Picture& picture, int firstLine,
+                                                      int endLine, int first, int end) const;
   int firstSource(int column) const;
   int endSource(int column) const;
   std::uint32_t encode(const std::array<std::uint32_t, 3>& light, int column) const;
