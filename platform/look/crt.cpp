@@ -362,8 +362,8 @@ void CrtRenderer::renderRow(const Row& row, int firstColumn, int endColumn, int 
     solid_[2 * x] = phase.pixels[0][pairs_[x]];
     solid_[2 * x + 1] = phase.pixels[1][pairs_[x]];
   }
-  // Every column as if it showed one picture column, then the blended ones over them. Kept
-  // apart from the members, which the stores to `out` might otherwise change.
+  // Every column as if it showed one picture column; blendRows draws the blended ones over
+  // them. Kept apart from the members, which the stores to `out` might otherwise change.
   const std::uint32_t* solid = solid_.data();
   const std::uint16_t* solidOfColumn = solidOfColumn_.data();
   for (auto x = static_cast<std::size_t>(firstColumn); x < static_cast<std::size_t>(endColumn);
@@ -373,14 +373,26 @@ void CrtRenderer::renderRow(const Row& row, int firstColumn, int endColumn, int 
   const std::uint8_t* tables =
       blendLevels_.empty() ? nullptr
                            : blendLevels_.data() + phaseIndex * weights_.size() * blendTableSize;
+  unblended_.push_back(Unblended{&phase, tables, out});
+}
+
+void CrtRenderer::blendRows(int firstColumn, int endColumn) {
+  // The rows between the same two lines blend the same columns of the same colours: each
+  // blend is found once for all of them.
   const ChannelOrder order = order_;
   const std::uint32_t* levels = levels_.data();
+  const Unblended* const rows = unblended_.data();
+  const Unblended* const rowsEnd = rows + unblended_.size();
   const Blend* const blendsEnd = blends_.data() + blends_.size();
   for (const Blend* b = blends_.data() + blendFrom_[static_cast<std::size_t>(firstColumn)];
        b < blendsEnd && b->column < endColumn; ++b) {
     const auto source = static_cast<std::size_t>(b->source);
-    out[b->column] = blend(phase, *b, tables, levels[source] | levels[source + 1] << 4, order);
+    const std::uint32_t pair = levels[source] | levels[source + 1] << 4;
+    for (const Unblended* row = rows; row < rowsEnd; ++row) {
+      row->out[b->column] = blend(*row->phase, *b, row->tables, pair, order);
+    }
   }
+  unblended_.clear();
 }
 
 std::array<std::uint8_t, Picture::height> CrtRenderer::sameLines(const Picture& picture,
@@ -436,11 +448,14 @@ Rect CrtRenderer::render(const Picture& picture, Rect changed, std::uint32_t* ou
                                 sameAs[static_cast<std::size_t>(row.below)];
     int& drawn = drawnRows[static_cast<std::uint64_t>(row.phase) << 16 | lines];
     std::uint32_t* line = out + static_cast<std::size_t>(y) * pitch;
+    const bool newLines = !read || read->above != row.above || read->below != row.below;
+    // Rows leaving the lines read may copy those drawn between them: these are finished first.
+    if (newLines) blendRows(firstColumn, endColumn);
     if (drawn >= 0) {
       std::copy_n(out + static_cast<std::size_t>(drawn) * pitch + firstColumn, width,
                   line + firstColumn);
     } else {
-      if (!read || read->above != row.above || read->below != row.below) {
+      if (newLines) {
         readLines(picture, row, first, end);
         read = &row;
       }
@@ -448,6 +463,7 @@ Rect CrtRenderer::render(const Picture& picture, Rect changed, std::uint32_t* ou
     }
     drawn = y;
   }
+  blendRows(firstColumn, endColumn);
   return Rect{firstColumn, firstRow, endColumn - firstColumn, endRow - firstRow};
 }
 

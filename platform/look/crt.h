@@ -70,6 +70,7 @@ class CrtRenderer {
   void readLines(const Picture& picture, const Row& row, int first, int end);
   void renderRow(const Row& row, int firstColumn, int endColumn, int first, int end,
                  std::uint32_t* out);
+  void blendRows(int firstColumn, int endColumn);
   // Per picture line from `firstLine` to `endLine`, the first of them showing the same in
   // picture columns `first` to `end`.
   std::array<std::uint8_t, Picture::height> sameLines(const Picture& picture, int firstLine,
@@ -106,6 +107,13 @@ class CrtRenderer {
   std::array<std::uint32_t, Picture::width> levels_{};
   // The row being drawn: the pixel of each picture column, on even and on odd output columns.
   std::array<std::uint32_t, 2 * Picture::width> solid_{};
+  // Rows drawn between the lines read, whose blended columns are still to draw.
+  struct Unblended {
+    const Phase* phase = nullptr;
+    const std::uint8_t* tables = nullptr;
+    std::uint32_t* out = nullptr;
+  };
+  std::vector<Unblended> unblended_;
 };
 
 }  // namespace vemu
