@@ -377,6 +377,7 @@ void CrtRenderer::renderRow(const Row& row, int firstColumn, int endColumn, int 
 }
 
 void CrtRenderer::blendRows(int firstColumn, int endColumn) {
+  if (unblended_.empty()) return;
   // The rows between the same two lines blend the same columns of the same colours: each
   // blend is found once for all of them.
   const ChannelOrder order = order_;

@@ -63,6 +63,13 @@ class CrtRenderer {
     std::size_t table = 0;
   };
 
+  // A row drawn but for its blended columns: its phase, its blend tables and where it goes.
+  struct Unblended {
+    const Phase* phase = nullptr;
+    const std::uint8_t* tables = nullptr;
+    std::uint32_t* out = nullptr;
+  };
+
   void placeRows();
   void placeColumns();
   std::size_t weightIndex(std::uint32_t next);
@@ -101,18 +108,13 @@ class CrtRenderer {
   // where there would be too many, and blends are worked out as they are drawn.
   std::vector<std::uint32_t> weights_;
   std::vector<std::uint8_t> blendLevels_;
-  // The row being drawn: its colour pairs and their level pairs per channel (one byte each),
-  // by picture column.
+  // The two lines read, by picture column: their pair of colours, and the level pair of each
+  // channel (one byte each, red lowest).
   std::array<std::uint8_t, Picture::width> pairs_{};
   std::array<std::uint32_t, Picture::width> levels_{};
   // The row being drawn: the pixel of each picture column, on even and on odd output columns.
   std::array<std::uint32_t, 2 * Picture::width> solid_{};
   // Rows drawn between the lines read, whose blended columns are still to draw.
-  struct Unblended {
-    const Phase* phase = nullptr;
-    const std::uint8_t* tables = nullptr;
-    std::uint32_t* out = nullptr;
-  };
   std::vector<Unblended> unblended_;
 };
 
