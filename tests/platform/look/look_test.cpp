@@ -89,9 +89,10 @@ TEST(CrtLook, MatchesItsGoldens) {
     std::unique_ptr<Picture> (*picture)();
   };
   const Case pictures[] = {{"bars", colourBars}, {"lines", thinLines}};
-  // Three rows a line with square pixels; and the 4:3 window's 3.6, whose lines the look
-  // samples unevenly.
-  for (const Size size : {Size{640, 600}, Size{960, 720}}) {
+  // Three rows a line with square pixels; the 4:3 window's 3.6, whose lines the look samples
+  // unevenly; a width whose edges blend; and an odd size whose many phases and blend weights
+  // are worked out as they are drawn rather than from tables.
+  for (const Size size : {Size{640, 600}, Size{960, 720}, Size{700, 600}, Size{641, 601}}) {
     for (const Case& c : pictures) {
       const std::string name = std::string("crt-") + c.name + "-" + std::to_string(size.width) +
                                "x" + std::to_string(size.height);
