@@ -9,12 +9,12 @@
 namespace vemu::capture {
 
 VideoRecorder::VideoRecorder(const std::string& path, video::VideoKind kind, Geometry geometry,
-                             Look look, int refreshHz)
+                             Look look, CrtMask mask, int refreshHz)
     : staged_(StagedPath::Kind::file, path),
       geometry_(std::move(geometry)),
       format_{kind, geometry_.width(), geometry_.height(), refreshHz},
       encoder_(std::make_unique<video::VideoEncoder>(staged_.path(), staged_.finalPath(), format_)),
-      crt_(crtFrames(look, geometry_)),
+      crt_(crtFrames(look, geometry_, mask)),
       rgb_(static_cast<std::size_t>(format_.width) * static_cast<std::size_t>(format_.height) * 3) {
 }
 

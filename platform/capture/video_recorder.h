@@ -20,7 +20,7 @@ class VideoRecorder : public Recorder {
  public:
   // The frames are in `look` where it fits the geometry (see frameLook), else sharp.
   VideoRecorder(const std::string& path, video::VideoKind kind, Geometry geometry, Look look,
-                int refreshHz);
+                CrtMask mask, int refreshHz);
   ~VideoRecorder() override;
 
   bool wantsPictures() const override { return true; }
