@@ -50,6 +50,7 @@ class VideoRecorder::Pipeline {
     slot.repeat = !picture;
     if (picture) slot.picture = *picture;
     slot.done = slot.repeat;
+    slot.error = nullptr;
     ++queued_;
     lock.unlock();
     wake_.notify_all();
