@@ -106,11 +106,12 @@ const LevelLight& levelLight() {
 
 // Linear light (CrtRenderer::linearOne is 1.0, sums reach twice that) to output levels: the
 // level whose light is nearest, found by the midpoints between levels. The second table is the
-// mask's dimmed channel.
+// mask's dimmed channel, the third every channel without the mask: its mean light.
 struct Encoding {
   static constexpr std::size_t size = 2 * CrtRenderer::linearOne;
   std::array<std::uint8_t, size> full{};
   std::array<std::uint8_t, size> dimmed{};
+  std::array<std::uint8_t, size> unmasked{};
 
   Encoding() {
     std::size_t i = 0;
@@ -120,7 +121,11 @@ struct Encoding {
       for (; i < size && double(i) < limit; ++i) full[i] = static_cast<std::uint8_t>(level);
     }
     const auto dim = static_cast<std::uint32_t>(std::lround(maskDim * 65536));
-    for (std::size_t j = 0; j < size; ++j) dimmed[j] = full[(j * dim) >> 16];
+    const std::uint32_t mean = (65536 + dim) / 2;
+    for (std::size_t j = 0; j < size; ++j) {
+      dimmed[j] = full[(j * dim) >> 16];
+      unmasked[j] = full[(j * mean) >> 16];
+    }
   }
 };
 
@@ -277,9 +282,13 @@ std::size_t CrtRenderer::weightIndex(std::uint32_t next) {
   return weights_.size() - 1;
 }
 
-void CrtRenderer::resize(Size output) {
-  if (output == size_) return;
+void CrtRenderer::resize(Size output, CrtMask mask) {
+  if (output == size_ && mask == mask_) return;
   size_ = output;
+  mask_ = mask;
+  const bool masked = mask == CrtMask::aperture;
+  encodeFull_ = masked ? encoding().full.data() : encoding().unmasked.data();
+  encodeDimmed_ = masked ? encoding().dimmed.data() : encoding().unmasked.data();
   placeRows();
   placeColumns();
   placeBlends();

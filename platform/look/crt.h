@@ -10,10 +10,18 @@
 
 namespace vemu {
 
+// The crt look's aperture mask. Video goes without it: a player rescales every frame to its own
+// size, and a mask tied to the output's columns then beats against that scaling as moire; nor
+// can 4:2:0 chroma, one sample for two columns, hold a colour that alternates every column.
+// Without the mask every channel keeps the mask's mean light, so the picture is as bright.
+enum class CrtMask { aperture, none };
+
 // The period colour monitor's look on the processor, at any output size with at least three
 // rows per picture line: 200 single-scanned lines, each output row lit by the two nearest lines
 // through a beam that widens with brightness, a slight horizontal softness, light blended
 // linearly, the brightness kept, and an aperture mask on the output's own columns.
+//
+// The mask can be left out (CrtMask::none), as video leaves it out: see CrtMask.
 //
 // Everything that varies per pixel is a table lookup or integer arithmetic, and the tables are
 // built with integer and IEEE arithmetic only (no library exp or pow), so the same picture and
@@ -22,9 +30,10 @@ class CrtRenderer {
  public:
   explicit CrtRenderer(ChannelOrder order = ChannelOrder::argb);
 
-  // Prepares for outputs of this size; cheap when the size has not changed.
-  void resize(Size output);
+  // Prepares for outputs of this size and mask; cheap when neither has changed.
+  void resize(Size output, CrtMask mask = CrtMask::aperture);
   Size size() const { return size_; }
+  CrtMask mask() const { return mask_; }
 
   // Draws the picture into `out`, `pitch` pixels apart from row to row.
   void render(const Picture& picture, std::uint32_t* out, std::size_t pitch);
@@ -95,6 +104,7 @@ class CrtRenderer {
   const std::uint8_t* encodeFull_;
   const std::uint8_t* encodeDimmed_;
   Size size_;
+  CrtMask mask_ = CrtMask::aperture;
   std::vector<Row> rows_;
   std::vector<Phase> phases_;
   // Per output column: the picture column it shows alone, or the left one of those it blends,

@@ -61,9 +61,9 @@ struct Output {
   }
 };
 
-Output render(const Picture& picture, Look look, Size size) {
+Output render(const Picture& picture, Look look, Size size, CrtMask mask = CrtMask::aperture) {
   LookRenderer renderer;
-  renderer.configure(look, size);
+  renderer.configure(look, size, mask);
   Output out{size, std::vector<std::uint32_t>(static_cast<std::size_t>(size.width) *
                                               static_cast<std::size_t>(size.height))};
   renderer.render(picture, out.pixels.data(), static_cast<std::size_t>(size.width));
@@ -152,6 +152,30 @@ TEST(CrtLook, WhiteKeepsItsBrightness) {
     const double mean = sum / (3.0 * static_cast<double>(out.pixels.size()));
     // Sharp white is 255 everywhere.
     EXPECT_GE(mean, 0.85 * 255) << size.width << " x " << size.height;
+  }
+}
+
+// Without the mask neighbouring columns of one colour are alike, and each channel gives the
+// light the masked columns give on average.
+TEST(CrtLook, WithoutTheMaskColumnsAreAlikeAndAsBright) {
+  const Size size{1600, 1200};
+  for (const std::uint8_t colour : {7, 9, 12, 15}) {
+    const Output masked = render(*filled(colour), Look::crt, size);
+    const Output plain = render(*filled(colour), Look::crt, size, CrtMask::none);
+    SCOPED_TRACE("colour " + std::to_string(colour));
+    EXPECT_NE(masked.at(800, 600), masked.at(801, 600));
+    for (int y = 600; y < 606; ++y) {
+      EXPECT_EQ(plain.at(800, y), plain.at(801, y)) << "row " << y;
+      for (const int shift : {16, 8, 0}) {
+        const auto light = [&](const Output& out, int x) {
+          return std::pow(channel(out.at(x, y), shift) / 255.0, look::gammaOut);
+        };
+        // The brightest rows clip, which the mean of clipped columns does not show.
+        if (std::max(light(masked, 800), light(masked, 801)) >= 1) continue;
+        const double maskedMean = (light(masked, 800) + light(masked, 801)) / 2;
+        EXPECT_NEAR(light(plain, 800), maskedMean, 0.02) << "row " << y << ", shift " << shift;
+      }
+    }
   }
 }
 
