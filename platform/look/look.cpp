@@ -32,11 +32,11 @@ Rect lookPictureRect(Look asked, Size area) {
   return Rect{(area.width - width) / 2, (area.height - height) / 2, width, height};
 }
 
-void LookRenderer::configure(Look asked, Size output) {
+void LookRenderer::configure(Look asked, Size output, CrtMask mask) {
   size_ = output;
   look_ = lookFor(asked, output);
   if (look_ == Look::crt) {
-    crt_.resize(output);
+    crt_.resize(output, mask);
   } else {
     sharp_.resize(output);
   }
