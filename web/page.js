@@ -99,7 +99,8 @@
   }
 
   // The picture in its look as the module draws it, at the canvas's size as the window has it
-  // (4:3, letterboxed); only the part drawn again goes on the canvas.
+  // (4:3, letterboxed); only the part drawn again goes on the canvas, straight from the
+  // module's memory (the image is made again when that moves or grows).
   let lookImage = null;
   // Where the picture went on the canvas, for the messages over it.
   let shownPlace = null;
@@ -108,13 +109,14 @@
     const [x, y, width, height, dx, dy, dw, dh] = module.HEAPF32.subarray(at, at + 8);
     if (width <= 0 || height <= 0) return;
     shownPlace = { x, y, width, height };
-    if (!lookImage || lookImage.width !== width || lookImage.height !== height) {
-      lookImage = new ImageData(width, height);
-      whole = true;
+    const pixels = module._vemu_look_pixels();
+    const data = lookImage?.data;
+    if (!data || data.buffer !== module.HEAPU8.buffer || data.byteOffset !== pixels ||
+        lookImage.width !== width || lookImage.height !== height) {
+      if (!lookImage || lookImage.width !== width || lookImage.height !== height) whole = true;
+      lookImage = new ImageData(
+        new Uint8ClampedArray(module.HEAPU8.buffer, pixels, width * height * 4), width, height);
     }
-    const [top, rows] = whole ? [0, height] : [dy, dh];
-    const pixels = module._vemu_look_pixels() + top * width * 4;
-    lookImage.data.set(module.HEAPU8.subarray(pixels, pixels + rows * width * 4), top * width * 4);
     if (whole) {
       context.fillStyle = "#000";
       context.fillRect(0, 0, canvas.width, canvas.height);
