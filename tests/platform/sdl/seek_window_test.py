@@ -81,9 +81,10 @@ def watch(screen, window, expected, timeout, with_message=False):
 PAUSED = "VEMU \u2013 paused"  # the title all along: the run starts paused
 
 
-def paused_window(screen, run, what, timeout=10):
+def paused_window(screen, run, what, timeout=120):
     """The paused program's window, found anew right before acting on it; None (a failed
-    check) when it is not there."""
+    check) when it is not there. A seek at the start runs the intro to its moment first, which
+    under a sanitizer on a slow machine takes a while."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline and run.process.poll() is None:
         window = wt.find_window(screen, PAUSED)
@@ -148,8 +149,9 @@ def main():
                 if number == 1:
                     wt.check_screenshot(os.path.join(folder, "vemu-0001.png"), pixels,
                                         "F12 with the message on show: the frame alone")
-            wt.press(screen, window, "Escape")
-            run.wait(10)
+            if window is not None:
+                wt.press(screen, window, "Escape")
+                run.wait(10)
         finally:
             screen.stop()
     if wt.failures:

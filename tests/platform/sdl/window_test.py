@@ -210,10 +210,10 @@ def find_window(screen, title="VEMU"):
     return None
 
 
-def wait_for_window(screen, process, timeout=10):
+def wait_for_window(screen, process, title="VEMU", timeout=10):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline and process.poll() is None:
-        window = find_window(screen)
+        window = find_window(screen, title)
         if window:
             return window
         time.sleep(0.02)
@@ -840,12 +840,19 @@ def notice_picture(reference):
             + [[BLACK] * WIDTH for _ in range(HEIGHT - len(text))])
 
 
-def wait_for_change(screen, window, run, before, timeout):
-    """When the window first shows something other than `before` (elapsed seconds)."""
+def first_capture(screen, window, run, holds, timeout):
+    """When the window first shows a picture of which `holds` is true, as the span of elapsed
+    seconds it lies in: from the start of the read before (which did not show it) to the end
+    of the read that did; None when it does not within `timeout`. A slow machine reads slowly,
+    and the span says how far the moment is known."""
     deadline = run.elapsed() + timeout
+    earliest = run.elapsed()
     while run.elapsed() < deadline:
-        if capture(screen, window).data != before.data:
-            return run.elapsed()
+        started = run.elapsed()
+        picture = capture(screen, window)
+        if holds(picture):
+            return earliest, run.elapsed(), picture
+        earliest = started
     return None
 
 
@@ -864,17 +871,16 @@ def keys_pause_step_save_escape(args, screen, parent):
         window = wait_for_window(screen, run.process)
         if not check(window is not None, "keys: the window appears"):
             return
-        shown = None
-        while shown is None and run.elapsed() < 10:
-            picture = capture(screen, window)
-            if text_screen_state(picture) not in ("on", "off"):
-                shown = run.elapsed()
-        if not check(shown is not None, "keys: the notice appears"):
+        notice = first_capture(screen, window, run,
+                               lambda p: text_screen_state(p) not in ("on", "off"), timeout=10)
+        if not check(notice is not None, "keys: the notice appears"):
             return
+        *shown, picture = notice
         paused_at = run.elapsed()
         press(screen, window, "space")
         check(wait_for_title(screen, window, PAUSED) is not None,
               f"Space: the title reads {PAUSED!r} ({window_title(screen, window)!r})")
+        pause_seen = run.elapsed()
 
         for name in ("vemu-0001.png", "vemu-0003.png"):
             press(screen, window, "F12")
@@ -906,17 +912,24 @@ def keys_pause_step_save_escape(args, screen, parent):
         run.sleep_until(paused_at + PAUSE)
         resumed_at = run.elapsed()
         press(screen, window, "space")
-        check(wait_for_title(screen, window, "VEMU") is not None,
+        # The failure's notice stays in the title for its two seconds.
+        check(wait_for_title(screen, window, "VEMU", timeout=10) is not None,
               f"Space again: the title reads 'VEMU' ({window_title(screen, window)!r})")
-        ended = wait_for_change(screen, window, run, picture, timeout=15)
+        resume_seen = run.elapsed()
+        ended = first_capture(screen, window, run, lambda p: p.data != picture.data, timeout=15)
         if check(ended is not None, "keys: the notice ends"):
-            paused = resumed_at - paused_at
-            expected = NOTICE_SHOWS + paused - STEPS / 60
-            lasted = ended - shown
-            # Reading the window back takes a tenth of a second or so each time.
-            check(expected - 0.6 < lasted < expected + 0.6,
-                  f"the notice showed for {lasted:.2f} s: {NOTICE_SHOWS} s, paused {paused:.2f} s, "
-                  f"less {STEPS} steps of 1/60 s, makes {expected:.2f} s")
+            # Each moment is known within a span: from before its key was sent to when the title
+            # told of it, or from the read before the one that saw it to the end of that read.
+            # A slow machine widens the spans; a pause not kept or steps not taken are off by
+            # seconds.
+            paused = (resumed_at - pause_seen, resume_seen - paused_at)
+            expected = [NOTICE_SHOWS + p - STEPS / 60 for p in paused]
+            lasted = (ended[0] - shown[1], ended[1] - shown[0])
+            refresh = 1 / 60
+            check(lasted[0] - refresh <= expected[1] and expected[0] <= lasted[1] + refresh,
+                  f"the notice showed for {lasted[0]:.2f} to {lasted[1]:.2f} s: {NOTICE_SHOWS} s, "
+                  f"paused {paused[0]:.2f} to {paused[1]:.2f} s, less {STEPS} steps of 1/60 s, "
+                  f"makes {expected[0]:.2f} to {expected[1]:.2f} s")
         asked = run.elapsed()
         press(screen, window, "Escape")
         got = run.wait(timeout=10)
@@ -952,16 +965,17 @@ def wait_for_size(screen, window, size, timeout=3):
 
 
 def keys_quit(args, screen, name, key, options):
-    """Q ends a paused run at once with status 0; --fullscreen asks for fullscreen first, and a
-    window manager grants it."""
+    """Q ends a paused run at once with status 0, paused by P or from the start (--paused);
+    --fullscreen asks for fullscreen first, and a window manager grants it."""
     try:
         requests = FullscreenRequests(screen)
     except XError as e:
         check(False, f"{name}: listening for fullscreen requests: {e}")
         return
     run = screen.run(args.vemu, *options)
+    paused_from_start = "--paused" in options
     try:
-        window = wait_for_window(screen, run.process)
+        window = wait_for_window(screen, run.process, PAUSED if paused_from_start else "VEMU")
         if not check(window is not None, f"{name}: the window appears"):
             return
         fullscreen = "--fullscreen" in options
@@ -972,8 +986,9 @@ def keys_quit(args, screen, name, key, options):
             check(wait_for_size(screen, window, (1280, 1024)),
                   f"{name}: the window fills the screen ({window_size(screen, window)})")
             # The program sees the new size too: the cursor shows where the text screen, drawn
-            # at that size, has it.
-            deadline, state = time.monotonic() + 3, None
+            # at that size, has it. Paused from the start, the text screen stays however long a
+            # slow machine takes, and its cursor blinks on the window's own clock.
+            deadline, state = time.monotonic() + 30, None
             while state != "on" and time.monotonic() < deadline:
                 state = text_screen_state(capture(screen, window))
             check(state == "on", f"{name}: the text screen fills the screen, its cursor on "
@@ -981,9 +996,12 @@ def keys_quit(args, screen, name, key, options):
             press(screen, window, "F11")
             check(wait_for_size(screen, window, DEFAULT_WINDOW),
                   f"{name}: F11 gives the window its size back ({window_size(screen, window)})")
-        run.sleep_until(1.5)
-        press(screen, window, "p")
-        check(wait_for_title(screen, window, PAUSED) is not None, f"{name}: P pauses")
+        if paused_from_start:
+            check(wait_for_title(screen, window, PAUSED) is not None, f"{name}: paused")
+        else:
+            run.sleep_until(1.5)
+            press(screen, window, "p")
+            check(wait_for_title(screen, window, PAUSED) is not None, f"{name}: P pauses")
         asked = run.elapsed()
         press(screen, window, key)
         got = run.wait(timeout=10)
@@ -1037,8 +1055,9 @@ def run_keys(args):
         ("Q while paused", lambda screen, name: keys_quit(args, screen, name, "q", []), False),
         ("Q while paused, started with --fullscreen",
          lambda screen, name: keys_quit(args, screen, name, "q", ["--fullscreen"]), False),
-        ("Q while paused, started with --fullscreen under a window manager",
-         lambda screen, name: keys_quit(args, screen, name, "q", ["--fullscreen"]), True),
+        ("Q while paused, started paused with --fullscreen under a window manager",
+         lambda screen, name: keys_quit(args, screen, name, "q", ["--fullscreen", "--paused"]),
+         True),
         ("61 fullscreen toggles",
          lambda screen, name: keys_fullscreen_burst(args, screen, name, 61), False),
     ]
