@@ -59,7 +59,10 @@ bool chooseDisplayDrivers() {
   throw WindowError(SDL_GetError());
 }
 
-Size desktopSize() {
+// The first display's area less panels and docks, where the window opens.
+Size usableScreen() {
+  SDL_Rect bounds;
+  if (SDL_GetDisplayUsableBounds(0, &bounds) == 0) return Size{bounds.w, bounds.h};
   SDL_DisplayMode mode;
   if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return minimumWindow;
   return Size{mode.w, mode.h};
@@ -228,7 +231,7 @@ void SdlWindow::Destroy::operator()(SDL_Texture* texture) const {
 }
 
 SdlWindow::SdlWindow(Look look) : look_(look) {
-  createWindow(defaultWindowSize(desktopSize()));
+  createWindow(defaultWindowSize(usableScreen()));
   renderer_.reset(createRenderer(window_.get()));
   if (drawsOnProcessor(renderer_.get())) useWindowSurface();
   if (surface_) {
