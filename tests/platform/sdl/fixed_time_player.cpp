@@ -7,14 +7,23 @@
 #include "app/program/stop_signals.h"
 #include "platform/look/look.h"
 
-// With --look LOOK, in that look; sharp otherwise, the colour numbers' own pixels.
+// With --look LOOK, in that look; sharp otherwise, the colour numbers' own pixels. With
+// --paused, it waits for Space before the intro starts, so that a test knows when it does.
 int main(int argc, char** argv) {
   vemu::Look look = vemu::Look::sharp;
-  if (argc == 3 && std::string_view(argv[1]) == "--look") {
-    if (const auto named = vemu::lookNamed(argv[2])) look = *named;
+  vemu::PlayOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--look" && i + 1 < argc) {
+      if (const auto named = vemu::lookNamed(argv[++i])) look = *named;
+    } else if (arg == "--paused") {
+      options.host.paused = true;
+    } else {
+      std::cerr << "fixed_time_player: unknown argument " << arg << '\n';
+      return 2;
+    }
   }
   vemu::catchStopSignals();
-  vemu::PlayOptions options;
   options.host.timeOfDay = vemu::nominalTimeOfDay;
   try {
     vemu::SdlWindow window(look);

@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
 """Plays the intro in a window with the virtual host's time of day and checks that, at moments
 across the whole run, the window shows exactly the frame vemu-capture records for that moment,
-and that a screenshot (F12) then is that frame in blocks of 5 x 6. At the last moment, paused first, C
-turns on the crt look: the window then shows the reference tool's crt render of that frame at
-its size, Shift+F12 saves exactly that, and C turns the sharp pixels back.
+and that a screenshot (F12) then is that frame in blocks of 5 x 6. At the last moment C turns on
+the crt look: the window then shows the reference tool's crt render of that frame at its size,
+Shift+F12 saves exactly that, and C turns the sharp pixels back.
 
     moments_test.py --player PATH --capture PATH --reference PATH
 
-The player is vemu with its time of day fixed. Each moment lies in the middle of a still
-picture lasting at least half a second, so that reading the window back may take a while. Exits
-0 when every check passes, 1 on a failure and 77 (skipped) when a tool it needs is missing.
+The player is vemu with its time of day fixed, started paused: Space sets it going, so that the
+intro's start on this script's clock is known without sampling the window. At each moment Space
+pauses it again, and the window and F12 are read while it stands still, however slowly; Space
+plays on, and the time it stood still is added to the clock. Each moment lies in the middle of
+a still picture lasting at least half a second, room for the keys' own delays. Exits 0 when
+every check passes, 1 on a failure and 77 (skipped) when a tool it needs is missing.
 """
 
 import argparse
@@ -100,7 +103,6 @@ def capture_when(screen, window, settled, timeout=5):
 
 def check_crt(screen, window, folder, reference, name, pixels):
     """Paused at a moment: the crt look, its screenshot and the way back to sharp pixels."""
-    wt.check(wait_for_title_with(screen, window, "paused") is not None, f"{name}: Space pauses")
     wt.press(screen, window, "c")
     wt.check(wait_for_title_with(screen, window, "look: crt") is not None,
              f"{name}: C tells of the crt look")
@@ -135,20 +137,27 @@ def check_crt(screen, window, folder, reference, name, pixels):
              + (f"; {count} pixels differ:\n{detail}" if count else ""))
 
 
-def is_graphics(picture):
-    return wt.text_screen_state(picture) not in ("on", "off")
+def paused_window(screen, run, timeout=10):
+    """The window once it shows, titled as paused; None when it never does."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline and run.process.poll() is None:
+        window = wt.find_window(screen, "VEMU \u2013 paused")
+        if window:
+            return window
+        time.sleep(0.02)
+    return None
 
 
-def intro_start(screen, window, run, first_graphics, timeout=10):
-    """Where period time 0 falls on this clock: found from when the graphics mode appears,
-    between the last capture that showed the text screen and the first that did not."""
-    before = run.elapsed()
-    deadline = before + timeout
-    while run.elapsed() < deadline:
-        started = run.elapsed()
-        if is_graphics(wt.capture(screen, window)):
-            return (before + started) / 2 - first_graphics
-        before = started
+def toggle_pause(screen, window, paused):
+    """Presses Space and returns this script's time once it is sent, then waits until the title
+    tells that the intro is paused (or plays on); None when it never does."""
+    wt.x_tool(screen, "xdotool", "key", "space")
+    sent = time.monotonic()
+    deadline = sent + 10
+    while time.monotonic() < deadline:
+        if ("paused" in wt.window_title(screen, window)) == paused:
+            return sent
+        time.sleep(0.02)
     return None
 
 
@@ -168,7 +177,6 @@ def main():
 
     with tempfile.TemporaryDirectory() as folder:
         frames = recorded_frames(args.capture, folder)
-        graphics = next(f for f in frames if f["start"] > 0.5 and f["duration"] > 1)
         expected = []
         for name, moment in MOMENTS:
             frame = frame_at(frames, moment)
@@ -182,43 +190,44 @@ def main():
         try:
             screen.start()
             # Screenshots go to VEMU in the pictures directory the environment names.
-            run = screen.run(args.player, env={"XDG_PICTURES_DIR": folder})
-            if not wt.check(wt.wait_for_window(screen, run.process) is not None,
-                            "the window appears"):
+            run = screen.run(args.player, "--paused", env={"XDG_PICTURES_DIR": folder})
+            window = paused_window(screen, run)
+            if not wt.check(window is not None, "the window appears, paused"):
                 return 1
-            window = wt.current_window(screen, run, "the window")
             wt.x_tool(screen, "xdotool", "windowfocus", "--sync", window)
-            start = intro_start(screen, window, run, graphics["start"])
-            if not wt.check(start is not None, "the graphics mode appears"):
+            # Period time 0 on this script's clock, moved on by each time the intro stood still.
+            start = toggle_pause(screen, window, paused=False)
+            if not wt.check(start is not None, "Space sets the intro going"):
                 return 1
             for number, (name, moment, frame, pixels) in enumerate(expected, 1):
-                run.sleep_until(start + moment)
+                time.sleep(max(0.0, start + moment - time.monotonic()))
                 window = wt.current_window(screen, run, name)
                 if window is None:
                     break
-                # The window first: F12's message over the picture would be read back with it.
-                # At the last moment the intro pauses first, for the crt look's checks after,
-                # and the window is read once the message that tells of the pause has gone.
-                last = number == len(expected)
-                if last:
-                    wt.x_tool(screen, "xdotool", "key", "space")
-                    shown = wt.logical_pixels(capture_when(
-                        screen, window,
-                        lambda c: wt.describe_differences(wt.logical_pixels(c), pixels)[0] == 0))
-                else:
-                    shown = wt.logical_pixels(wt.capture(screen, window))
+                paused_at = toggle_pause(screen, window, paused=True)
+                if not wt.check(paused_at is not None, f"{name}: Space pauses"):
+                    break
+                # The message that tells of the pause shows over the picture for a while.
+                shown = wt.logical_pixels(capture_when(
+                    screen, window,
+                    lambda c: wt.describe_differences(wt.logical_pixels(c), pixels)[0] == 0,
+                    timeout=10))
                 wt.x_tool(screen, "xdotool", "key", "F12")
                 count, detail = wt.describe_differences(shown, pixels)
                 wt.check(count == 0, f"{name} at {moment} s shows {frame['file']}"
                          + (f"; {count} pixels differ:\n{detail}" if count else ""))
                 screenshot = os.path.join(folder, "VEMU", f"vemu-{number:04d}.png")
-                paused = "paused \u2013 " if last else ""
-                title = f"VEMU \u2013 {paused}saved {screenshot}"
+                title = f"VEMU \u2013 paused \u2013 saved {screenshot}"
                 if wt.check(wt.wait_for_title(screen, window, title) is not None,
                             f"{name}: F12 saves {screenshot}"):
                     screenshots.append((name, frame, pixels, screenshot))
-                if last:
+                if number == len(expected):
                     check_crt(screen, window, folder, args.reference, name, pixels)
+                    break
+                played_on = toggle_pause(screen, window, paused=False)
+                if not wt.check(played_on is not None, f"{name}: Space plays on"):
+                    break
+                start += played_on - paused_at
         finally:
             screen.stop()
         for name, frame, pixels, screenshot in screenshots:

@@ -896,8 +896,10 @@ def keys_pause_step_save_escape(args, screen, parent):
         with open(folder, "w") as in_the_way:
             in_the_way.write("a file, not a folder")
         press(screen, window, "F12")
+        # Keys are handled in order, and each step shows its refresh before the next: once F12
+        # tells why it failed, every step has been taken, however long a slow machine took.
         failed = f"{PAUSED} \u2013 cannot save a screenshot in {folder}: Not a directory"
-        check(wait_for_title(screen, window, failed) is not None,
+        check(wait_for_title(screen, window, failed, timeout=60) is not None,
               f"F12 with a file in the folder's place: the title says why "
               f"({window_title(screen, window)!r})")
 
