@@ -58,7 +58,10 @@ void fillBlack(SDL_Surface* surface, Rect area) {
 
 bool WindowSurface::show(const LookCanvas& canvas, Rect place, Rect drawn, MessageLayer& message) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (!surface) return false;
+  if (!surface) {
+    known_ = false;
+    return false;
+  }
   if (!known_ || surface != shown_ || place != place_) {
     showWhole(surface, canvas, place, message);
     return true;
@@ -68,22 +71,27 @@ bool WindowSurface::show(const LookCanvas& canvas, Rect place, Rect drawn, Messa
   copyCanvas(surface, canvas, place, changed);
   if (!changed.empty()) sent.push_back(toSdl(changed));
   const Rect next = message.place(place);
-  const bool covered = !intersection(changed, next).empty();
-  if (message.changed() || covered) {
-    const Rect window{0, 0, surface->w, surface->h};
-    for (const Rect area : {message_, next}) {
-      const Rect shown = intersection(area, window);
-      if (shown.empty()) continue;
-      restore(surface, canvas, place, shown);
-      sent.push_back(toSdl(shown));
-    }
-    message.draw(surface, place);
-    message_ = next;
+  if (message.changed() || !intersection(changed, next).empty()) {
+    redrawMessage(surface, canvas, place, message, sent);
   }
   if (!sent.empty()) {
     SDL_UpdateWindowSurfaceRects(window_, sent.data(), static_cast<int>(sent.size()));
   }
   return true;
+}
+
+void WindowSurface::redrawMessage(SDL_Surface* surface, const LookCanvas& canvas, Rect place,
+                                  MessageLayer& message, std::vector<SDL_Rect>& sent) {
+  const Rect next = message.place(place);
+  const Rect window{0, 0, surface->w, surface->h};
+  for (const Rect area : {message_, next}) {
+    const Rect shown = intersection(area, window);
+    if (shown.empty()) continue;
+    restore(surface, canvas, place, shown);
+    sent.push_back(toSdl(shown));
+  }
+  message.draw(surface, place);
+  message_ = next;
 }
 
 void WindowSurface::showWhole(SDL_Surface* surface, const LookCanvas& canvas, Rect place,

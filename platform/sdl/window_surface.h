@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "platform/look/canvas.h"
 #include "platform/picture/picture.h"
 #include "platform/sdl/message_layer.h"
@@ -27,6 +29,10 @@ class WindowSurface {
 
  private:
   void showWhole(SDL_Surface* surface, const LookCanvas& canvas, Rect place, MessageLayer& message);
+  // Where the message was and where it goes now: what is under it again, and the message
+  // over that; both areas are added to `sent`.
+  void redrawMessage(SDL_Surface* surface, const LookCanvas& canvas, Rect place,
+                     MessageLayer& message, std::vector<SDL_Rect>& sent);
   // Back to what is under the message: black, and the canvas where it covers `area`.
   static void restore(SDL_Surface* surface, const LookCanvas& canvas, Rect place, Rect area);
 
