@@ -83,8 +83,10 @@ BENCHMARK_CAPTURE(frame, crt_areas, Look::crt, areas)
 BENCHMARK_CAPTURE(frame, crt_text, Look::crt, text)
     ->Args({1600, 1200})
     ->Unit(benchmark::kMillisecond);
+// 1333 x 1000 is the crt look's size in a 1920 x 1080 screen: edges blend at 255 weights.
 BENCHMARK_CAPTURE(frame, crt_noise, Look::crt, noise)
     ->Args({1600, 1200})
+    ->Args({1333, 1000})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frame, sharp_areas, Look::sharp, areas)
     ->Args({1600, 1200})

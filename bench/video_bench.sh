@@ -6,7 +6,8 @@
 # frames of the same size) over the whole intro: the average and the worst frame.
 #   bench/video_bench.sh [path/to/vemu-capture] [--load N]
 # --load N keeps N processes spinning meanwhile. LOOK=crt measures the videos in the crt look,
-# against the crt frames (the pipe stays sharp); sharp by default.
+# against the crt frames without the aperture mask, as video has it (the pipe stays sharp);
+# sharp by default.
 # The targets: the MP4 in at most 20 s and never slower than the pipe; PSNR at least 48 dB on
 # average and 40 dB at worst.
 set -euo pipefail
@@ -42,7 +43,7 @@ timed() {
 
 psnr() {
   local file=$1 matrix=$2 reference_look=${3:-${LOOK:-sharp}}
-  "$capture" "${geometry[@]}" --look "$reference_look" --raw - 2>/dev/null |
+  "$capture" "${geometry[@]}" --look "$reference_look" --mask off --raw - 2>/dev/null |
     ffmpeg -v info -nostats "${raw_in[@]}" - -i "$file" -lavfi \
       "[1]settb=1/60,setpts=N,scale=in_color_matrix=$matrix:in_range=tv,format=rgb24[d];
        [0]settb=1/60,setpts=N[r];[r][d]psnr" -f null - 2>&1 |

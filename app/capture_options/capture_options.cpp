@@ -113,6 +113,11 @@ void describe(CommandLine& line, ParsedArguments& result) {
     o.lookGiven = true;
     return look.has_value();
   });
+  line.option("--mask", "on or off", [&o](const std::string& value) {
+    if (value != "on" && value != "off") return false;
+    o.mask = value == "on" ? CrtMask::aperture : CrtMask::none;
+    return true;
+  });
   line.flag("-h,--help", [&result] { result.action = ParsedArguments::Action::help; });
   line.flag("--version", [&result] { result.action = ParsedArguments::Action::version; });
 }
@@ -237,6 +242,8 @@ How:
                         default of frames and raw), or crt (the default of video), the period
                         monitor's scanlines as RGB, which needs at least 3 rows a line
                         (--scale 3, or --scale 3 --aspect) and is sharp below; not with --gif
+  --mask on|off         the crt look's aperture mask (default on in frames and raw, as in the
+                        window; off in video, which players rescale, where it would moire)
   --lossless            with --video FILE.mkv: every pixel exactly as in the PNG frames
   -h, --help            this text
   --version             the version, the copyright and the licence

@@ -43,11 +43,12 @@ std::vector<std::unique_ptr<Recorder>> stageOutputs(const CaptureOptions& o,
   std::vector<std::unique_ptr<Recorder>> recorders;
   if (!o.gif.empty()) recorders.push_back(std::make_unique<GifRecorder>(o.gif, geometry, terminal));
   if (!o.pngFrames.empty()) {
-    recorders.push_back(std::make_unique<PngFrameRecorder>(o.pngFrames, geometry, o.look));
+    recorders.push_back(
+        std::make_unique<PngFrameRecorder>(o.pngFrames, geometry, o.look, o.frameMask()));
   }
   if (!o.raw.empty())
-    recorders.push_back(
-        std::make_unique<RawRecorder>(o.raw, geometry, stopSignal, terminal, o.look));
+    recorders.push_back(std::make_unique<RawRecorder>(o.raw, geometry, stopSignal, terminal, o.look,
+                                                      o.frameMask()));
   if (!o.stills.empty()) {
     recorders.push_back(std::make_unique<StillsRecorder>(o.stills, geometry));
   }
@@ -60,9 +61,9 @@ std::vector<std::unique_ptr<Recorder>> stageOutputs(const CaptureOptions& o,
     recorders.push_back(std::make_unique<FlashReportRecorder>(o.flashReport));
   }
   if (!o.video.empty()) {
-    recorders.push_back(std::make_unique<VideoRecorder>(o.video, *video::videoKindFor(o.video),
-                                                        Geometry(o.videoScale(), o.videoAspect()),
-                                                        o.videoLook(), o.host.refreshHz));
+    recorders.push_back(std::make_unique<VideoRecorder>(
+        o.video, *video::videoKindFor(o.video), Geometry(o.videoScale(), o.videoAspect()),
+        o.videoLook(), o.videoMask(), o.host.refreshHz));
   }
   return recorders;
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ struct CaptureOptions {
   Look look = Look::sharp;          // of PNG frames and raw video
   bool lookGiven = false;           // video has the window's crt look unless --look says
   bool scaleOrAspectGiven = false;  // video is 4:3 at 1600 x 1200 unless they say otherwise
+  // The crt look's aperture mask: frames have it as the window does, video not (see CrtMask).
+  std::optional<CrtMask> mask;
 
   bool anyOutput() const;
   int frameWidth() const;
@@ -42,6 +45,8 @@ struct CaptureOptions {
   int videoScale() const { return scaleOrAspectGiven ? scale : 5; }
   bool videoAspect() const { return scaleOrAspectGiven ? aspect : true; }
   Look videoLook() const { return lookGiven ? look : Look::crt; }
+  CrtMask frameMask() const { return mask.value_or(CrtMask::aperture); }
+  CrtMask videoMask() const { return mask.value_or(CrtMask::none); }
 };
 
 struct CaptureResult {

@@ -43,9 +43,9 @@ void renderRgb(const Picture& picture, const Geometry& geometry, std::uint8_t* r
   }
 }
 
-LookFrames::LookFrames(Size size)
+LookFrames::LookFrames(Size size, CrtMask mask)
     : pixels_(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height)) {
-  renderer_.configure(Look::crt, size);
+  renderer_.configure(Look::crt, size, mask);
 }
 
 void LookFrames::draw(const Picture& picture, std::uint8_t* rgb) {
@@ -61,15 +61,16 @@ Look frameLook(Look asked, const Geometry& geometry) {
   return lookFor(asked, Size{geometry.width(), geometry.height()});
 }
 
-std::optional<LookFrames> crtFrames(Look asked, const Geometry& geometry) {
+std::optional<LookFrames> crtFrames(Look asked, const Geometry& geometry, CrtMask mask) {
   if (frameLook(asked, geometry) != Look::crt) return std::nullopt;
-  return std::optional<LookFrames>(std::in_place, Size{geometry.width(), geometry.height()});
+  return std::optional<LookFrames>(std::in_place, Size{geometry.width(), geometry.height()}, mask);
 }
 
-PngFrameRecorder::PngFrameRecorder(const std::string& directory, Geometry geometry, Look look)
+PngFrameRecorder::PngFrameRecorder(const std::string& directory, Geometry geometry, Look look,
+                                   CrtMask mask)
     : staged_(StagedPath::Kind::directory, directory),
       geometry_(std::move(geometry)),
-      crt_(crtFrames(look, geometry_)) {}
+      crt_(crtFrames(look, geometry_, mask)) {}
 
 void PngFrameRecorder::picture(const Picture& picture, std::int64_t time, bool changed) {
   if (!changed && !entries_.empty()) return;
@@ -106,9 +107,10 @@ void PngFrameRecorder::finish(std::int64_t time, const std::vector<std::string>&
 }
 
 RawRecorder::RawRecorder(const std::string& path, Geometry geometry,
-                         const std::atomic<int>& stopSignal, std::FILE* terminal, Look look)
+                         const std::atomic<int>& stopSignal, std::FILE* terminal, Look look,
+                         CrtMask mask)
     : geometry_(std::move(geometry)),
-      crt_(crtFrames(look, geometry_)),
+      crt_(crtFrames(look, geometry_, mask)),
       stopSignal_(stopSignal),
       rgb_(static_cast<std::size_t>(geometry_.width()) *
            static_cast<std::size_t>(geometry_.height()) * 3) {

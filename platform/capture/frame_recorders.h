@@ -28,7 +28,7 @@ void renderRgb(const Picture& picture, const Geometry& geometry, std::uint8_t* r
 // Frames through the crt look at one size, as RGB24 rows of width * 3 bytes.
 class LookFrames {
  public:
-  explicit LookFrames(Size size);
+  explicit LookFrames(Size size, CrtMask mask = CrtMask::aperture);
   void draw(const Picture& picture, std::uint8_t* rgb);
 
  private:
@@ -41,13 +41,15 @@ class LookFrames {
 Look frameLook(Look asked, const Geometry& geometry);
 
 // The crt frames of this geometry, none where it gets sharp frames.
-std::optional<LookFrames> crtFrames(Look asked, const Geometry& geometry);
+std::optional<LookFrames> crtFrames(Look asked, const Geometry& geometry,
+                                    CrtMask mask = CrtMask::aperture);
 
 // Every distinct picture as DIR/frame-NNNNN.png (colours as shown: indexed, or RGB with the crt
 // look), and DIR/frames.json with each frame's index, file, start and duration in seconds.
 class PngFrameRecorder : public Recorder {
  public:
-  PngFrameRecorder(const std::string& directory, Geometry geometry, Look look = Look::sharp);
+  PngFrameRecorder(const std::string& directory, Geometry geometry, Look look = Look::sharp,
+                   CrtMask mask = CrtMask::aperture);
 
   bool wantsPictures() const override { return true; }
   void picture(const Picture& picture, std::int64_t time, bool changed) override;
@@ -74,7 +76,8 @@ class RawRecorder : public Recorder {
  public:
   // A FIFO's wait for its reader is told on `terminal`, when there is one.
   RawRecorder(const std::string& path, Geometry geometry, const std::atomic<int>& stopSignal,
-              std::FILE* terminal = nullptr, Look look = Look::sharp);
+              std::FILE* terminal = nullptr, Look look = Look::sharp,
+              CrtMask mask = CrtMask::aperture);
   ~RawRecorder() override;
 
   bool wantsPictures() const override { return true; }

@@ -2,44 +2,156 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "platform/capture/frame_recorders.h"
 
 namespace vemu::capture {
 
+// Pictures in, frames out in the same order: each picture is drawn in the look and converted
+// by one of a few threads, into one of a ring of slots, while earlier frames are encoded.
+class VideoRecorder::Pipeline {
+ public:
+  Pipeline(const video::VideoFormat& format, Geometry geometry, Look look, CrtMask mask)
+      : format_(format), geometry_(std::move(geometry)) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // The encoder's threads want the most of the machine; these keep a little ahead of them.
+    const auto threads = static_cast<std::size_t>(std::clamp(cores / 4, 1u, 4u));
+    // Room for a few repeats too, which take a slot and no work.
+    for (std::size_t i = 0; i < 4 * threads + 4; ++i) {
+      slots_.push_back(std::make_unique<Slot>(format));
+    }
+    for (std::size_t i = 0; i < threads; ++i) {
+      workers_.emplace_back([this, look, mask] { work(look, mask); });
+    }
+  }
+
+  ~Pipeline() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : workers_) t.join();
+  }
+
+  // Hands over the next picture to draw, or none to repeat the frame before; first waits,
+  // encoding as frames come, while the ring is full.
+  void put(const Picture* picture, video::VideoEncoder& encoder) {
+    std::unique_lock lock(mutex_);
+    while (queued_ - added_ == slots_.size()) addOldest(lock, encoder);
+    Slot& slot = *slots_[queued_ % slots_.size()];
+    slot.repeat = !picture;
+    if (picture) slot.picture = *picture;
+    slot.done = slot.repeat;
+    slot.error = nullptr;
+    ++queued_;
+    lock.unlock();
+    wake_.notify_all();
+  }
+
+  // Encodes every frame drawn so far, in order, waiting for those being drawn.
+  void addAll(video::VideoEncoder& encoder) {
+    std::unique_lock lock(mutex_);
+    while (added_ < queued_) addOldest(lock, encoder);
+  }
+
+  // Encodes those frames that are ready, waiting for none.
+  void addReady(video::VideoEncoder& encoder) {
+    std::unique_lock lock(mutex_);
+    while (added_ < queued_ && slots_[added_ % slots_.size()]->done) addOldest(lock, encoder);
+  }
+
+ private:
+  struct Slot {
+    explicit Slot(const video::VideoFormat& format) : frame(format) {}
+    Picture picture;
+    video::VideoFrame frame;
+    bool repeat = false;  // the frame before again: nothing to draw
+    bool done = false;
+    std::exception_ptr error;
+  };
+
+  void addOldest(std::unique_lock<std::mutex>& lock, video::VideoEncoder& encoder) {
+    Slot& slot = *slots_[added_ % slots_.size()];
+    done_.wait(lock, [&] { return slot.done; });
+    if (slot.error) std::rethrow_exception(slot.error);
+    // The slot is not handed out again until it counts as added: encode outside the lock.
+    lock.unlock();
+    if (slot.repeat) {
+      encoder.repeat();
+    } else {
+      encoder.add(slot.frame);
+    }
+    lock.lock();
+    ++added_;
+    done_.notify_all();
+  }
+
+  void work(Look look, CrtMask mask) {
+    std::optional<LookFrames> crt = crtFrames(look, geometry_, mask);
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(format_.width) *
+                                  static_cast<std::size_t>(format_.height) * 3);
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stopping_ || taken_ < queued_; });
+      if (stopping_) return;
+      Slot& slot = *slots_[taken_++ % slots_.size()];
+      if (slot.repeat) continue;
+      lock.unlock();
+      try {
+        if (crt) {
+          crt->draw(slot.picture, rgb.data());
+        } else {
+          renderRgb(slot.picture, geometry_, rgb.data());
+        }
+        slot.frame.fill(rgb.data());
+      } catch (...) {
+        slot.error = std::current_exception();
+      }
+      lock.lock();
+      slot.done = true;
+      done_.notify_all();
+    }
+  }
+
+  video::VideoFormat format_;
+  Geometry geometry_;
+  std::vector<std::unique_ptr<Slot>> slots_;
+  std::vector<std::thread> workers_;
+  std::mutex mutex_;
+  std::condition_variable wake_;  // a picture to draw, or the end
+  std::condition_variable done_;  // a frame drawn, or a slot free
+  // Pictures handed over, taken by a thread, and encoded: each counts the ones before.
+  std::size_t queued_ = 0;
+  std::size_t taken_ = 0;
+  std::size_t added_ = 0;
+  bool stopping_ = false;
+};
+
 VideoRecorder::VideoRecorder(const std::string& path, video::VideoKind kind, Geometry geometry,
-                             Look look, int refreshHz)
+                             Look look, CrtMask mask, int refreshHz)
     : staged_(StagedPath::Kind::file, path),
-      geometry_(std::move(geometry)),
-      format_{kind, geometry_.width(), geometry_.height(), refreshHz},
+      format_{kind, geometry.width(), geometry.height(), refreshHz},
       encoder_(std::make_unique<video::VideoEncoder>(staged_.path(), staged_.finalPath(), format_)),
-      crt_(crtFrames(look, geometry_)),
-      rgb_(static_cast<std::size_t>(format_.width) * static_cast<std::size_t>(format_.height) * 3) {
-}
+      pipeline_(std::make_unique<Pipeline>(format_, std::move(geometry), look, mask)) {}
 
 VideoRecorder::~VideoRecorder() = default;
 
 void VideoRecorder::picture(const Picture& picture, std::int64_t, bool changed) {
-  // The output rows that changed: all of the first frame.
-  Rect rows{0, 0, format_.width, format_.height};
-  if (encoder_->frames() > 0) {
-    rows = changed ? geometry_.outputRect(changedRect(*last_, picture)) : Rect{};
-    // The beam and the softness reach past the changed pixels: a whole frame to convert.
-    if (crt_ && !rows.empty()) rows = Rect{0, 0, format_.width, format_.height};
-  }
-  if (!rows.empty()) {
-    if (crt_) {
-      crt_->draw(picture, rgb_.data());
-    } else {
-      renderRgb(picture, geometry_, rgb_.data());
-    }
-    *last_ = picture;
-  }
-  encoder_->add(rgb_.data(), rows.y, rows.y + rows.height);
+  pipeline_->put(changed || frames_ == 0 ? &picture : nullptr, *encoder_);
+  ++frames_;
+  pipeline_->addReady(*encoder_);
 }
 
 void VideoRecorder::finish(std::int64_t, const std::vector<std::string>&) {
+  pipeline_->addAll(*encoder_);
   encoder_->finish();
   struct stat written {};
   const double mebibytes = ::stat(staged_.path().c_str(), &written) == 0

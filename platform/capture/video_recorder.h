@@ -2,13 +2,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/capture/frame_recorders.h"
 #include "platform/capture/recorder.h"
 #include "platform/capture/staged_path.h"
+#include "platform/look/look.h"
 #include "platform/picture/geometry.h"
 #include "platform/video/video_encoder.h"
 
@@ -16,11 +15,16 @@ namespace vemu::capture {
 
 // Every refresh as one frame of a video file at the refresh rate, of the kind its extension
 // names (see VideoEncoder). The frames show the colours as the window does.
+//
+// Drawing the look and converting to the encoder's format take most of the time outside the
+// encoder: threads do them for the next few changed pictures while the encoder encodes, and
+// their frames are added in order, so the file is the same however the threads run. A refresh
+// that shows the picture before repeats its frame, unconverted.
 class VideoRecorder : public Recorder {
  public:
   // The frames are in `look` where it fits the geometry (see frameLook), else sharp.
   VideoRecorder(const std::string& path, video::VideoKind kind, Geometry geometry, Look look,
-                int refreshHz);
+                CrtMask mask, int refreshHz);
   ~VideoRecorder() override;
 
   bool wantsPictures() const override { return true; }
@@ -30,13 +34,13 @@ class VideoRecorder : public Recorder {
   std::string summary() const override { return summary_; }
 
  private:
+  class Pipeline;
+
   StagedPath staged_;
-  Geometry geometry_;
   video::VideoFormat format_;
   std::unique_ptr<video::VideoEncoder> encoder_;
-  std::optional<LookFrames> crt_;
-  std::vector<std::uint8_t> rgb_;
-  std::unique_ptr<Picture> last_ = std::make_unique<Picture>();
+  std::unique_ptr<Pipeline> pipeline_;
+  std::int64_t frames_ = 0;
   std::string summary_;
 };
 

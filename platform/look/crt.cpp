@@ -1,7 +1,9 @@
 #include "platform/look/crt.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "platform/look/parameters.h"
 #include "screen/palette.h"
@@ -54,15 +56,48 @@ double steadyPow(double x, double exponent) {
   return x <= 0 ? 0 : steadyExp(exponent * steadyLog(x));
 }
 
-// The light of each channel of each palette colour, 0 to 1.
-using PaletteLight = std::array<std::array<double, 3>, 16>;
-const PaletteLight& paletteLight() {
-  static const PaletteLight light = [] {
-    PaletteLight table{};
-    for (std::size_t c = 0; c < table.size(); ++c) {
-      const Rgb rgb = standardPalette[c];
-      const std::uint8_t levels[3] = {rgb.r, rgb.g, rgb.b};
-      for (std::size_t ch = 0; ch < 3; ++ch) table[c][ch] = steadyPow(levels[ch] / 255.0, gammaIn);
+// The levels every channel of the palette takes, darkest first.
+constexpr std::array<std::uint8_t, 4> channelLevels{0, 85, 170, 255};
+
+constexpr std::uint32_t levelOf(std::uint8_t value) {
+  std::uint32_t level = 0;
+  while (level < channelLevels.size() && channelLevels[level] != value) ++level;
+  return level;
+}
+
+constexpr bool paletteTakesChannelLevels() {
+  for (const Rgb rgb : standardPalette) {
+    for (const std::uint8_t value : {rgb.r, rgb.g, rgb.b}) {
+      if (levelOf(value) == channelLevels.size()) return false;
+    }
+  }
+  return true;
+}
+static_assert(paletteTakesChannelLevels());
+
+// Per colour pair (above * 16 + below), the level pair of each channel, red in the lowest byte.
+using PairLevels = std::array<std::uint32_t, 256>;
+const PairLevels& pairLevels() {
+  static const PairLevels table = [] {
+    PairLevels levels{};
+    for (std::size_t pair = 0; pair < levels.size(); ++pair) {
+      const Rgb above = standardPalette[pair >> 4], below = standardPalette[pair & 15];
+      levels[pair] = (levelOf(above.r) * 4 + levelOf(below.r)) |
+                     (levelOf(above.g) * 4 + levelOf(below.g)) << 8 |
+                     (levelOf(above.b) * 4 + levelOf(below.b)) << 16;
+    }
+    return levels;
+  }();
+  return table;
+}
+
+// The light of each channel level, 0 to 1.
+using LevelLight = std::array<double, channelLevels.size()>;
+const LevelLight& levelLight() {
+  static const LevelLight light = [] {
+    LevelLight table{};
+    for (std::size_t l = 0; l < table.size(); ++l) {
+      table[l] = steadyPow(channelLevels[l] / 255.0, gammaIn);
     }
     return table;
   }();
@@ -71,11 +106,12 @@ const PaletteLight& paletteLight() {
 
 // Linear light (CrtRenderer::linearOne is 1.0, sums reach twice that) to output levels: the
 // level whose light is nearest, found by the midpoints between levels. The second table is the
-// mask's dimmed channel.
+// mask's dimmed channel, the third every channel without the mask: its mean light.
 struct Encoding {
   static constexpr std::size_t size = 2 * CrtRenderer::linearOne;
   std::array<std::uint8_t, size> full{};
   std::array<std::uint8_t, size> dimmed{};
+  std::array<std::uint8_t, size> unmasked{};
 
   Encoding() {
     std::size_t i = 0;
@@ -85,7 +121,11 @@ struct Encoding {
       for (; i < size && double(i) < limit; ++i) full[i] = static_cast<std::uint8_t>(level);
     }
     const auto dim = static_cast<std::uint32_t>(std::lround(maskDim * 65536));
-    for (std::size_t j = 0; j < size; ++j) dimmed[j] = full[(j * dim) >> 16];
+    const std::uint32_t mean = (65536 + dim) / 2;
+    for (std::size_t j = 0; j < size; ++j) {
+      dimmed[j] = full[(j * dim) >> 16];
+      unmasked[j] = full[(j * mean) >> 16];
+    }
   }
 };
 
@@ -104,16 +144,16 @@ double beam(double distance, double light) {
   return steadyExp(-distance * distance / (2 * sigma * sigma));
 }
 
-// What a line gives a row at `distance`, per colour and channel; nothing where there is no line.
-void contribute(double distance, bool exists, std::array<std::array<std::uint32_t, 3>, 16>& out) {
-  for (std::size_t c = 0; c < out.size(); ++c) {
-    for (std::size_t ch = 0; ch < 3; ++ch) {
-      const double light = paletteLight()[c][ch];
-      const double value =
-          exists ? colourBoost * beam(distance, light) * light * CrtRenderer::linearOne : 0;
-      out[c][ch] = static_cast<std::uint32_t>(std::lround(value));
-    }
+// What a line gives a row at `distance`, per channel level; nothing where there is no line.
+std::array<std::uint32_t, channelLevels.size()> contribute(double distance, bool exists) {
+  std::array<std::uint32_t, channelLevels.size()> out{};
+  for (std::size_t l = 0; l < out.size(); ++l) {
+    const double light = levelLight()[l];
+    const double value =
+        exists ? colourBoost * beam(distance, light) * light * CrtRenderer::linearOne : 0;
+    out[l] = static_cast<std::uint32_t>(std::lround(value));
   }
+  return out;
 }
 
 int floorDiv(long long a, long long b) {
@@ -125,11 +165,50 @@ std::uint32_t clip(std::uint32_t light) {
   return std::min<std::uint32_t>(light, Encoding::size - 1);
 }
 
+// Each blend table holds the whole and the dimmed levels for every two level pairs, one table
+// per phase and weight. Past this many (4 MB, a few milliseconds to make) blends are worked out
+// as they are drawn instead, at about twice the cost: sizes with whole rows per line need a few
+// thousand at most, and only odd sizes, whose rows all have phases of their own, more.
+constexpr std::size_t blendTableSize = 2 * 256;
+
+// What one render has seen, by a 64-bit key: a small open-addressed table of places.
+class Seen {
+ public:
+  explicit Seen(std::size_t count) : keys_(std::bit_ceil(2 * count)), places_(keys_.size(), -1) {}
+  // The place kept for `key`, -1 if none yet; the caller sets it.
+  int& operator[](std::uint64_t key) {
+    const std::size_t mask = keys_.size() - 1;
+    std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 40) & mask;
+    while (places_[slot] >= 0 && keys_[slot] != key) slot = (slot + 1) & mask;
+    keys_[slot] = key;
+    return places_[slot];
+  }
+
+ private:
+  std::vector<std::uint64_t> keys_;
+  std::vector<int> places_;
+};
+
+std::uint64_t hashBytes(const std::uint8_t* bytes, std::size_t count) {
+  constexpr std::uint64_t prime = 0x100000001B3u;
+  std::uint64_t hash = 0xCBF29CE484222325u;
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    hash = (hash ^ word) * prime;
+  }
+  for (; i < count; ++i) hash = (hash ^ bytes[i]) * prime;
+  return hash;
+}
+constexpr std::size_t maxBlendTables = 8192;
+
 }  // namespace
 
 CrtRenderer::CrtRenderer(ChannelOrder order)
     : order_(order), encodeFull_(encoding().full.data()), encodeDimmed_(encoding().dimmed.data()) {
-  paletteLight();
+  levelLight();
+  pairLevels();
 }
 
 void CrtRenderer::placeRows() {
@@ -153,12 +232,16 @@ void CrtRenderer::placeRows() {
       phaseKeys.push_back(key);
       const double below = double(past) / double(denominator);
       Phase& phase = phases_.emplace_back();
-      contribute(below, exists(row.above), phase.fromAbove);
-      contribute(1 - below, exists(row.below), phase.fromBelow);
+      const auto fromAbove = contribute(below, exists(row.above));
+      const auto fromBelow = contribute(1 - below, exists(row.below));
+      for (std::size_t levels = 0; levels < phase.light.size(); ++levels) {
+        phase.light[levels] = fromAbove[levels / 4] + fromBelow[levels % 4];
+      }
       for (std::size_t pair = 0; pair < 256; ++pair) {
-        const auto& a = phase.fromAbove[pair >> 4];
-        const auto& b = phase.fromBelow[pair & 15u];
-        const std::array<std::uint32_t, 3> light{a[0] + b[0], a[1] + b[1], a[2] + b[2]};
+        const std::uint32_t levels = pairLevels()[pair];
+        const std::array<std::uint32_t, 3> light{phase.light[levels & 15],
+                                                 phase.light[levels >> 8 & 15],
+                                                 phase.light[levels >> 16 & 15]};
         phase.pixels[0][pair] = encode(light, 0);
         phase.pixels[1][pair] = encode(light, 1);
       }
@@ -170,8 +253,10 @@ void CrtRenderer::placeRows() {
 }
 
 void CrtRenderer::placeColumns() {
-  spans_.clear();
-  spanOfColumn_.clear();
+  solidOfColumn_.clear();
+  blends_.clear();
+  blendFrom_.clear();
+  weights_.clear();
   const long long denominator = 2LL * size_.width;
   for (int x = 0; x < size_.width; ++x) {
     // The column's centre in picture pixels, and how far past the pixel left of it.
@@ -183,22 +268,47 @@ void CrtRenderer::placeColumns() {
     if (next == 256) ++source, next = 0;
     if (source < 0 || source >= Picture::width - 1) next = 0;
     source = std::clamp(source, 0, Picture::width - 1);
-    const bool extends =
-        !spans_.empty() && next == 0 && spans_.back().next == 0 && spans_.back().source == source;
-    if (extends) {
-      ++spans_.back().count;
-    } else {
-      spans_.push_back(Span{x, 1, source, next});
-    }
-    spanOfColumn_.push_back(spans_.size() - 1);
+    solidOfColumn_.push_back(static_cast<std::uint16_t>(2 * source + (x & 1)));
+    blendFrom_.push_back(blends_.size());
+    if (next) blends_.push_back(Blend{x, source, next, weightIndex(next) * blendTableSize});
   }
+  blendFrom_.push_back(blends_.size());
 }
 
-void CrtRenderer::resize(Size output) {
-  if (output == size_) return;
+std::size_t CrtRenderer::weightIndex(std::uint32_t next) {
+  const auto known = std::find(weights_.begin(), weights_.end(), next);
+  if (known != weights_.end()) return static_cast<std::size_t>(known - weights_.begin());
+  weights_.push_back(next);
+  return weights_.size() - 1;
+}
+
+void CrtRenderer::resize(Size output, CrtMask mask) {
+  if (output == size_ && mask == mask_) return;
   size_ = output;
+  mask_ = mask;
+  const bool masked = mask == CrtMask::aperture;
+  encodeFull_ = masked ? encoding().full.data() : encoding().unmasked.data();
+  encodeDimmed_ = masked ? encoding().dimmed.data() : encoding().unmasked.data();
   placeRows();
   placeColumns();
+  placeBlends();
+}
+
+void CrtRenderer::placeBlends() {
+  blendLevels_.clear();
+  const std::size_t tables = phases_.size() * weights_.size();
+  if (tables > maxBlendTables) return;
+  blendLevels_.resize(tables * blendTableSize);
+  std::uint8_t* level = blendLevels_.data();
+  for (const Phase& phase : phases_) {
+    for (const std::uint32_t next : weights_) {
+      for (const bool dimmed : {false, true}) {
+        for (std::uint32_t levels = 0; levels < 256; ++levels) {
+          *level++ = blendLevel(phase, levels, next, dimmed);
+        }
+      }
+    }
+  }
 }
 
 inline std::uint32_t CrtRenderer::encode(const std::array<std::uint32_t, 3>& light,
@@ -212,74 +322,104 @@ inline std::uint32_t CrtRenderer::encode(const std::array<std::uint32_t, 3>& lig
 }
 
 int CrtRenderer::firstSource(int column) const {
-  return spans_[spanOfColumn_[static_cast<std::size_t>(column)]].source;
+  return solidOfColumn_[static_cast<std::size_t>(column)] / 2;
 }
 
 int CrtRenderer::endSource(int column) const {
-  const Span& span = spans_[spanOfColumn_[static_cast<std::size_t>(column)]];
-  return span.source + (span.next ? 2 : 1);
+  const std::size_t b = blendFrom_[static_cast<std::size_t>(column)];
+  const bool blended = b < blends_.size() && blends_[b].column == column;
+  return firstSource(column) + (blended ? 2 : 1);
 }
 
-std::uint32_t CrtRenderer::blend(const Phase& phase, int pairLeft, int pairRight,
-                                 std::uint32_t next, int column) const {
-  const auto light = [&](int pair, std::size_t ch) {
-    return phase.fromAbove[static_cast<std::size_t>(pair >> 4)][ch] +
-           phase.fromBelow[static_cast<std::size_t>(pair & 15)][ch];
-  };
-  const std::uint32_t keep = 256 - next;
-  std::array<std::uint32_t, 3> blended;
-  for (std::size_t ch = 0; ch < 3; ++ch) {
-    blended[ch] = (light(pairLeft, ch) * keep + light(pairRight, ch) * next + 128) >> 8;
+std::uint8_t CrtRenderer::blendLevel(const Phase& phase, std::uint32_t levels, std::uint32_t next,
+                                     bool dimmed) const {
+  const std::uint32_t left = phase.light[levels & 15], right = phase.light[levels >> 4];
+  const std::uint32_t light = (left * (256 - next) + right * next + 128) >> 8;
+  return (dimmed ? encodeDimmed_ : encodeFull_)[clip(light)];
+}
+
+inline std::uint32_t CrtRenderer::blend(const Phase& phase, const Blend& blend,
+                                        const std::uint8_t* tables, std::uint32_t levels,
+                                        ChannelOrder order) const {
+  // As in encode: even columns pass red and blue whole, odd ones green.
+  const auto odd = static_cast<std::size_t>(blend.column & 1);
+  const std::uint32_t r = levels & 0xFF, g = levels >> 8 & 0xFF, b = levels >> 16 & 0xFF;
+  if (!tables) {
+    return packPixel(order, blendLevel(phase, r, blend.next, odd),
+                     blendLevel(phase, g, blend.next, !odd), blendLevel(phase, b, blend.next, odd));
   }
-  return encode(blended, column);
+  const std::uint8_t* redBlue = tables + blend.table + odd * 256;
+  const std::uint8_t* green = tables + blend.table + (odd ^ 1) * 256;
+  return packPixel(order, redBlue[r], green[g], redBlue[b]);
 }
 
-void CrtRenderer::renderRow(const Picture& picture, const Row& row, int firstColumn, int endColumn,
-                            std::uint32_t* out) {
-  const Phase& phase = phases_[static_cast<std::size_t>(row.phase)];
+void CrtRenderer::readLines(const Picture& picture, const Row& row, int first, int end) {
   const std::uint8_t* above = picture.row(row.above);
   const std::uint8_t* below = picture.row(row.below);
-  const auto pairAt = [&](int x) { return (above[x] & 15) << 4 | (below[x] & 15); };
-  // Edges between the same two colours recur along a row (text, outlines): their blends are
-  // kept, by colours, weight and mask column, in a small table of their own.
-  constexpr std::size_t cached = 64;
-  std::array<std::uint32_t, cached> keys{};
-  std::array<std::uint32_t, cached> blends;
-  for (std::size_t s = spanOfColumn_[static_cast<std::size_t>(firstColumn)];
-       s < spans_.size() && spans_[s].first < endColumn; ++s) {
-    const Span& span = spans_[s];
-    const int from = std::max(span.first, firstColumn);
-    const int to = std::min(span.first + span.count, endColumn);
-    const int pair = pairAt(span.source);
-    if (span.next == 0) {
-      const std::uint32_t even = phase.pixels[0][static_cast<std::size_t>(pair)];
-      const std::uint32_t odd = phase.pixels[1][static_cast<std::size_t>(pair)];
-      for (int x = from; x < to; ++x) out[x] = x & 1 ? odd : even;
-      continue;
-    }
-    const int nextPair = pairAt(span.source + 1);
-    if (nextPair == pair) {
-      out[from] = phase.pixels[static_cast<std::size_t>(from & 1)][static_cast<std::size_t>(pair)];
-      continue;
-    }
-    const auto key = static_cast<std::uint32_t>(pair << 18 | nextPair << 10) | span.next << 1 |
-                     static_cast<std::uint32_t>(from & 1);
-    const std::size_t slot = (key * 2654435761u) >> 26;
-    if (keys[slot] != key + 1) {
-      keys[slot] = key + 1;
-      blends[slot] = blend(phase, pair, nextPair, span.next, from);
-    }
-    out[from] = blends[slot];
+  for (auto x = static_cast<std::size_t>(first); x < static_cast<std::size_t>(end); ++x) {
+    const auto pair = static_cast<std::uint8_t>((above[x] & 15) << 4 | (below[x] & 15));
+    pairs_[x] = pair;
+    levels_[x] = pairLevels()[pair];
   }
 }
 
-bool CrtRenderer::sameLines(const Picture& picture, const Row& a, const Row& b, int first,
-                            int end) const {
+void CrtRenderer::renderRow(const Row& row, int firstColumn, int endColumn, int first, int end,
+                            std::uint32_t* out) {
+  const auto phaseIndex = static_cast<std::size_t>(row.phase);
+  const Phase& phase = phases_[phaseIndex];
+  for (auto x = static_cast<std::size_t>(first); x < static_cast<std::size_t>(end); ++x) {
+    solid_[2 * x] = phase.pixels[0][pairs_[x]];
+    solid_[2 * x + 1] = phase.pixels[1][pairs_[x]];
+  }
+  // Every column as if it showed one picture column; blendRows draws the blended ones over
+  // them. Kept apart from the members, which the stores to `out` might otherwise change.
+  const std::uint32_t* solid = solid_.data();
+  const std::uint16_t* solidOfColumn = solidOfColumn_.data();
+  for (auto x = static_cast<std::size_t>(firstColumn); x < static_cast<std::size_t>(endColumn);
+       ++x) {
+    out[x] = solid[solidOfColumn[x]];
+  }
+  const std::uint8_t* tables =
+      blendLevels_.empty() ? nullptr
+                           : blendLevels_.data() + phaseIndex * weights_.size() * blendTableSize;
+  unblended_.push_back(Unblended{&phase, tables, out});
+}
+
+void CrtRenderer::blendRows(int firstColumn, int endColumn) {
+  if (unblended_.empty()) return;
+  // The rows between the same two lines blend the same columns of the same colours: each
+  // blend is found once for all of them.
+  const ChannelOrder order = order_;
+  const std::uint32_t* levels = levels_.data();
+  const Unblended* const rows = unblended_.data();
+  const Unblended* const rowsEnd = rows + unblended_.size();
+  const Blend* const blendsEnd = blends_.data() + blends_.size();
+  for (const Blend* b = blends_.data() + blendFrom_[static_cast<std::size_t>(firstColumn)];
+       b < blendsEnd && b->column < endColumn; ++b) {
+    const auto source = static_cast<std::size_t>(b->source);
+    const std::uint32_t pair = levels[source] | levels[source + 1] << 4;
+    for (const Unblended* row = rows; row < rowsEnd; ++row) {
+      row->out[b->column] = blend(*row->phase, *b, row->tables, pair, order);
+    }
+  }
+  unblended_.clear();
+}
+
+std::array<std::uint8_t, Picture::height> CrtRenderer::sameLines(const Picture& picture,
+                                                                 int firstLine, int endLine,
+                                                                 int first, int end) const {
+  static_assert(Picture::height <= 256);
+  std::array<std::uint8_t, Picture::height> sameAs{};
   const auto count = static_cast<std::size_t>(end - first);
-  return std::equal(picture.row(a.above) + first, picture.row(a.above) + first + count,
-                    picture.row(b.above) + first) &&
-         std::equal(picture.row(a.below) + first, picture.row(a.below) + first + count,
-                    picture.row(b.below) + first);
+  Seen seen(static_cast<std::size_t>(endLine - firstLine));
+  for (int y = firstLine; y < endLine; ++y) {
+    const std::uint8_t* line = picture.row(y) + first;
+    int& earlier = seen[hashBytes(line, count)];
+    if (earlier < 0) earlier = y;
+    const bool same = std::equal(line, line + count, picture.row(earlier) + first);
+    sameAs[static_cast<std::size_t>(y)] = static_cast<std::uint8_t>(same ? earlier : y);
+  }
+  return sameAs;
 }
 
 void CrtRenderer::render(const Picture& picture, std::uint32_t* out, std::size_t pitch) {
@@ -303,22 +443,37 @@ Rect CrtRenderer::render(const Picture& picture, Rect changed, std::uint32_t* ou
   int endColumn = firstColumn;
   while (endColumn < size_.width && firstSource(endColumn) < right) ++endColumn;
   if (firstRow >= endRow || firstColumn >= endColumn) return {};
-  // A row of the same phase as one drawn before, between lines that show the same, is the same.
+  // A row of the same phase as one drawn before, between lines that show the same, is the same:
+  // text and patterns repeat their lines, and areas have lines alike.
   const int first = firstSource(firstColumn), end = endSource(endColumn - 1);
-  std::vector<int> drawnOfPhase(phases_.size(), -1);
+  const auto sameAs = sameLines(picture, rows_[static_cast<std::size_t>(firstRow)].above,
+                                rows_[static_cast<std::size_t>(endRow - 1)].below + 1, first, end);
+  Seen drawnRows(static_cast<std::size_t>(endRow - firstRow));
   const auto width = static_cast<std::size_t>(endColumn - firstColumn);
+  // The rows between the same two lines read them once.
+  const Row* read = nullptr;
   for (int y = firstRow; y < endRow; ++y) {
     const Row& row = rows_[static_cast<std::size_t>(y)];
-    int& drawn = drawnOfPhase[static_cast<std::size_t>(row.phase)];
+    const std::uint64_t lines = sameAs[static_cast<std::size_t>(row.above)] << 8 |
+                                sameAs[static_cast<std::size_t>(row.below)];
+    int& drawn = drawnRows[static_cast<std::uint64_t>(row.phase) << 16 | lines];
     std::uint32_t* line = out + static_cast<std::size_t>(y) * pitch;
-    if (drawn >= 0 && sameLines(picture, row, rows_[static_cast<std::size_t>(drawn)], first, end)) {
+    const bool newLines = !read || read->above != row.above || read->below != row.below;
+    // Rows leaving the lines read may copy those drawn between them: these are finished first.
+    if (newLines) blendRows(firstColumn, endColumn);
+    if (drawn >= 0) {
       std::copy_n(out + static_cast<std::size_t>(drawn) * pitch + firstColumn, width,
                   line + firstColumn);
     } else {
-      renderRow(picture, row, firstColumn, endColumn, line);
+      if (newLines) {
+        readLines(picture, row, first, end);
+        read = &row;
+      }
+      renderRow(row, firstColumn, endColumn, first, end, line);
     }
     drawn = y;
   }
+  blendRows(firstColumn, endColumn);
   return Rect{firstColumn, firstRow, endColumn - firstColumn, endRow - firstRow};
 }
 

@@ -50,11 +50,11 @@ Size defaultWindowSize(Size usable) {
   return sharpWindowSize(room);
 }
 
-void LookRenderer::configure(Look asked, Size output) {
+void LookRenderer::configure(Look asked, Size output, CrtMask mask) {
   size_ = output;
   look_ = lookFor(asked, output);
   if (look_ == Look::crt) {
-    crt_.resize(output);
+    crt_.resize(output, mask);
   } else {
     sharp_.resize(output);
   }

@@ -39,8 +39,8 @@ class LookRenderer {
  public:
   explicit LookRenderer(ChannelOrder order = ChannelOrder::argb) : sharp_(order), crt_(order) {}
 
-  // Prepares for this look and output size (cheap when neither has changed).
-  void configure(Look asked, Size output);
+  // Prepares for this look, output size and, for crt, mask (cheap when none has changed).
+  void configure(Look asked, Size output, CrtMask mask = CrtMask::aperture);
   // What it draws: the look asked for, or sharp where crt does not fit.
   Look look() const { return look_; }
   Size size() const { return size_; }

@@ -9,6 +9,7 @@ extern "C" {
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/png/output_error.h"
@@ -102,6 +103,36 @@ const char* describe(VideoKind kind) {
   return "lossless RGB H.264";
 }
 
+VideoFrame::VideoFrame(const VideoFormat& format) : format_(format), frame_(av_frame_alloc()) {
+  if (!frame_) throw std::bad_alloc();
+}
+
+VideoFrame::~VideoFrame() {
+  av_frame_free(&frame_);
+}
+
+void VideoFrame::fill(const std::uint8_t* rgb) {
+  // An encoder may still hold the buffer the frame had: it gets a buffer of its own.
+  if (!frame_->buf[0] || !av_frame_is_writable(frame_)) {
+    av_frame_unref(frame_);
+    frame_->format = recipeFor(format_.kind).pixels;
+    frame_->width = format_.width;
+    frame_->height = format_.height;
+    if (av_frame_get_buffer(frame_, 0) < 0) throw std::bad_alloc();
+  }
+  const int rowBytes = format_.width * 3;
+  if (frame_->format == AV_PIX_FMT_RGB24) {
+    for (int y = 0; y < format_.height; ++y) {
+      std::memcpy(frame_->data[0] + y * frame_->linesize[0], rgb + y * rowBytes,
+                  static_cast<std::size_t>(rowBytes));
+    }
+    return;
+  }
+  rgbToYuv420(rgb, rowBytes, format_.width, format_.height,
+              {frame_->data[0], frame_->data[1], frame_->data[2], frame_->linesize[0],
+               frame_->linesize[1], frame_->linesize[2]});
+}
+
 struct VideoEncoder::Codec {
   Codec(const std::string& path, std::string shown, const VideoFormat& f)
       : name(std::move(shown)), format(f), recipe(recipeFor(f.kind)) {
@@ -114,7 +145,7 @@ struct VideoEncoder::Codec {
 
   ~Codec() {
     av_packet_free(&packet);
-    av_frame_free(&frame);
+    av_frame_free(&last);
     avcodec_free_context(&context);
     if (muxer) {
       avio_closep(&muxer->pb);
@@ -139,9 +170,9 @@ struct VideoEncoder::Codec {
     if (!encoder) failToWrite(name, std::string("this libavcodec has no ") + recipe.encoder);
     stream = avformat_new_stream(muxer, nullptr);
     context = avcodec_alloc_context3(encoder);
-    frame = av_frame_alloc();
+    last = av_frame_alloc();
     packet = av_packet_alloc();
-    if (!stream || !context || !frame || !packet) failToWrite(name, "out of memory");
+    if (!stream || !context || !last || !packet) failToWrite(name, "out of memory");
     describeFrames();
     AVDictionary* options = nullptr;
     for (const Option& o : recipe.options) av_dict_set(&options, o.name, o.value, 0);
@@ -152,7 +183,6 @@ struct VideoEncoder::Codec {
     stream->time_base = context->time_base;
     stream->avg_frame_rate = context->framerate;
     stream->sample_aspect_ratio = context->sample_aspect_ratio;
-    allocateFrame();
   }
 
   void describeFrames() {
@@ -178,17 +208,13 @@ struct VideoEncoder::Codec {
     }
   }
 
-  void allocateFrame() {
-    frame->format = context->pix_fmt;
-    frame->width = context->width;
-    frame->height = context->height;
+  void tag(AVFrame* frame) const {
     frame->sample_aspect_ratio = context->sample_aspect_ratio;
     frame->color_primaries = context->color_primaries;
     frame->color_trc = context->color_trc;
     frame->colorspace = context->colorspace;
     frame->color_range = context->color_range;
     frame->chroma_location = context->chroma_sample_location;
-    check(av_frame_get_buffer(frame, 0), "out of memory");
   }
 
   void openFile(const std::string& path) {
@@ -200,36 +226,17 @@ struct VideoEncoder::Codec {
     check(written, "cannot write the header");
   }
 
-  // Rows top to bottom of the frame from the RGB picture; top and bottom even.
-  void fill(const std::uint8_t* rgb, int top, int bottom) {
-    const int rowBytes = format.width * 3;
-    rgb += top * rowBytes;
-    if (recipe.pixels == AV_PIX_FMT_RGB24) {
-      for (int y = top; y < bottom; ++y, rgb += rowBytes) {
-        std::memcpy(frame->data[0] + y * frame->linesize[0], rgb,
-                    static_cast<std::size_t>(rowBytes));
-      }
-      return;
-    }
-    const auto plane = [&](int i, int row) { return frame->data[i] + row * frame->linesize[i]; };
-    rgbToYuv420(rgb, rowBytes, format.width, bottom - top,
-                {plane(0, top), plane(1, top / 2), plane(2, top / 2), frame->linesize[0],
-                 frame->linesize[1], frame->linesize[2]});
+  void add(const VideoFrame& frame) {
+    // The encoder shares the frame's buffer, which a refill then replaces (see VideoFrame::fill).
+    av_frame_unref(last);
+    check(av_frame_ref(last, frame.frame_), "out of memory");
+    tag(last);
+    repeat();
   }
 
-  void add(const std::uint8_t* rgb, int changedTop, int changedBottom) {
-    // An encoder that kept a reference to the last frame gets a copy; the pixels stay.
-    check(av_frame_make_writable(frame), "out of memory");
-    if (count == 0) {
-      changedTop = 0;
-      changedBottom = format.height;
-    }
-    // Whole pairs of rows, which share their chroma.
-    changedTop &= ~1;
-    changedBottom = std::min(format.height, (changedBottom + 1) & ~1);
-    if (changedTop < changedBottom) fill(rgb, changedTop, changedBottom);
-    frame->pts = count++;
-    check(avcodec_send_frame(context, frame), "cannot encode a frame");
+  void repeat() {
+    last->pts = count++;
+    check(avcodec_send_frame(context, last), "cannot encode a frame");
     writePackets();
   }
 
@@ -257,7 +264,7 @@ struct VideoEncoder::Codec {
   AVFormatContext* muxer = nullptr;
   AVStream* stream = nullptr;
   AVCodecContext* context = nullptr;
-  AVFrame* frame = nullptr;
+  AVFrame* last = nullptr;  // the frame added last
   AVPacket* packet = nullptr;
   std::int64_t count = 0;
 };
@@ -268,8 +275,12 @@ VideoEncoder::VideoEncoder(const std::string& path, const std::string& shownName
 
 VideoEncoder::~VideoEncoder() = default;
 
-void VideoEncoder::add(const std::uint8_t* rgb, int changedTop, int changedBottom) {
-  codec_->add(rgb, changedTop, changedBottom);
+void VideoEncoder::add(const VideoFrame& frame) {
+  codec_->add(frame);
+}
+
+void VideoEncoder::repeat() {
+  codec_->repeat();
 }
 
 void VideoEncoder::finish() {

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+struct AVFrame;
+
 namespace vemu::video {
 
 // The kinds of video file, chosen by the file name's extension.
@@ -26,6 +28,24 @@ struct VideoFormat {
   int framesPerSecond = 60;
 };
 
+// One frame's pixels in the pixel format of its kind's encoder. Filling one is safe on any
+// thread while the encoder encodes others, so that frames can be converted ahead of it.
+class VideoFrame {
+ public:
+  explicit VideoFrame(const VideoFormat& format);
+  ~VideoFrame();
+  VideoFrame(const VideoFrame&) = delete;
+  VideoFrame& operator=(const VideoFrame&) = delete;
+
+  // The whole frame from RGB24: height rows of width * 3 bytes.
+  void fill(const std::uint8_t* rgb);
+
+ private:
+  friend class VideoEncoder;
+  VideoFormat format_;
+  AVFrame* frame_;
+};
+
 // Encodes RGB24 pictures, one a frame at a constant rate, into a video file through libavcodec
 // and libavformat. Frame n starts at n / framesPerSecond exactly (to the container's time unit:
 // WebM and Matroska count milliseconds). Colour is tagged BT.709, square pixels; 4:2:0 kinds in
@@ -41,9 +61,11 @@ class VideoEncoder {
   VideoEncoder(const VideoEncoder&) = delete;
   VideoEncoder& operator=(const VideoEncoder&) = delete;
 
-  // The next frame: `rgb` holds height rows of width * 3 bytes. Only rows `changedTop` to
-  // `changedBottom` (exclusive) differ from the frame before; only they are converted again.
-  void add(const std::uint8_t* rgb, int changedTop, int changedBottom);
+  // The next frame, filled for this encoder's format; the encoder keeps what it needs of it, so
+  // it may be filled again at once.
+  void add(const VideoFrame& frame);
+  // The next frame the same as the one before (there must be one).
+  void repeat();
   // Encodes what the encoder holds back, writes the file's index and closes it.
   void finish();
 

@@ -118,6 +118,18 @@ void rgbToYuv420(const std::uint8_t* rgb, int rgbStride, int width, int height,
     std::uint8_t* cb = out.cb + (y / 2) * out.cbStride;
     std::uint8_t* cr = out.cr + (y / 2) * out.crStride;
     for (int x = 0; x + 1 < width; x += 2) {
+      // An enlarged pixel spans several blocks alike: the block to the left's result fits.
+      const bool asLeft = x > 0 && std::equal(top + 3 * x - 6, top + 3 * x, top + 3 * x) &&
+                          std::equal(bottom + 3 * x - 6, bottom + 3 * x, bottom + 3 * x);
+      if (asLeft) {
+        yTop[x] = yTop[x - 2];
+        yTop[x + 1] = yTop[x - 1];
+        yBottom[x] = yBottom[x - 2];
+        yBottom[x + 1] = yBottom[x - 1];
+        cb[x / 2] = cb[x / 2 - 1];
+        cr[x / 2] = cr[x / 2 - 1];
+        continue;
+      }
       convertBlock(top + 3 * x, bottom + 3 * x, yTop + x, yBottom + x, cb + x / 2, cr + x / 2);
     }
   }

@@ -324,6 +324,24 @@ TEST(OptionsTest, VideoIsAsTheWindowUnlessTheSizeIsGiven) {
   }
 }
 
+// The crt look's mask: in frames as in the window, out of video, unless --mask says.
+TEST(OptionsTest, TheMaskIsInFramesAndOutOfVideoUnlessAsked) {
+  const struct {
+    std::vector<std::string> args;
+    CrtMask frames, video;
+  } cases[] = {{{"--video", "a.mp4", "--raw", "a.rgb"}, CrtMask::aperture, CrtMask::none},
+               {{"--video", "a.mp4", "--mask", "on"}, CrtMask::aperture, CrtMask::aperture},
+               {{"--raw", "a.rgb", "--mask=off"}, CrtMask::none, CrtMask::none}};
+  for (const auto& c : cases) {
+    const auto parsed = parseArguments(c.args);
+    ASSERT_EQ(parsed.action, ParsedArguments::Action::capture) << parsed.error;
+    EXPECT_EQ(parsed.options.frameMask(), c.frames) << c.args.back();
+    EXPECT_EQ(parsed.options.videoMask(), c.video) << c.args.back();
+  }
+  EXPECT_EQ(parseArguments({"--video", "a.mp4", "--mask", "yes"}).action,
+            ParsedArguments::Action::fail);
+}
+
 TEST(OptionsTest, RefusesWhatItCannotDo) {
   struct {
     std::vector<std::string> args;

@@ -4,7 +4,7 @@ ffmpeg (libavcodec): frame count, timestamps, colour tags, key frames, fidelity 
 (which are the PNG frames' pixels) and exact equality for the lossless kind.
 
 usage: video_test.py --capture BIN GROUP
-GROUP: web | lossless | cli
+GROUP: web | lossless | cli | crt
 """
 import argparse
 import json
@@ -68,6 +68,21 @@ def psnr(video, raw, size):
     r = subprocess.run(["ffmpeg", "-v", "info", "-nostats"] + raw_input_args(size) +
                        [raw, "-i", video, "-lavfi", graph, "-f", "null", "-"],
                        capture_output=True, text=True, check=True)
+    m = re.search(r"average:([0-9.]+|inf) min:([0-9.]+|inf)", r.stderr)
+    return float(m.group(1)), float(m.group(2))
+
+
+def psnr_of_capture(video, args, size):
+    """As psnr, against the raw frames vemu-capture writes with `args`, read from a pipe."""
+    graph = ("[1]settb=1/60,setpts=N,scale=in_color_matrix=bt709:in_range=tv,format=rgb24[d];"
+             "[0]settb=1/60,setpts=N[r];[r][d]psnr")
+    frames = subprocess.Popen([CAPTURE] + args + ["--raw", "-"], stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL)
+    r = subprocess.run(["ffmpeg", "-v", "info", "-nostats"] + raw_input_args(size) +
+                       ["-", "-i", video, "-lavfi", graph, "-f", "null", "-"],
+                       stdin=frames.stdout, capture_output=True, text=True)
+    frames.stdout.close()
+    check(frames.wait() == 0 and r.returncode == 0, f"{video}: no PSNR: {r.stderr[-300:]}")
     m = re.search(r"average:([0-9.]+|inf) min:([0-9.]+|inf)", r.stderr)
     return float(m.group(1)), float(m.group(2))
 
@@ -176,7 +191,24 @@ def group_cli(work):
     check(line and int(line.group(1)) == FRAMES, f"no summary of the video in {text!r}")
 
 
-GROUPS = {"web": group_web, "lossless": group_lossless, "cli": group_cli}
+def group_crt(work):
+    # The default video, crt at 1600 x 1200, over a second of the ray bursts, whose lines a pixel
+    # wide are the hardest for 4:2:0: it shows the look without the mask.
+    part = ["--from", "36.5", "--to", "37.5"]
+    capture(part + ["--video", "crt.mp4"], work)
+    path = os.path.join(work, "crt.mp4")
+    stream, _ = probe(path)
+    check((stream["width"], stream["height"]) == (1600, 1200), f"crt.mp4: {stream}")
+    look = part + ["--scale", "5", "--aspect", "--look", "crt"]
+    plain = psnr_of_capture(path, look + ["--mask", "off"], "1600x1200")
+    masked = psnr_of_capture(path, look, "1600x1200")
+    print(f"crt.mp4: PSNR {plain[0]:.2f} / {plain[1]:.2f} dB against the frames without the "
+          f"mask, {masked[0]:.2f} / {masked[1]:.2f} dB with it", flush=True)
+    check(plain[0] > masked[0] + 1.5 and plain[1] > masked[1] + 1.5,
+          f"crt.mp4 is no nearer the maskless frames: {plain}, {masked}")
+
+
+GROUPS = {"web": group_web, "lossless": group_lossless, "cli": group_cli, "crt": group_crt}
 
 
 def main():

@@ -61,9 +61,9 @@ struct Output {
   }
 };
 
-Output render(const Picture& picture, Look look, Size size) {
+Output render(const Picture& picture, Look look, Size size, CrtMask mask = CrtMask::aperture) {
   LookRenderer renderer;
-  renderer.configure(look, size);
+  renderer.configure(look, size, mask);
   Output out{size, std::vector<std::uint32_t>(static_cast<std::size_t>(size.width) *
                                               static_cast<std::size_t>(size.height))};
   renderer.render(picture, out.pixels.data(), static_cast<std::size_t>(size.width));
@@ -89,9 +89,10 @@ TEST(CrtLook, MatchesItsGoldens) {
     std::unique_ptr<Picture> (*picture)();
   };
   const Case pictures[] = {{"bars", colourBars}, {"lines", thinLines}};
-  // Three rows a line with square pixels; and the 4:3 window's 3.6, whose lines the look
-  // samples unevenly.
-  for (const Size size : {Size{640, 600}, Size{960, 720}}) {
+  // Three rows a line with square pixels; the 4:3 window's 3.6, whose lines the look samples
+  // unevenly; a width whose edges blend; and an odd size whose many phases and blend weights
+  // are worked out as they are drawn rather than from tables.
+  for (const Size size : {Size{640, 600}, Size{960, 720}, Size{700, 600}, Size{641, 601}}) {
     for (const Case& c : pictures) {
       const std::string name = std::string("crt-") + c.name + "-" + std::to_string(size.width) +
                                "x" + std::to_string(size.height);
@@ -151,6 +152,30 @@ TEST(CrtLook, WhiteKeepsItsBrightness) {
     const double mean = sum / (3.0 * static_cast<double>(out.pixels.size()));
     // Sharp white is 255 everywhere.
     EXPECT_GE(mean, 0.85 * 255) << size.width << " x " << size.height;
+  }
+}
+
+// Without the mask neighbouring columns of one colour are alike, and each channel gives the
+// light the masked columns give on average.
+TEST(CrtLook, WithoutTheMaskColumnsAreAlikeAndAsBright) {
+  const Size size{1600, 1200};
+  for (const std::uint8_t colour : {7, 9, 12, 15}) {
+    const Output masked = render(*filled(colour), Look::crt, size);
+    const Output plain = render(*filled(colour), Look::crt, size, CrtMask::none);
+    SCOPED_TRACE("colour " + std::to_string(colour));
+    EXPECT_NE(masked.at(800, 600), masked.at(801, 600));
+    for (int y = 600; y < 606; ++y) {
+      EXPECT_EQ(plain.at(800, y), plain.at(801, y)) << "row " << y;
+      for (const int shift : {16, 8, 0}) {
+        const auto light = [&](const Output& out, int x) {
+          return std::pow(channel(out.at(x, y), shift) / 255.0, look::gammaOut);
+        };
+        // The brightest rows clip, which the mean of clipped columns does not show.
+        if (std::max(light(masked, 800), light(masked, 801)) >= 1) continue;
+        const double maskedMean = (light(masked, 800) + light(masked, 801)) / 2;
+        EXPECT_NEAR(light(plain, 800), maskedMean, 0.02) << "row " << y << ", shift " << shift;
+      }
+    }
   }
 }
 

@@ -110,5 +110,38 @@ TEST(Yuv, ABandOfRowsConvertsAsInTheWholePicture) {
   }
 }
 
+// Runs of like blocks, as enlarged pixels give, convert as each block does on its own.
+TEST(Yuv, LikeBlocksConvertAsEachOnItsOwn) {
+  constexpr int width = 40, height = 4;
+  std::vector<std::uint8_t> rgb(width * height * 3);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      // Runs of 5 columns (odd, so some pairs straddle two runs), a colour per run and row.
+      const Rgb c = standardPalette[static_cast<std::size_t>((x / 5 * 7 + y * 3) % 16)];
+      std::uint8_t* p = &rgb[static_cast<std::size_t>((y * width + x) * 3)];
+      p[0] = c.r, p[1] = c.g, p[2] = c.b;
+    }
+  }
+  std::vector<std::uint8_t> y(width * height), cb(width * height / 4), cr(width * height / 4);
+  rgbToYuv420(rgb.data(), width * 3, width, height,
+              {y.data(), cb.data(), cr.data(), width, width / 2, width / 2});
+  for (int by = 0; by < height; by += 2) {
+    for (int bx = 0; bx < width; bx += 2) {
+      std::uint8_t block[12], ownY[4], ownCb, ownCr;
+      for (int row = 0; row < 2; ++row) {
+        std::copy_n(&rgb[static_cast<std::size_t>(((by + row) * width + bx) * 3)], 6,
+                    block + 6 * row);
+      }
+      rgbToYuv420(block, 6, 2, 2, {ownY, &ownCb, &ownCr, 2, 1, 1});
+      const auto at = [&](int dy, int dx) { return y[(by + dy) * width + bx + dx]; };
+      EXPECT_EQ((std::array{at(0, 0), at(0, 1), at(1, 0), at(1, 1)}),
+                (std::array{ownY[0], ownY[1], ownY[2], ownY[3]}))
+          << bx << ", " << by;
+      EXPECT_EQ(cb[by / 2 * width / 2 + bx / 2], ownCb) << bx << ", " << by;
+      EXPECT_EQ(cr[by / 2 * width / 2 + bx / 2], ownCr) << bx << ", " << by;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vemu::video
