@@ -30,6 +30,14 @@
 
 namespace {
 
+// Tells the page that the picture or the intro's state may have changed: it asks for an
+// animation frame then, and for none while nothing changes.
+// clang-format off
+EM_JS(void, vemu_tell_page, (), {
+  if (Module.vemuNews) Module.vemuNews();
+});
+// clang-format on
+
 vemu::LiveHostOptions on(vemu::WallClock& clock, vemu::LiveHostOptions options) {
   options.clock = &clock;
   return options;
@@ -40,13 +48,34 @@ vemu::LiveHostOptions on(vemu::WallClock& clock, vemu::LiveHostOptions options) 
 struct Play {
   explicit Play(const vemu::LiveHostOptions& options)
       : host(on(clock, options)), intro(host, &scenes) {}
-  vemu::BrowserClock clock;
-  vemu::SceneClock scenes{
-      [this, start = clock.now()] { return double(clock.now() - start) * 1e-9; }};
+  // Whether the monitor has changed since the page last heard; tells it if so.
+  void tellPageOfChanges() {
+    if (host.changes() == told) return;
+    told = host.changes();
+    vemu_tell_page();
+  }
+  vemu::BrowserClock clock{[this] { tellPageOfChanges(); }};
+  // A scene ends when the real clock reaches it, as a change of the picture shows.
+  vemu::SceneClock scenes{[this, start = clock.now()] {
+    host.keepUp();
+    return double(clock.now() - start) * 1e-9;
+  }};
   vemu::LiveHost host;
   vemu::Intro intro;
   std::optional<vemu::Outcome> outcome;
+  std::uint64_t told = 0;
 };
+
+// How the page keeps period time in step with its clock: every change of the picture waits for
+// the display refresh that shows it, so that the thread wakes at most once a refresh while the
+// picture changes and otherwise every slice, long enough to wake rarely and short enough for
+// the timeline's playhead.
+vemu::StepRules pageSteps() {
+  vemu::StepRules rules;
+  rules.slice = 50'000'000;
+  rules.holdChanges = true;
+  return rules;
+}
 
 std::unique_ptr<Play> play;
 // Whether the intro of `play` is under way, asleep between two of its slices perhaps: its stack
@@ -90,6 +119,7 @@ void playWhileAsked() {
     playing = true;
     play->outcome = playToEnd(play->intro);
     playing = false;
+    vemu_tell_page();
     if (!startAsked && play->host.restartAt()) startAsked = play->host.restartOptions();
   }
 }
@@ -162,6 +192,7 @@ EMSCRIPTEN_KEEPALIVE void vemu_start(double startNanoseconds, int paused, double
   options.start = moments->within(static_cast<std::int64_t>(startNanoseconds));
   options.paused = paused != 0;
   options.speed = speed;
+  options.steps = pageSteps();
   frame.clear();
   startAsked = options;
   if (playing) {
@@ -275,6 +306,14 @@ EMSCRIPTEN_KEEPALIVE double vemu_period_nanoseconds() {
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* vemu_frame(double milliseconds) {
   if (play) frame.update(play->intro.display(), static_cast<std::int64_t>(milliseconds * 1e6));
   return frame.pixels();
+}
+
+// When the picture of the last vemu_frame changes by itself (the text screen's cursor blinks),
+// in the same milliseconds; -1 when only the intro changes it.
+EMSCRIPTEN_KEEPALIVE double vemu_next_blink(double milliseconds) {
+  if (!frame.textScreen()) return -1;
+  const auto now = static_cast<std::int64_t>(milliseconds * 1e6);
+  return static_cast<double>(vemu::nextTextCursorChange(now)) / 1e6;
 }
 
 // Whether the last vemu_frame changed anything since the one before.

@@ -41,7 +41,7 @@ void Screen::print(std::string_view text, bool endLine) {
   requireGraphics();
   int scrolls = 0;
   {
-    auto page = display_.writePage(state_.activePage);
+    auto page = writeActivePage();
     const auto room = static_cast<std::size_t>(rowFull - state_.cursor.column);
     if (text.size() > room && state_.cursor.column > 1) scrolls += lineEnd(page);
     for (char c : text) {

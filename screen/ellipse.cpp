@@ -94,7 +94,7 @@ void Screen::drawEllipse(Coordinate cx, Coordinate cy, float radius, int color,
 
   int plotted = 0;
   {
-    auto page = display_.writePage(state_.activePage);
+    auto page = writeActivePage();
     EllipsePlotter plotter(page, centreX, centreY, shape, drawn);
     int x = 0;
     int y = r;

@@ -34,6 +34,11 @@ class Host {
   // never spend: they are counted loops.
   virtual void spend(std::int64_t nanoseconds) = 0;
 
+  // Called right before the monitor may show a change: a write to the visible page, another
+  // page or mode shown, or colour 0 shown as another colour. A live host may first wait there
+  // for the real clock, so that the change shows no earlier than its moment.
+  virtual void aboutToShow() {}
+
   // The tick source: after startTicks the receiver gets ticks until stopTicks.
   virtual void startTicks(TickReceiver& receiver) = 0;
   virtual void stopTicks() = 0;

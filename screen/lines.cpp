@@ -141,7 +141,7 @@ void Screen::drawLine(Coordinate x1, Coordinate y1, Coordinate x2, Coordinate y2
   const std::uint8_t drawn = takePenColor(color);
   int pixels = 0;
   {
-    auto page = display_.writePage(state_.activePage);
+    auto page = writeActivePage();
     pixels = drawClippedLine(page, xa, ya, xb, yb, drawn);
   }
   state_.penX = xb;

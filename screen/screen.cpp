@@ -43,6 +43,11 @@ void Screen::requireGraphics() const {
   if (!state_.mode) failIllegalFunctionCall();
 }
 
+Display::PageWriter Screen::writeActivePage() {
+  if (state_.activePage == display_.visiblePage()) host_.aboutToShow();
+  return display_.writePage(state_.activePage);
+}
+
 void Screen::resetPenAndStrokes() {
   state_.penX = 160;
   state_.penY = 100;
@@ -66,6 +71,7 @@ void Screen::setScreenMode(std::optional<int> mode, std::optional<int> activePag
     return;
   }
 
+  if (modeChange || visible != display_.visiblePage()) host_.aboutToShow();
   state_.pageCursor[static_cast<std::size_t>(state_.activePage)] = state_.cursor;
   state_.foregroundColor = 15;
   state_.penColor = 15;
@@ -90,7 +96,7 @@ void Screen::setScreenMode(std::optional<int> mode, std::optional<int> activePag
 void Screen::clearScreen() {
   observe("clearScreen", {});
   if (state_.mode) {
-    auto page = display_.writePage(state_.activePage);
+    auto page = writeActivePage();
     std::fill_n(page.pixels(), Display::width * Display::height, std::uint8_t{0});
   }
   state_.cursor = Cursor{};
@@ -103,12 +109,16 @@ void Screen::setTextColor(int foreground, std::optional<int> background) {
   observe("setTextColor", {double(foreground), orAbsent(background)});
   if (!isColor(foreground) || (background && !isColor(*background))) failIllegalFunctionCall();
   state_.foregroundColor = foreground;
-  if (background) display_.setColorZeroShows(static_cast<std::uint8_t>(*background));
+  if (background && *background != display_.colorZeroShows()) {
+    host_.aboutToShow();
+    display_.setColorZeroShows(static_cast<std::uint8_t>(*background));
+  }
   host_.spend(costs::setTextColor);
 }
 
 void Screen::showTextScreen() {
   state_.mode.reset();
+  host_.aboutToShow();
   display_.setMode(Display::Mode::text);
 }
 

@@ -95,6 +95,9 @@ class Screen {
 
  private:
   void requireGraphics() const;
+  // Write access to the active page for one operation; the host first hears of it when that
+  // page is the one shown.
+  Display::PageWriter writeActivePage();
   void resetPenAndStrokes();
   // Returns the number of scrolls it caused, 0 or 1.
   int lineEnd(Display::PageWriter& page);

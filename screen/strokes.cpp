@@ -111,7 +111,7 @@ void Screen::drawStrokes(std::string_view text) {
   std::int64_t commands = 0;
   std::int64_t pixels = 0;
   {
-    auto page = display_.writePage(state_.activePage);
+    auto page = writeActivePage();
     for (; !reader.atEnd(); ++commands) pixels += strokeCommand(page, reader);
   }
   host_.spend(costs::strokeCall + costs::strokeCommand * commands + costs::pixel * pixels);

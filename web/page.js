@@ -75,10 +75,13 @@
 
   // --- the picture -----------------------------------------------------------------------------
 
-  const context = canvas.getContext("2d", { alpha: false });
+  const context = canvas.getContext("2d", { alpha: false, desynchronized: true });
 
   // The canvas's size when the picture was last drawn, to draw only on a change.
   let shownKey = "";
+  // Whether the canvases may have changed size since they were last fitted: reading their size
+  // costs a layout, so it is read only after a resize.
+  let mayHaveResized = true;
   // Whether the picture last taken from the module was taken in a pause: it is the last one
   // until the pause ends.
   let takenPaused = false;
@@ -96,7 +99,8 @@
   }
 
   // The picture in its look as the module draws it, at the canvas's size as the window has it
-  // (4:3, letterboxed); only the part drawn again goes on the canvas.
+  // (4:3, letterboxed); only the part drawn again goes on the canvas, straight from the
+  // module's memory (the image is made again when that moves or grows).
   let lookImage = null;
   // Where the picture went on the canvas, for the messages over it.
   let shownPlace = null;
@@ -105,13 +109,14 @@
     const [x, y, width, height, dx, dy, dw, dh] = module.HEAPF32.subarray(at, at + 8);
     if (width <= 0 || height <= 0) return;
     shownPlace = { x, y, width, height };
-    if (!lookImage || lookImage.width !== width || lookImage.height !== height) {
-      lookImage = new ImageData(width, height);
-      whole = true;
+    const pixels = module._vemu_look_pixels();
+    const data = lookImage?.data;
+    if (!data || data.buffer !== module.HEAPU8.buffer || data.byteOffset !== pixels ||
+        lookImage.width !== width || lookImage.height !== height) {
+      if (!lookImage || lookImage.width !== width || lookImage.height !== height) whole = true;
+      lookImage = new ImageData(
+        new Uint8ClampedArray(module.HEAPU8.buffer, pixels, width * height * 4), width, height);
     }
-    const [top, rows] = whole ? [0, height] : [dy, dh];
-    const pixels = module._vemu_look_pixels() + top * width * 4;
-    lookImage.data.set(module.HEAPU8.subarray(pixels, pixels + rows * width * 4), top * width * 4);
     if (whole) {
       context.fillStyle = "#000";
       context.fillRect(0, 0, canvas.width, canvas.height);
@@ -122,9 +127,13 @@
   }
 
   function present(module, openedAt, now) {
-    fitCanvas(canvas);
-    const overlayResized = fitCanvas(overlay);
+    let overlayResized = false;
     showPosition(module);
+    if (mayHaveResized) {
+      mayHaveResized = false;
+      fitCanvas(canvas);
+      overlayResized = fitCanvas(overlay);
+    }
     const key = `${canvas.width}x${canvas.height} ${look}`;
     // A paused picture stands still, the text screen's cursor with it, and costs nothing to
     // keep; only a new size of the canvas draws it again.
@@ -160,6 +169,8 @@
     fitCanvas(overlay);
     const context2d = overlay.getContext("2d");
     context2d.clearRect(0, 0, overlay.width, overlay.height);
+    // Hidden while empty, it costs the frames that draw the picture nothing.
+    overlay.style.visibility = text && shownPlace ? "visible" : "hidden";
     if (!text || !shownPlace) return;
     const place = shownPlace;
     putText(module, text);
@@ -331,7 +342,7 @@
     position: () => 0, // where the intro is: a seek's moment, or its last check (ns)
     standing: () => false, // whether it stands still, paused, at the moment it reached
     timelineSeconds: () => runSeconds, // the run's length, once the timeline has its scenes
-    longestFrameGap: 0, // the benchmark mode's longest time between animation frames, in ms
+    longestFrameWait: 0, // the benchmark mode's longest wait for an animation frame asked for, in ms
     // The moment the canvas's picture is of, in ms since the page first showed one (for the
     // cursor's blink), or null before the first.
     shownAt: null,
@@ -394,14 +405,24 @@
         runSeconds += length;
       }
       timeline.setAttribute("aria-valuemax", runSeconds.toFixed(3));
+      playheadStep = -1;
       showPosition(module);
     }, 300);
   }
 
+  // The playhead's place in pixels of the timeline, as last shown: it moves only when it comes
+  // to another, and by a transform, which costs the page no layout.
+  let timelineWidth = 0;
+  let playheadStep = -1;
+
   function showPosition(module) {
     if (!runSeconds) return;
     const seconds = module._vemu_position() / 1e9;
-    playhead.style.left = `calc(${Math.min(1, seconds / runSeconds) * 100}% - 1px)`;
+    if (mayHaveResized || !timelineWidth) timelineWidth = timeline.clientWidth;
+    const step = Math.round(Math.min(1, seconds / runSeconds) * timelineWidth);
+    if (step === playheadStep) return;
+    playheadStep = step;
+    playhead.style.transform = `translateX(${step - 1}px)`;
     timeline.setAttribute("aria-valuenow", seconds.toFixed(3));
   }
 
@@ -529,32 +550,53 @@
     event.preventDefault();
   }
 
-  // From the module's start on, every animation frame presents; the text screen's cursor
-  // blinks from then on, as the window's does from its opening. A pause asks for no frames,
-  // which leaves the processor idle, but for one when the canvas changes size.
+  // From the module's start on, an animation frame presents whenever something may have changed:
+  // the module says when the intro has changed the picture or come to its end, the text
+  // screen's cursor blinks (from then on, as the window's does from its opening), and the page
+  // asks for one when the canvas changes size, the look turns or a seek or a pause begins.
+  // Nothing else asks for frames, which leaves the processor idle while the picture stands
+  // still. The timeline's playhead moves between them.
   let requestFrame = () => {};
+  const PLAYHEAD_MS = 100;
 
-  function presentEveryFrame(module) {
+  function presentOnChanges(module) {
     const openedAt = performance.now();
-    let last = null;
-    let requested = false;
+    let requestedAt = null;
+    let blinkTimer = 0;
     function frame(now) {
-      requested = false;
-      const paused = module._vemu_paused() === 1;
-      if (bench && last !== null && play && !play.over && !document.hidden) {
-        page.longestFrameGap = Math.max(page.longestFrameGap, now - last);
+      if (bench && play && !play.over && !document.hidden) {
+        page.longestFrameWait = Math.max(page.longestFrameWait, performance.now() - requestedAt);
       }
-      last = paused ? null : now;
+      requestedAt = null;
       present(module, openedAt, now);
       if (play) noteProgress(module);
-      if (!paused) requestFrame();
+      clearTimeout(blinkTimer);
+      const blink = module._vemu_next_blink(now - openedAt);
+      const paused = module._vemu_paused() === 1;
+      if (blink >= 0 && !paused) {
+        blinkTimer = setTimeout(requestFrame, Math.max(0, blink - (performance.now() - openedAt)));
+      }
     }
     requestFrame = () => {
-      if (requested) return;
-      requested = true;
+      if (requestedAt !== null) return;
+      requestedAt = performance.now();
       requestAnimationFrame(frame);
     };
-    window.addEventListener("resize", () => requestFrame());
+    module.vemuNews = () => {
+      // A paused picture may change too, by a seek or a step.
+      takenPaused = false;
+      requestFrame();
+    };
+    const resized = () => {
+      mayHaveResized = true;
+      requestFrame();
+    };
+    window.addEventListener("resize", resized);
+    new ResizeObserver(resized).observe(canvas);
+    // Not while hidden or paused, when the intro stands still.
+    setInterval(() => {
+      if (play && !play.over && !document.hidden && !takenPaused) showPosition(module);
+    }, PLAYHEAD_MS);
     requestFrame();
   }
 
@@ -610,7 +652,7 @@
           if (event.key === " ") event.preventDefault();
         });
         document.addEventListener("visibilitychange", () => noteVisibility(module));
-        presentEveryFrame(module);
+        presentOnChanges(module);
         if (autoplay) {
           startPlay(module, true);
         } else {

@@ -28,14 +28,43 @@ void LiveHost::spend(std::int64_t nanoseconds) {
   stopIfRequested();
 }
 
+void LiveHost::aboutToShow() {
+  // A seek runs freely to its moment, and an intro that the host has ended shuts down at once;
+  // otherwise the change waits for the refresh that first shows it (the first one after now),
+  // unless the real clock is there already.
+  if (options_.steps.holdChanges && seekTo_ < 0 && !ending() && now() >= shownUntil_) {
+    keepStepTo(refreshTime(firstRefreshFrom(now() + 1)));
+    takeAsked();
+    scheduleNextEvent();
+  }
+  changes_.fetch_add(1, std::memory_order_release);
+}
+
+void LiveHost::keepUp() {
+  if (seekTo_ < 0 && !ending()) {
+    keepStepTo(now());
+    takeAsked();
+    scheduleNextEvent();
+  }
+}
+
 void LiveHost::momentPasses(std::int64_t) {
   // While seeking, the only moment is the seek's own. Otherwise checked against the real clock
   // at the period time reached, which after a long screen operation is well past the moment.
   if (seekTo_ >= 0) {
     arrive();
   } else {
-    nextCheck_ = keeper_.keepStep(now());
+    keepStepTo(now());
   }
+  takeAsked();
+}
+
+void LiveHost::keepStepTo(std::int64_t until) {
+  nextCheck_ = keeper_.keepStep(until);
+  shownUntil_ = until;
+}
+
+void LiveHost::takeAsked() {
   position_.store(now(), std::memory_order_relaxed);
   for (;;) {
     stopIfRequested();
@@ -82,7 +111,7 @@ void LiveHost::beginSeek(std::int64_t to, std::uint64_t number) {
 void LiveHost::arrive() {
   seekTo_ = -1;
   keeper_.placeNow(now());
-  nextCheck_ = keeper_.keepStep(now());
+  keepStepTo(now());
   seeksReached_.store(seekNumber_, std::memory_order_release);
 }
 

@@ -41,6 +41,7 @@ class LiveHost : public Host, protected PeriodTime {
     advance(periodPollNanoseconds);
   }
   void spend(std::int64_t nanoseconds) override;
+  void aboutToShow() override;
   void startTicks(TickReceiver& receiver) override { PeriodTime::startTicks(receiver); }
   void stopTicks() override { PeriodTime::stopTicks(); }
   TimeOfDay timeOfDay() override;
@@ -87,6 +88,13 @@ class LiveHost : public Host, protected PeriodTime {
   };
   std::optional<Standstill> standstill() const;
 
+  // From any thread: how many changes the monitor has been about to show (and shown, unless
+  // the intro is asleep right before one): a presenter that has seen this many has nothing new.
+  std::uint64_t changes() const { return changes_.load(std::memory_order_acquire); }
+  // On the intro's thread: sleeps until the real clock has caught up with period time, as
+  // before a change of the picture, for a moment that others observe (a scene's end).
+  void keepUp();
+
   // On the intro's thread, or once it has ended.
   std::int64_t periodNow() const { return now(); }
   const StepKeeper& steps() const { return keeper_; }
@@ -96,10 +104,19 @@ class LiveHost : public Host, protected PeriodTime {
  private:
   std::int64_t nextMoment() const override { return nextCheck_; }
   void momentPasses(std::int64_t moment) override;
+  // Sleeps while period time `until` (now or later) is ahead of the real clock.
+  void keepStepTo(std::int64_t until);
+  // Takes what was asked meanwhile, after a check against the real clock: a stop, a seek, a
+  // change of speed, a pause.
+  void takeAsked();
   void stopIfRequested() {
     if (stopRequested_.load(std::memory_order_relaxed)) stopNow();
   }
   [[noreturn]] void stopNow();
+  // Whether the host has ended the intro (a stop, a seek back), which now shuts down.
+  bool ending() const {
+    return restartAt_.has_value() || stopRequested_.load(std::memory_order_relaxed);
+  }
   // Whether period time must stand still now, with the lock on askMutex_ held.
   bool mustStandStill() const;
   // Stands still while paused; whether a seek ended the standstill.
@@ -115,6 +132,10 @@ class LiveHost : public Host, protected PeriodTime {
   WallClock& clock_;
   StepKeeper keeper_;
   std::int64_t nextCheck_ = 0;
+  // With StepRules::holdChanges: changes before this period time show at once, since the real
+  // clock has reached the refresh that shows them.
+  std::int64_t shownUntil_ = 0;
+  std::atomic<std::uint64_t> changes_{0};
 
   std::atomic<bool> stopRequested_{false};
   std::atomic<int> stopStatus_{0};

@@ -27,6 +27,11 @@ struct StepRules {
   // more real time; sped up, it still covers no more period time, so a scene's end falls on the
   // real clock as closely at 4 × as at 1 ×.
   std::int64_t slice = 2'000'000;
+  // Whether a change of the picture waits for the first display refresh of period time that
+  // shows it, as a recording samples it (Host::aboutToShow). Then only changes need the real
+  // clock, and the slice can be long: between changes nothing shows that it runs ahead, and
+  // at most one wake-up falls in each refresh that changes the picture.
+  bool holdChanges = false;
   // How far the real clock may run ahead (the thread was descheduled) and still be caught up
   // with by running at full speed; a longer stall shifts the rest of the timeline instead.
   std::int64_t catchUpLimit = 100'000'000;

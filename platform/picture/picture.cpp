@@ -30,6 +30,11 @@ bool textCursorShows(std::int64_t time) {
   return time % blinkPeriod < blinkOn;
 }
 
+std::int64_t nextTextCursorChange(std::int64_t time) {
+  static_assert(blinkPeriod == 2 * blinkOn, "the cursor turns every blinkOn");
+  return (time / blinkOn + 1) * blinkOn;
+}
+
 void showFrame(const Display::Frame& frame, std::int64_t time, Picture& picture) {
   if (frame.mode == Display::Mode::text) return showTextScreen(time, picture);
   const std::uint8_t zero = frame.colorZeroShows & 15u;

@@ -37,6 +37,8 @@ struct Picture {
 // The text screen's cursor blinks twice a second: on for the first quarter of a second of each
 // half. `time` is in nanoseconds since the picture first showed.
 bool textCursorShows(std::int64_t time);
+// When the cursor next turns on or off, after `time`.
+std::int64_t nextTextCursorChange(std::int64_t time);
 
 // The picture that `frame` shows at `time` (for the cursor's blink).
 void showFrame(const Display::Frame& frame, std::int64_t time, Picture& picture);

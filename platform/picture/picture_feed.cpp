@@ -12,6 +12,7 @@ PictureFeed::PictureFeed()
 void PictureFeed::refresh(const Display& display, std::int64_t time) {
   display.snapshot(*frame_);
   showFrame(*frame_, time, *previous_);
+  textScreen_ = frame_->mode == Display::Mode::text;
   changed_ = *previous_ != *picture_;
   wholeChanged_ = false;
   // Unchanged, the new picture is the old one; changed, the old one stays to compare with.
@@ -20,6 +21,7 @@ void PictureFeed::refresh(const Display& display, std::int64_t time) {
 
 void PictureFeed::reset() {
   picture_->pixels.fill(0);
+  textScreen_ = true;
   changed_ = true;
   wholeChanged_ = true;
 }

@@ -27,6 +27,8 @@ class PictureFeed {
   const Picture& picture() const { return *picture_; }
   // Whether the last refresh (or a reset) changed the picture.
   bool changed() const { return changed_; }
+  // Whether the picture is the text screen, whose cursor blinks as time goes on.
+  bool textScreen() const { return textScreen_; }
   // The smallest rectangle holding every pixel the last refresh changed, the whole picture
   // after a reset; empty when nothing changed. Worked out when asked: only a presenter that
   // redraws part of the picture pays for it.
@@ -39,6 +41,7 @@ class PictureFeed {
   std::unique_ptr<Picture> previous_;
   bool changed_ = true;
   bool wholeChanged_ = true;
+  bool textScreen_ = true;
 };
 
 }  // namespace vemu

@@ -47,6 +47,7 @@ void BrowserClock::sleepUntil(std::int64_t deadline) {
     interrupted_ = false;
     return;
   }
+  if (beforeYield_) beforeYield_();
   const bool forever = deadline == std::numeric_limits<std::int64_t>::max();
   vemu_sleep_until(forever ? INFINITY : static_cast<double>(deadline) / 1e6);
 }

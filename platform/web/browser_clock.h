@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "platform/period/step_keeper.h"
 
 namespace vemu {
@@ -11,12 +13,18 @@ namespace vemu {
 // always finds the sleep it ends.
 class BrowserClock : public WallClock {
  public:
+  // `beforeYield`, if any, runs each time before the thread yields to the browser: where the
+  // page can hear what the slice just run has changed.
+  explicit BrowserClock(std::function<void()> beforeYield = {})
+      : beforeYield_(std::move(beforeYield)) {}
+
   std::int64_t now() override;
   void sleepUntil(std::int64_t deadline) override;
   void wake() override;
   void interrupt() override;
 
  private:
+  std::function<void()> beforeYield_;
   bool woken_ = false;
   bool interrupted_ = false;
 };

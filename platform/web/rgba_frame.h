@@ -26,6 +26,8 @@ class RgbaFrame {
   // Whether the last update changed the picture: the canvas need not be drawn again if not.
   bool changed() const { return feed_.changed(); }
   const std::uint8_t* pixels() const { return rgba_.get(); }
+  // Whether the picture is the text screen, whose cursor blinks as time goes on.
+  bool textScreen() const { return feed_.textScreen(); }
   // The same picture in colour numbers, for screenshots.
   const Picture& picture() const { return feed_.picture(); }
 

@@ -1,5 +1,5 @@
 // How long each scene takes in the browser against its nominal length (the same intro on the
-// virtual host), how soon the page plays, how long the page's thread went without an animation
+// virtual host), how soon the page plays, how long the page waited for an animation
 // frame, what the page's thread spends while the intro plays and while it pauses, and how large
 // the bundle is.
 //   node scene_bench.mjs [--site DIR] [--reference PATH] [--runs N] [--size 1000x700] [--load N]
@@ -59,7 +59,7 @@ async function playOnce(browser, url) {
     });
     return await page.evaluate(() => ({
       scenes: window.vemuPage.scenes,
-      longestFrameGap: window.vemuPage.longestFrameGap,
+      longestFrameWait: window.vemuPage.longestFrameWait,
       playingAt: window.vemuPage.playingAt,
     }));
   } finally {
@@ -125,10 +125,10 @@ try {
   for (let run = 0; run < runs; ++run) {
     const browser = await launchChromium();
     try {
-      const { scenes, longestFrameGap, playingAt } = await playOnce(browser, server.url);
+      const { scenes, longestFrameWait, playingAt } = await playOnce(browser, server.url);
       starts.push(playingAt);
       measured.push(new Map(scenes.map((s) => [s.name, s.duration])));
-      gaps.push(longestFrameGap);
+      gaps.push(longestFrameWait);
     } finally {
       await browser.close();
     }
@@ -170,7 +170,7 @@ totals.forEach((t) => totalRow.push(t.toFixed(3).padStart(10), (t / whole).toFix
 console.log(totalRow.join(" "));
 console.log(`${outside} of ${nominal.size * runs} scene times outside ${TARGET[0]}-${TARGET[1]}`);
 console.log(`playing after: ${starts.map((t) => `${t.toFixed(0)} ms`).join(", ")} from the navigation's start`);
-console.log(`longest time without an animation frame: ${gaps.map((g) => `${g.toFixed(1)} ms`).join(", ")}`);
+console.log(`longest wait for an animation frame asked for: ${gaps.map((g) => `${g.toFixed(1)} ms`).join(", ")}`);
 if (share) {
   const percent = (x) => `${(x * 100).toFixed(2)} % of a core`;
   console.log(`page's main thread: ${percent(share.playing)} playing, ${percent(share.paused)} paused`);

@@ -209,6 +209,104 @@ TEST(LiveHostTest, PlaysTheVirtualHostsIntroForAnyPhase) {
   }
 }
 
+// With changes held for their refresh, a change shows once the real clock has reached the first
+// display refresh of period time after it, as a recording samples it, and the changes that
+// refresh shows with it need no other wake-up; without, a change never waits.
+TEST(LiveHostTest, HeldChangesWaitForTheRefreshThatShowsThem) {
+  constexpr std::int64_t refresh1 = refreshTime(1), refresh2 = refreshTime(2);
+  struct Change {
+    std::int64_t at;     // period time of the change
+    std::int64_t shows;  // the real time it may show from, after the start
+    bool wakes;          // whether it costs a sleep of its own
+  };
+  const Change held[] = {
+      {500 * us, refresh1, true},        {3 * ms, refresh1, false},  // the same refresh
+      {refresh1, refresh2, true},  // a change at a refresh shows at the next
+      {refresh2 - 1, refresh2, false},   {40 * ms, refreshTime(3), true},
+      {400 * ms, refreshTime(25), true},  // after slices with no change
+  };
+  for (const bool hold : {true, false}) {
+    SCOPED_TRACE(hold);
+    FakeClock clock;
+    const std::int64_t start = clock.now();
+    LiveHostOptions options = liveOptions(&clock);
+    options.steps.slice = 50 * ms;
+    options.steps.holdChanges = hold;
+    LiveHost host(options);
+    std::uint64_t changes = 0;
+    for (const Change& c : held) {
+      SCOPED_TRACE(c.at);
+      host.spend(c.at - host.periodNow());
+      const std::size_t sleeps = clock.sleeps.size();
+      const std::int64_t before = clock.now() - start;
+      host.aboutToShow();
+      EXPECT_EQ(host.changes(), ++changes);
+      if (hold) {
+        EXPECT_EQ(clock.now() - start, c.shows) << "shows at the refresh that shows it";
+        EXPECT_EQ(clock.sleeps.size(), sleeps + (c.wakes ? 1 : 0));
+      } else {
+        EXPECT_EQ(clock.now() - start, before) << "a change waits only when held";
+      }
+    }
+  }
+}
+
+// A whole run with changes held: every operation that changes what the monitor shows has told
+// the host before, and shows no earlier than the refresh that first shows it in a recording;
+// the host sleeps about once a refresh that changes and once a slice, not once a change.
+class ShowWatch : public LiveHost, public Observer {
+ public:
+  ShowWatch(LiveHostOptions options, FakeClock& clock)
+      : LiveHost(options), clock_(clock), start_(clock.now()) {}
+  void watch(const Display& display) override { display_ = &display; }
+  void operation(const Operation&) override {
+    if (!display_) return;
+    display_->snapshot(before_);
+    opStart_ = periodNow();
+    told_ = changes();
+  }
+  void spend(std::int64_t nanoseconds) override {
+    if (display_) {
+      display_->snapshot(after_);
+      if (after_.mode != before_.mode || after_.colorZeroShows != before_.colorZeroShows ||
+          after_.pixels != before_.pixels) {
+        ++changedOps;
+        if (changes() == told_) ++untold;
+        const std::int64_t k = firstRefreshFrom(opStart_ + 1);
+        if (clock_.now() - start_ < refreshTime(k)) ++early;
+        if (k != lastRefresh_) ++changedRefreshes;
+        lastRefresh_ = k;
+      }
+    }
+    LiveHost::spend(nanoseconds);
+  }
+  int changedOps = 0, untold = 0, early = 0, changedRefreshes = 0;
+
+ private:
+  FakeClock& clock_;
+  std::int64_t start_;
+  const Display* display_ = nullptr;
+  Display::Frame before_, after_;
+  std::int64_t opStart_ = 0;
+  std::uint64_t told_ = 0;
+  std::int64_t lastRefresh_ = -1;
+};
+
+TEST(LiveHostTest, HeldChangesShowNoEarlierThanARecordingShowsThem) {
+  FakeClock clock;
+  LiveHostOptions options = liveOptions(&clock);
+  options.steps.slice = 50 * ms;
+  options.steps.holdChanges = true;
+  ShowWatch host(options, clock);
+  Intro intro(host, &host);
+  EXPECT_EQ(intro.run().status, 0);
+  EXPECT_GT(host.changedOps, 1000);
+  EXPECT_EQ(host.untold, 0) << "changes the host did not hear of first";
+  EXPECT_EQ(host.early, 0) << "changes shown before their refresh";
+  const auto slices = static_cast<std::size_t>(host.periodNow() / options.steps.slice);
+  EXPECT_LE(clock.sleeps.size(), std::size_t(host.changedRefreshes) + slices + 20);
+}
+
 // On the real clock with every core busy, the calibration still counts the virtual host's
 // count: polls cost period time, not the machine's.
 TEST(LiveHostTest, CalibratesAsTheVirtualHostOnABusyMachine) {
