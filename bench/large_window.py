@@ -17,7 +17,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
-                                "live"))
+                                "platform", "sdl"))
 import window_test  # noqa: E402  (the private X server and its window helpers)
 
 TICKS = os.sysconf("SC_CLK_TCK")

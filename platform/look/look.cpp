@@ -24,12 +24,30 @@ Look lookFor(Look asked, Size output) {
   return asked == Look::crt && fits ? Look::crt : Look::sharp;
 }
 
+namespace {
+// The tallest 4:3 rectangle in `area` whose height is a whole number of picture lines. Its
+// width is height * 4 / 3 rounded down; going through pictureRect instead, which rounds down
+// twice, would lose a whole line's rows in a window such as 1066 x 800.
+Size wholeLines(Size area) {
+  const int tallest = std::min(area.height, (3 * area.width + 2) / 4);
+  const int height = std::max(tallest, 0) / Picture::height * Picture::height;
+  return Size{height * 4 / 3, height};
+}
+}  // namespace
+
 Rect lookPictureRect(Look asked, Size area) {
-  const Rect whole = pictureRect(area);
-  if (lookFor(asked, Size{whole.width, whole.height}) != Look::crt) return whole;
-  const int height = whole.height / Picture::height * Picture::height;
-  const int width = height * 4 / 3;
-  return Rect{(area.width - width) / 2, (area.height - height) / 2, width, height};
+  const Size lines = wholeLines(area);
+  if (lookFor(asked, lines) != Look::crt) return pictureRect(area);
+  return Rect{(area.width - lines.width) / 2, (area.height - lines.height) / 2, lines.width,
+              lines.height};
+}
+
+Size defaultWindowSize(Size usable) {
+  // Four fifths of the usable area leave room for the window's frame and for what is beside it.
+  const Size room{usable.width * 4 / 5, usable.height * 4 / 5};
+  const Size lines = wholeLines(room);
+  if (lookFor(Look::crt, lines) == Look::crt) return lines;
+  return sharpWindowSize(room);
 }
 
 void LookRenderer::configure(Look asked, Size output, CrtMask mask) {

@@ -29,6 +29,11 @@ Look lookFor(Look asked, Size output);
 // where crt would fall back, as large as fits.
 Rect lookPictureRect(Look asked, Size area);
 
+// The window's first size on a screen with this usable area: the largest that the crt picture
+// fills, a whole number of rows per line and 4:3, within four fifths of the area. On a screen
+// too small for crt, the largest whole multiple of 320 x 240 there (at least 320 x 240).
+Size defaultWindowSize(Size usable);
+
 // Draws the picture in a look at any size into 32-bit pixels, and again only where it changed.
 class LookRenderer {
  public:

@@ -82,12 +82,15 @@ void SharpScaler::expandRow(const std::uint8_t* source, std::uint32_t* out) cons
   }
 }
 
-const std::uint32_t* SharpScaler::expandedRow(const std::uint8_t* source) {
+const std::uint32_t* SharpScaler::expandedRow(const std::uint8_t* source,
+                                              const std::uint32_t* keep) {
   for (std::size_t i = 0; i < expanded_.size(); ++i) {
     if (expandedFrom_[i] && sameRow(expandedFrom_[i], source)) return expanded_[i].data();
   }
-  const std::size_t slot = nextSlot_;
-  nextSlot_ = 1 - nextSlot_;
+  // The row a blend reads beside this one stays: a row found among those kept may be the one
+  // that would be replaced next.
+  const std::size_t slot = expanded_[nextSlot_].data() == keep ? 1 - nextSlot_ : nextSlot_;
+  nextSlot_ = 1 - slot;
   expandRow(source, expanded_[slot].data());
   expandedFrom_[slot] = source;
   return expanded_[slot].data();
@@ -125,7 +128,7 @@ void SharpScaler::scaleRows(const Picture& picture, int first, int end, std::uin
     if (sameRow(rowA, rowB)) {
       std::memcpy(out, a, width * sizeof(std::uint32_t));
     } else {
-      const std::uint32_t* b = expandedRow(rowB);
+      const std::uint32_t* b = expandedRow(rowB, a);
       for (std::size_t x = 0; x < width; ++x) out[x] = blend(a[x], b[x], tap.weight);
     }
     out += pitch;

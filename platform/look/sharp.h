@@ -48,7 +48,8 @@ class SharpScaler {
   };
 
   void expandRow(const std::uint8_t* source, std::uint32_t* out) const;
-  const std::uint32_t* expandedRow(const std::uint8_t* source);
+  // `source` expanded, from the two rows kept or into the one that is not `keep`.
+  const std::uint32_t* expandedRow(const std::uint8_t* source, const std::uint32_t* keep = nullptr);
 
   void scaleRows(const Picture& picture, int first, int end, std::uint32_t* out, std::size_t pitch);
 

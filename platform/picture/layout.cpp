@@ -15,9 +15,9 @@ int ceilDiv(int a, int b) {
 }
 }  // namespace
 
-Size defaultWindowSize(Size desktop) {
-  const int byWidth = desktop.width * 4 / 5 / monitorWidth;
-  const int byHeight = desktop.height * 4 / 5 / monitorHeight;
+Size sharpWindowSize(Size room) {
+  const int byWidth = room.width / monitorWidth;
+  const int byHeight = room.height / monitorHeight;
   const int multiple = std::max(1, std::min(byWidth, byHeight));
   return Size{monitorWidth * multiple, monitorHeight * multiple};
 }

@@ -6,9 +6,9 @@ namespace vemu {
 
 // Where the picture goes in a window or on a canvas. All sizes are in output pixels.
 
-// The window's first size: the largest whole multiple of 320 x 240 within 80% of the desktop,
-// and never less than 320 x 240.
-Size defaultWindowSize(Size desktop);
+// The largest whole multiple of 320 x 240 within `room`, and never less than 320 x 240: a
+// window's size for sharp pixels.
+Size sharpWindowSize(Size room);
 
 // The 320 x 200 picture as a period monitor showed it, 4:3, as large as fits, centred; the rest
 // of the window is the black border.

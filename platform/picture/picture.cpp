@@ -71,4 +71,29 @@ Rect changedRect(const Picture& before, const Picture& after) {
   return Rect{left, top, right - left, bottom - top};
 }
 
+std::vector<Rect> changedBands(const Picture& before, const Picture& after, int gap) {
+  std::vector<Rect> bands;
+  int lastChanged = -1;
+  for (int y = 0; y < Picture::height; ++y) {
+    const std::uint8_t* a = before.row(y);
+    const std::uint8_t* b = after.row(y);
+    const std::uint8_t* first = std::mismatch(a, a + Picture::width, b).first;
+    if (first == a + Picture::width) continue;
+    int right = Picture::width;
+    while (a[right - 1] == b[right - 1]) --right;
+    const int left = static_cast<int>(first - a);
+    if (bands.empty() || y - lastChanged - 1 > gap) {
+      bands.push_back(Rect{left, y, right - left, 1});
+    } else {
+      Rect& band = bands.back();
+      const int bandRight = std::max(band.x + band.width, right);
+      band.x = std::min(band.x, left);
+      band.width = bandRight - band.x;
+      band.height = y + 1 - band.y;
+    }
+    lastChanged = y;
+  }
+  return bands;
+}
+
 }  // namespace vemu

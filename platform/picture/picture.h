@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "screen/display.h"
 
@@ -45,5 +46,10 @@ void showFrame(const Display::Frame& frame, std::int64_t time, Picture& picture)
 // The smallest rectangle holding every pixel in which the two pictures differ; empty when they
 // are the same.
 Rect changedRect(const Picture& before, const Picture& after);
+
+// The same pixels in bands of rows, top to bottom, each as narrow as its own rows allow: a band
+// goes on over at most `gap` unchanged rows. Two things moving far apart then cost their own
+// areas to draw again, not the rectangle between them.
+std::vector<Rect> changedBands(const Picture& before, const Picture& after, int gap);
 
 }  // namespace vemu

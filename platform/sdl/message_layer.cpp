@@ -2,8 +2,6 @@
 
 #include <SDL.h>
 
-#include "platform/overlay/message.h"
-
 namespace vemu {
 
 MessageLayer::MessageLayer() = default;
@@ -12,11 +10,16 @@ MessageLayer::~MessageLayer() = default;
 void MessageLayer::Destroy::operator()(SDL_Texture* texture) const {
   SDL_DestroyTexture(texture);
 }
+void MessageLayer::Destroy::operator()(SDL_Surface* surface) const {
+  SDL_FreeSurface(surface);
+}
 
 void MessageLayer::set(const std::string& text) {
   if (text == text_) return;
   text_ = text;
+  imageScale_ = 0;
   texture_.reset();
+  surface_.reset();
   changed_ = true;
 }
 
@@ -25,25 +28,51 @@ void MessageLayer::forget() {
   changed_ = true;
 }
 
+const MessageImage& MessageLayer::image(int pictureHeight) {
+  const int scale = messageScale(pictureHeight);
+  if (text_.empty() || scale == imageScale_) return image_;
+  image_ = drawMessage(text_, scale);
+  imageScale_ = scale;
+  texture_.reset();
+  surface_.reset();
+  return image_;
+}
+
+Rect MessageLayer::place(Rect picture) {
+  if (text_.empty()) return {};
+  const Size size = image(picture.height).size;
+  return messagePlace(picture, size, imageScale_);
+}
+
 void MessageLayer::draw(SDL_Renderer* renderer, Rect picture) {
   changed_ = false;
-  if (text_.empty()) return;
-  const int scale = messageScale(picture.height);
-  if (!texture_ || scale != textureScale_) {
-    const MessageImage image = drawMessage(text_, scale);
+  const Rect at = place(picture);
+  if (at.empty()) return;
+  if (!texture_) {
     texture_.reset(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                                     image.size.width, image.size.height));
+                                     at.width, at.height));
     if (!texture_) return;
-    SDL_UpdateTexture(texture_.get(), nullptr, image.argb.data(),
-                      image.size.width * static_cast<int>(sizeof(std::uint32_t)));
+    SDL_UpdateTexture(texture_.get(), nullptr, image_.argb.data(),
+                      at.width * static_cast<int>(sizeof(std::uint32_t)));
     SDL_SetTextureBlendMode(texture_.get(), SDL_BLENDMODE_BLEND);
-    textureScale_ = scale;
   }
-  Size size;
-  SDL_QueryTexture(texture_.get(), nullptr, nullptr, &size.width, &size.height);
-  const Rect place = messagePlace(picture, size, scale);
-  const SDL_Rect destination{place.x, place.y, place.width, place.height};
+  const SDL_Rect destination{at.x, at.y, at.width, at.height};
   SDL_RenderCopy(renderer, texture_.get(), nullptr, &destination);
+}
+
+void MessageLayer::draw(SDL_Surface* surface, Rect picture) {
+  changed_ = false;
+  const Rect at = place(picture);
+  if (at.empty()) return;
+  if (!surface_) {
+    surface_.reset(SDL_CreateRGBSurfaceWithFormatFrom(
+        image_.argb.data(), at.width, at.height, 32,
+        at.width * static_cast<int>(sizeof(std::uint32_t)), SDL_PIXELFORMAT_ARGB8888));
+    if (!surface_) return;
+    SDL_SetSurfaceBlendMode(surface_.get(), SDL_BLENDMODE_BLEND);
+  }
+  SDL_Rect destination{at.x, at.y, at.width, at.height};
+  SDL_BlitSurface(surface_.get(), nullptr, surface, &destination);
 }
 
 }  // namespace vemu

@@ -3,9 +3,11 @@
 #include <memory>
 #include <string>
 
+#include "platform/overlay/message.h"
 #include "platform/picture/picture.h"
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 
 namespace vemu {
@@ -25,17 +27,28 @@ class MessageLayer {
   bool changed() const { return changed_; }
   // Over the picture at `picture` in the renderer's output.
   void draw(SDL_Renderer* renderer, Rect picture);
+  // Over the picture at `picture` on a window's surface.
+  void draw(SDL_Surface* surface, Rect picture);
+  // Where the message goes over the picture at `picture`; empty for none.
+  Rect place(Rect picture);
   // The renderer lost its textures.
   void forget();
 
  private:
   struct Destroy {
     void operator()(SDL_Texture* texture) const;
+    void operator()(SDL_Surface* surface) const;
   };
+  // The message's image for a picture of this height, drawn again when the height calls for
+  // another scale; empty without a message.
+  const MessageImage& image(int pictureHeight);
+
   std::string text_;
   bool changed_ = false;
+  MessageImage image_;
+  int imageScale_ = 0;  // 0: image_ is not drawn for text_
   std::unique_ptr<SDL_Texture, Destroy> texture_;
-  int textureScale_ = 0;
+  std::unique_ptr<SDL_Surface, Destroy> surface_;  // over image_'s pixels
 };
 
 }  // namespace vemu

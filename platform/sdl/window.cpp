@@ -59,7 +59,10 @@ bool chooseDisplayDrivers() {
   throw WindowError(SDL_GetError());
 }
 
-Size desktopSize() {
+// The first display's area less panels and docks, where the window opens.
+Size usableScreen() {
+  SDL_Rect bounds;
+  if (SDL_GetDisplayUsableBounds(0, &bounds) == 0) return Size{bounds.w, bounds.h};
   SDL_DisplayMode mode;
   if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return minimumWindow;
   return Size{mode.w, mode.h};
@@ -131,6 +134,17 @@ int softwareRendererIndex() {
     }
   }
   return -1;
+}
+
+// Whether the renderer draws on the processor, where the window's own surface does the same
+// work with less copying. A renderer named in SDL_RENDER_DRIVER other than "software" is kept.
+bool drawsOnProcessor(SDL_Renderer* renderer) {
+  if (const char* driver = std::getenv("SDL_RENDER_DRIVER")) {
+    return SDL_strcasecmp(driver, "software") == 0;
+  }
+  SDL_RendererInfo info;
+  if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0) return true;
+  return std::string_view(info.name) == "software" || openGlDrawsInSoftware();
 }
 
 bool isFullscreenToggle(const SDL_KeyboardEvent& key) {
@@ -217,10 +231,23 @@ void SdlWindow::Destroy::operator()(SDL_Texture* texture) const {
 }
 
 SdlWindow::SdlWindow(Look look) : look_(look) {
-  createWindow(defaultWindowSize(desktopSize()));
+  createWindow(defaultWindowSize(usableScreen()));
   renderer_.reset(createRenderer(window_.get()));
+  if (drawsOnProcessor(renderer_.get())) useWindowSurface();
+  if (surface_) {
+    pacer_ = FramePacer(false, refreshPeriod());
+  } else {
+    useRenderer();
+  }
+  x11_.watch(window_.get());
+  x11Fullscreen_.use(window_.get());
+  // Shown only now, with the renderer it keeps: it is the one window the program ever makes.
+  SDL_ShowWindow(window_.get());
+  if (const auto why = x11_.lost()) throw WindowError(*why);
+}
+
+void SdlWindow::useRenderer() {
   if (!renderer_) failWithSdlError();
-  if (!std::getenv("SDL_RENDER_DRIVER") && openGlDrawsInSoftware()) useSoftwareRenderer();
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer_.get(), &info) != 0) failWithSdlError();
   scaleOnCpu_ = std::string_view(info.name) == "software";
@@ -229,11 +256,6 @@ SdlWindow::SdlWindow(Look look) : look_(look) {
                                            : unlimitedTexture;
   renderTargets_ = SDL_RenderTargetSupported(renderer_.get());
   createFrameTexture();
-  x11_.watch(window_.get());
-  x11Fullscreen_.use(window_.get());
-  // Shown only now, with the renderer it keeps: it is the one window the program ever makes.
-  SDL_ShowWindow(window_.get());
-  if (const auto why = x11_.lost()) throw WindowError(*why);
 }
 
 SdlWindow::~SdlWindow() {
@@ -251,6 +273,7 @@ void SdlWindow::leaveToProcessEnd() {
   (void)scaledTexture_.release();
   (void)frameTexture_.release();
   (void)renderer_.release();
+  surface_.reset();
   (void)window_.release();
   video_.quits = false;
 }
@@ -270,12 +293,16 @@ void SdlWindow::createWindow(Size size) {
   SDL_SetWindowMinimumSize(window_.get(), minimumWindow.width, minimumWindow.height);
 }
 
-void SdlWindow::useSoftwareRenderer() {
-  // Straight into the window's shared-memory image, not through OpenGL once more.
+// Straight into the window's shared-memory image, not through OpenGL once more; SDL's own
+// software renderer where the window has no surface.
+void SdlWindow::useWindowSurface() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   renderer_.reset();
+  if (SDL_GetWindowSurface(window_.get())) {
+    surface_.emplace(window_.get());
+    return;
+  }
   renderer_.reset(SDL_CreateRenderer(window_.get(), softwareRendererIndex(), 0));
-  if (!renderer_) failWithSdlError();
 }
 
 void SdlWindow::createFrameTexture() {
@@ -327,6 +354,7 @@ void SdlWindow::noteWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       shown_.forget();
+      if (surface_) surface_->forget();
       break;
     default:
       break;
@@ -357,6 +385,10 @@ void SdlWindow::setTitle(const std::string& title) {
 
 Size SdlWindow::outputSize() const {
   Size output;
+  if (surface_) {
+    SDL_GetWindowSizeInPixels(window_.get(), &output.width, &output.height);
+    return output;
+  }
   SDL_GetRendererOutputSize(renderer_.get(), &output.width, &output.height);
   return output;
 }
@@ -416,13 +448,22 @@ void SdlWindow::show() {
     std::this_thread::sleep_until(pacer_.frameSkipped(Clock::now()));
     return;
   }
-  drawPicture(feed_.picture(), place);
-  message_.draw(renderer_.get(), place);
-  SDL_RenderPresent(renderer_.get());
+  if (surface_) {
+    showOnSurface(place);
+  } else {
+    drawPicture(feed_.picture(), place);
+    message_.draw(renderer_.get(), place);
+    SDL_RenderPresent(renderer_.get());
+  }
   throwIfLost();
   if (const auto deadline = pacer_.frameShown(Clock::now())) {
     std::this_thread::sleep_until(*deadline);
   }
+}
+
+void SdlWindow::showOnSurface(Rect place) {
+  const Rect drawn = lookCanvas_.draw(feed_.picture(), look_, Size{place.width, place.height});
+  if (!surface_->show(lookCanvas_, place, drawn, message_)) lookCanvas_.forget();
 }
 
 void SdlWindow::drawPicture(const Picture& shown, Rect picture) {

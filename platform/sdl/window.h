@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/sdl/frame.h"
 #include "platform/sdl/message_layer.h"
 #include "platform/sdl/pacer.h"
+#include "platform/sdl/window_surface.h"
 #include "platform/sdl/x11_fullscreen.h"
 #include "platform/sdl/x11_watch.h"
 #include "screen/display.h"
@@ -129,7 +131,8 @@ class SdlWindow {
   using Owned = std::unique_ptr<T, Destroy>;
 
   void createWindow(Size size);
-  void useSoftwareRenderer();
+  void useWindowSurface();
+  void useRenderer();
   void createFrameTexture();
   void toggleFullscreen();
   void leaveToProcessEnd();
@@ -138,6 +141,7 @@ class SdlWindow {
   void throwIfLost() const;
   Size outputSize() const;
   void show();
+  void showOnSurface(Rect place);
   void drawPicture(const Picture& shown, Rect picture);
   void drawLook(const Picture& shown, Rect picture);
   void drawScaledOnCpu(const Picture& shown, Rect picture);
@@ -151,7 +155,8 @@ class SdlWindow {
   X11Watch x11_;  // first: SDL's last requests come as it closes the display
   Video video_;
   Owned<SDL_Window> window_;
-  Owned<SDL_Renderer> renderer_;
+  Owned<SDL_Renderer> renderer_;  // none where the window's surface is drawn on instead
+  std::optional<WindowSurface> surface_;
   Owned<SDL_Texture> frameTexture_;  // the 320 x 200 picture as it is, streamed each refresh
   // The picture enlarged by whole multiples, sharp; or, scaled on the processor, the whole
   // picture at its size; neither beyond what the screen shows.
@@ -162,8 +167,8 @@ class SdlWindow {
   bool scaleOnCpu_ = false;  // the renderer draws on the processor: so does the scaling
   SharpScaler scaler_;
   Look look_;
-  // The crt look drawn on the processor, and sent to a texture of the picture's size where
-  // the picture changed.
+  // The look drawn on the processor (only crt through a renderer), and sent to the window's
+  // surface or to a texture of the picture's size where the picture changed.
   LookCanvas lookCanvas_;
   Owned<SDL_Texture> lookTexture_;
   FramePacer pacer_{false};

@@ -220,6 +220,35 @@ TEST(Looks, APartialRedrawEqualsAFullRender) {
   }
 }
 
+// Changes far apart are drawn as bands of their own, whose output rows may overlap: the canvas
+// must still be the full render.
+TEST(LookCanvas, ChangesFarApartLeaveThePictureAsAFullRenderDrawsIt) {
+  std::mt19937 random(29);
+  const auto coordinate = [&](int end) {
+    return std::uniform_int_distribution<int>(0, end - 1)(random);
+  };
+  for (const Look look : {Look::crt, Look::sharp}) {
+    for (const Size size : {Size{1066, 800}, Size{1600, 1200}, Size{700, 500}}) {
+      LookCanvas canvas;
+      auto picture = thinLines();
+      canvas.draw(*picture, look, size);
+      for (int i = 0; i < 20; ++i) {
+        for (int spot = 0; spot < 4; ++spot) {
+          const int x = coordinate(Picture::width - 3), y = coordinate(Picture::height - 3);
+          for (int dy = 0; dy < 1 + coordinate(3); ++dy) {
+            picture->pixels[(y + dy) * Picture::width + x] =
+                static_cast<std::uint8_t>(coordinate(16));
+          }
+        }
+        canvas.draw(*picture, look, size);
+        const Output expected = render(*picture, look, size);
+        ASSERT_TRUE(std::equal(expected.pixels.begin(), expected.pixels.end(), canvas.pixels()))
+            << lookName(look) << " at " << size.width << " x " << size.height << ", change " << i;
+      }
+    }
+  }
+}
+
 TEST(LookCanvas, KeepsThePictureDrawnAndSaysWhatItDrewAgain) {
   LookCanvas canvas;
   const auto bars = colourBars();
@@ -246,6 +275,26 @@ TEST(LookCanvas, KeepsThePictureDrawnAndSaysWhatItDrewAgain) {
   EXPECT_EQ(canvas.draw(*dotted, Look::sharp, Size{800, 600}), (Rect{0, 0, 800, 600}));
 }
 
+// The crt picture fills the first window: its height is a whole number of rows per line.
+TEST(Looks, DefaultWindowIsTheLargestTheCrtPictureFillsWithinFourFifthsOfTheScreen) {
+  struct Case {
+    Size usable, window;
+  };
+  const Case cases[] = {
+      {{1280, 1024}, {800, 600}}, {{1920, 1080}, {1066, 800}},  {{1920, 1040}, {1066, 800}},
+      {{1366, 768}, {800, 600}},  {{2560, 1600}, {1600, 1200}}, {{3840, 2160}, {2133, 1600}},
+      {{1280, 720}, {640, 480}},  // too small for crt: a multiple of 320 x 240
+      {{640, 480}, {320, 240}},   {{100, 100}, {320, 240}},
+  };
+  for (const Case& c : cases) {
+    const Size window = defaultWindowSize(c.usable);
+    EXPECT_EQ(window, c.window) << c.usable.width << " x " << c.usable.height;
+    if (lookFor(Look::crt, window) != Look::crt) continue;
+    EXPECT_EQ(lookPictureRect(Look::crt, window), (Rect{0, 0, window.width, window.height}))
+        << c.usable.width << " x " << c.usable.height;
+  }
+}
+
 TEST(Looks, PicturePlaceKeepsWholeRowsPerLineForCrt) {
   struct Case {
     Size area;
@@ -257,6 +306,8 @@ TEST(Looks, PicturePlaceKeepsWholeRowsPerLineForCrt) {
       {{1600, 1200}, Look::crt, {0, 0, 1600, 1200}},
       {{1920, 1080}, Look::crt, {293, 40, 1333, 1000}},
       {{1920, 1080}, Look::sharp, {240, 0, 1440, 1080}},
+      {{1066, 800}, Look::crt, {0, 0, 1066, 800}},
+      {{1065, 800}, Look::crt, {132, 100, 800, 600}},
       {{800, 500}, Look::crt, {67, 0, 666, 499}},  // too small for crt: sharp's place
   };
   for (const Case& c : cases) {

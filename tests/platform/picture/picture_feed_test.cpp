@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/picture/picture_feed.h"
 
@@ -68,6 +69,30 @@ TEST(PictureFeedTest, TellsWhetherAndWhereEachRefreshChangedThePicture) {
   display->setMode(Display::Mode::text);
   feed.refresh(*display, cursorOff);
   EXPECT_FALSE(feed.changed()) << "the text screen again, after a reset";
+}
+
+TEST(ChangedBands, SplitTheChangesWhereMoreThanTheGapOfRowsStayedTheSame) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> changed;  // x, y
+    std::vector<Rect> bands;
+  };
+  const Case cases[] = {
+      {"nothing", {}, {}},
+      {"one pixel", {{5, 7}}, {{5, 7, 1, 1}}},
+      {"two rows apart: one band", {{5, 7}, {9, 10}}, {{5, 7, 5, 4}}},
+      {"three rows apart: two", {{5, 7}, {9, 11}}, {{5, 7, 1, 1}, {9, 11, 1, 1}}},
+      {"corners: each its own", {{0, 0}, {319, 199}}, {{0, 0, 1, 1}, {319, 199, 1, 1}}},
+      {"a band as wide as its widest row",
+       {{100, 50}, {40, 51}, {300, 52}, {120, 120}},
+       {{40, 50, 261, 3}, {120, 120, 1, 1}}},
+  };
+  const auto before = std::make_unique<Picture>();
+  for (const Case& c : cases) {
+    auto after = std::make_unique<Picture>();
+    for (const auto& [x, y] : c.changed) after->pixels[y * Picture::width + x] = 9;
+    EXPECT_EQ(changedBands(*before, *after, 2), c.bands) << c.what;
+  }
 }
 
 }  // namespace

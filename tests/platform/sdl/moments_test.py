@@ -56,8 +56,7 @@ def frame_pixels(folder, frame):
 
 def crt_place(width, height):
     """Where the crt look puts the picture: 4:3, centred, a whole number of rows a line."""
-    _, _, w, h = wt.picture_rect(width, height)
-    h = h // 200 * 200
+    h = min(height, (3 * width + 2) // 4) // 200 * 200
     w = h * 4 // 3
     return (width - w) // 2, (height - h) // 2, w, h
 

@@ -20,20 +20,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = FramePacer::Clock;
 
-TEST(WindowLayout, DefaultSizeIsTheLargestMultipleWithinFourFifthsOfTheDesktop) {
-  struct Case {
-    Size desktop, window;
-  };
-  const Case cases[] = {
-      {{1280, 1024}, {960, 720}},   {{1920, 1080}, {960, 720}}, {{1920, 1200}, {1280, 960}},
-      {{3840, 2160}, {2240, 1680}}, {{640, 480}, {320, 240}},   {{100, 100}, {320, 240}},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(defaultWindowSize(c.desktop), c.window)
-        << c.desktop.width << " x " << c.desktop.height;
-  }
-}
-
 TEST(WindowLayout, PictureIsTheLargestCentredFourByThreeRectangle) {
   struct Case {
     Size output;

@@ -25,7 +25,7 @@ WIDTH, HEIGHT = 320, 200
 BLACK = (0, 0, 0)
 WHITE = (255, 255, 255)  # colour 15
 LIGHT_GREY = (170, 170, 170)  # colour 7, the text screen's cursor
-DEFAULT_WINDOW = (960, 720)  # on a 1280 x 1024 screen
+DEFAULT_WINDOW = (800, 600)  # on a 1280 x 1024 screen
 SKIPPED = 77
 
 failures = []
