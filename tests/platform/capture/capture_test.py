@@ -750,12 +750,14 @@ def check_as_a_user(work):
     with open(theirs, "w") as f:
         f.write("root's\n")
     os.chmod(theirs, 0o666)
-    start = time.monotonic()
-    r = subprocess.run([CAPTURE, "--gif", theirs], cwd=work, capture_output=True,
+    # Raw video on standard output as well: it streams as the intro runs, so any of it
+    # means the run came before the refusal.
+    r = subprocess.run([CAPTURE, "--gif", theirs, "--raw", "-"], cwd=work, capture_output=True,
                        preexec_fn=as_nobody)
     check(r.returncode == 2 and b"belongs to another user" in r.stderr,
           f"another user's file in a sticky directory: {r.returncode} {r.stderr.decode()}")
-    check(time.monotonic() - start < 0.5, "the sticky directory was found only after the run")
+    check(r.stdout == b"", "the sticky directory was found before the run "
+          f"({len(r.stdout)} bytes of raw video written first)")
     check(open(theirs).read() == "root's\n" and sorted(os.listdir(sticky)) == ["theirs.gif"],
           "the sticky directory changed")
     os.chmod(devices, 0o755)

@@ -883,6 +883,7 @@ def keys_pause_step_save_escape(args, screen, parent):
         pause_seen = run.elapsed()
 
         for name in ("vemu-0001.png", "vemu-0003.png"):
+            last_saved = run.elapsed()
             press(screen, window, "F12")
             path = os.path.join(folder, name)
             title = f"{PAUSED} \u2013 saved {path}"
@@ -893,9 +894,13 @@ def keys_pause_step_save_escape(args, screen, parent):
         with open(os.path.join(folder, "vemu-0002.png"), "rb") as mine:
             check(mine.read() == b"mine", "F12: vemu-0002.png, already there, is left as it was")
         check(not os.path.exists(pictures), "F12: nothing goes to the pictures directory")
-        gone = wait_for_title(screen, window, PAUSED, timeout=4)
-        check(gone is not None and gone > 1.5, "F12: the title tells of the file for two seconds "
-              + (f"(back {gone:.2f} s after it showed)" if gone is not None else "(it stays)"))
+        # From before the key was sent to when the title is seen back: at least the two
+        # seconds, however late a slow machine sees either.
+        gone = wait_for_title(screen, window, PAUSED, timeout=10)
+        shown_for = run.elapsed() - last_saved
+        check(gone is not None and shown_for > 1.5, "F12: the title tells of the file for two "
+              "seconds " + (f"(back {shown_for:.2f} s after F12)" if gone is not None
+                            else "(it stays)"))
 
         press(screen, window, *["period"] * STEPS)
         shutil.rmtree(folder)
