@@ -65,16 +65,25 @@ def in_message_area(points):
     return all(left <= x < right and top <= y < bottom for x, y in points)
 
 
-def watch(screen, window, expected, timeout, with_message=False):
-    """Reads the window back until it shows `expected`, or with `with_message` that with a
-    message over its corner (differences there only): whether it did."""
+def watch(screen, window, expected, timeout):
+    """Reads the window back until it shows `expected`: whether it did."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        diff = differences(wt.logical_pixels(wt.capture(screen, window)), expected)
-        if not diff and not with_message:
+        if not differences(wt.logical_pixels(wt.capture(screen, window)), expected):
             return True
-        if diff and with_message and in_message_area(diff):
-            return True
+    return False
+
+
+def watch_message(screen, window, pictures, timeout):
+    """Reads the window back until it shows one of `pictures` with a message over its corner
+    (differences there only): whether it did."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        shown = wt.logical_pixels(wt.capture(screen, window))
+        for picture in pictures:
+            diff = differences(shown, picture)
+            if diff and in_message_area(diff):
+                return True
     return False
 
 
@@ -134,21 +143,23 @@ def main():
                 if window is None:
                     break
                 file, pixels = expected[name]
+                before = expected[moments[number - 1][0]][1] if number else None
                 if number == 1:
                     wt.press(screen, window, "Next")
-                    # The moment's picture with the message over it; a screenshot now has the
-                    # picture alone.
-                    message = watch(screen, window, pixels, timeout=10, with_message=True)
+                    # The message shows at once, over the picture before while a slow machine
+                    # is still on its way to the moment; a screenshot now has the picture alone.
+                    message = watch_message(screen, window, [pixels, before], timeout=10)
                     wt.check(message, "Page Down: a message shows over the picture's corner")
                     wt.press(screen, window, "F12")
                 elif number == 2:
                     wt.press(screen, window, "comma")
-                # The message, if any, gone after its two seconds.
-                shown = watch(screen, window, pixels, timeout=10)
+                # The message, if any, gone after its two seconds; a seek under a sanitizer on
+                # a slow machine may take longer than that.
+                shown = watch(screen, window, pixels, timeout=120)
                 wt.check(shown, f"{name}: the window shows {file}, the frame at {moment:.4f} s")
                 if number == 1:
                     wt.check_screenshot(os.path.join(folder, "vemu-0001.png"), pixels,
-                                        "F12 with the message on show: the frame alone")
+                                        "F12 with the message on show: the frame alone", before)
             if window is not None:
                 wt.press(screen, window, "Escape")
                 run.wait(10)

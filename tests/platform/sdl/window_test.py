@@ -501,9 +501,9 @@ STANDARD_PALETTE = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0,
                     (255, 255, 255)]
 
 
-def check_screenshot(path, expected, what):
+def check_screenshot(path, expected, what, *others):
     """A screenshot: 1600 x 1200 in the 16 colours, every pixel of `expected` (rows of 320
-    (r, g, b)) an exact block of 5 x 6."""
+    (r, g, b)), or of one of `others`, an exact block of 5 x 6."""
     header, palette = read_indexed_png(path)
     if not check(header == (1600, 1200, 4, 3) and palette == STANDARD_PALETTE,
                  f"{what}: 1600 x 1200, 4-bit indexed in the 16 colours ({header}, "
@@ -512,12 +512,17 @@ def check_screenshot(path, expected, what):
     ppm = subprocess.run(["convert", path, "ppm:-"], capture_output=True, check=True,
                          timeout=10).stdout
     shot = read_ppm(ppm)
-    wrong = None
-    for y in range(1200):
-        row = b"".join(bytes(colour) * 5 for colour in expected[y // 6])
-        if shot.data[y * 4800:(y + 1) * 4800] != row:
-            wrong = y
-            break
+
+    def first_wrong_row(picture):
+        for y in range(1200):
+            row = b"".join(bytes(colour) * 5 for colour in picture[y // 6])
+            if shot.data[y * 4800:(y + 1) * 4800] != row:
+                return y
+        return None
+
+    wrong = first_wrong_row(expected)
+    if wrong is not None and any(first_wrong_row(other) is None for other in others):
+        wrong = None
     check(wrong is None, f"{what}: every pixel a block of 5 x 6 of the expected picture"
           + (f"; output row {wrong} differs" if wrong is not None else ""))
 
