@@ -137,17 +137,6 @@ def check_crt(screen, window, folder, reference, name, pixels):
              + (f"; {count} pixels differ:\n{detail}" if count else ""))
 
 
-def paused_window(screen, run, timeout=10):
-    """The window once it shows, titled as paused; None when it never does."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline and run.process.poll() is None:
-        window = wt.find_window(screen, "VEMU \u2013 paused")
-        if window:
-            return window
-        time.sleep(0.02)
-    return None
-
-
 def toggle_pause(screen, window, paused):
     """Presses Space and returns this script's time once it is sent, then waits until the title
     tells that the intro is paused (or plays on); None when it never does."""
@@ -191,7 +180,7 @@ def main():
             screen.start()
             # Screenshots go to VEMU in the pictures directory the environment names.
             run = screen.run(args.player, "--paused", env={"XDG_PICTURES_DIR": folder})
-            window = paused_window(screen, run)
+            window = wt.wait_for_window(screen, run.process, "VEMU \u2013 paused")
             if not wt.check(window is not None, "the window appears, paused"):
                 return 1
             wt.x_tool(screen, "xdotool", "windowfocus", "--sync", window)
