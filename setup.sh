@@ -11,7 +11,7 @@ cd "$(dirname "$0")"
 
 packages=(build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-dev
           libsdl2-dev libx11-dev libpng-dev libgtest-dev libbenchmark-dev
-          xvfb x11-apps x11-utils xdotool openbox imagemagick python3 gifsicle pngcheck libgif-dev
+          xvfb x11-utils xdotool openbox imagemagick python3 gifsicle pngcheck libgif-dev
           desktop-file-utils appstream man-db lintian librsvg2-bin dpkg-dev
           libcli11-dev nlohmann-json3-dev libavcodec-dev libavformat-dev ffmpeg)
 

@@ -20,7 +20,13 @@ void PollingLoop::busyWait(float limit, std::uint64_t& counter) {
 }
 
 void PollingLoop::countPolls(std::uint64_t& counter, std::uint64_t limit) {
-  for (counter = 1; counter <= limit; ++counter) services_.pollEvents();
+  // The polls in which nothing happens are made at once; each one that brings a tick or a
+  // moment is made on its own, with the counter where polling one by one would have it.
+  for (counter = 1; counter <= limit; ++counter) {
+    counter += services_.pollQuietly(limit - counter + 1);
+    if (counter > limit) break;
+    services_.pollEvents();
+  }
 }
 
 }  // namespace vemu

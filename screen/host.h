@@ -30,6 +30,12 @@ class Host {
   // notices a request to stop here.
   virtual void poll() = 0;
 
+  // Makes up to `most` polls at once, as long as they would only pass period time (no tick, no
+  // moment of the host's falls in them), and says how many it made; 0 when the next poll brings
+  // something. A wait then costs the real processor a few calls per event instead of one call
+  // per poll, and does exactly what polling one by one would.
+  virtual std::uint64_t pollQuietly(std::uint64_t /*most*/) { return 0; }
+
   // The time a screen operation takes on the period machine, spent after it has drawn. Waits
   // never spend: they are counted loops.
   virtual void spend(std::int64_t nanoseconds) = 0;

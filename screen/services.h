@@ -24,6 +24,12 @@ class Services : public Screen {
     timer_.poll();
   }
 
+  // Up to `most` event polls at once while they would deliver nothing; how many (see
+  // Host::pollQuietly).
+  std::uint64_t pollQuietly(std::uint64_t most) {
+    return timer_.pending() ? 0 : host_.pollQuietly(most);
+  }
+
   void enableTimerEvent() { timer_.enable(); }
   void armTimerEvent(std::int32_t seconds, TimerEvent::Handler handler) {
     timer_.arm(seconds, std::move(handler));

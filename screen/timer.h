@@ -38,9 +38,11 @@ class TimerEvent : public TickReceiver {
 
   // The event half of pollEvents: cheap when nothing is pending.
   void poll() {
-    if (tickRaised_ || queued_) deliver();
+    if (pending()) deliver();
   }
 
+  // Whether the next poll would deliver something.
+  bool pending() const { return tickRaised_ || queued_; }
   State state() const { return state_; }
   bool occurred() const { return occurred_; }
   std::uint32_t countdown() const { return countdown_; }

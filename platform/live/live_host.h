@@ -40,6 +40,10 @@ class LiveHost : public Host, protected PeriodTime {
     if (stopRequested_.load(std::memory_order_relaxed)) stopNow();
     advance(periodPollNanoseconds);
   }
+  std::uint64_t pollQuietly(std::uint64_t most) override {
+    stopIfRequested();
+    return advanceQuietly(most, periodPollNanoseconds);
+  }
   void spend(std::int64_t nanoseconds) override;
   void aboutToShow() override;
   void startTicks(TickReceiver& receiver) override { PeriodTime::startTicks(receiver); }

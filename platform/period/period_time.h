@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -50,6 +51,15 @@ class PeriodTime {
   void advance(std::int64_t nanoseconds) {
     now_ += nanoseconds;
     if (now_ >= nextEvent_) catchUp();
+  }
+
+  // Up to `most` advances of `each` in a row that pass no tick and no moment, made at once;
+  // how many.
+  std::uint64_t advanceQuietly(std::uint64_t most, std::int64_t each) {
+    if (each <= 0 || nextEvent_ <= now_) return 0;
+    const auto quiet = std::min(most, static_cast<std::uint64_t>((nextEvent_ - now_ - 1) / each));
+    now_ += static_cast<std::int64_t>(quiet) * each;
+    return quiet;
   }
 
   // After startTicks the receiver gets the ticks that period time passes, until stopTicks.

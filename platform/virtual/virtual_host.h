@@ -24,6 +24,9 @@ class VirtualHost : public Host, public PeriodTime {
   explicit VirtualHost(VirtualHostOptions options = {});
 
   void poll() override { advance(options_.pollNanoseconds); }
+  std::uint64_t pollQuietly(std::uint64_t most) override {
+    return advanceQuietly(most, options_.pollNanoseconds);
+  }
   void spend(std::int64_t nanoseconds) override { advance(nanoseconds); }
   void startTicks(TickReceiver& receiver) override { PeriodTime::startTicks(receiver); }
   void stopTicks() override { PeriodTime::stopTicks(); }

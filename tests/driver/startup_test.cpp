@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/intro.h"
@@ -143,6 +145,96 @@ TEST(BusyWaitTest, RunsTheWholeNumberOfIterations) {
     EXPECT_EQ(host.now() - before, static_cast<std::int64_t>(c.iterations) * 1000) << c.limit;
     EXPECT_EQ(counter, c.iterations + 1) << c.limit;
   }
+}
+
+// A host that keeps, for a whole run, the period time of every operation and every refresh's
+// picture (as a hash); made one by one, every poll is a call of its own.
+class TraceHost : public test::RecordingHost {
+ public:
+  TraceHost(VirtualHostOptions options, bool oneByOne)
+      : test::RecordingHost(options), oneByOne_(oneByOne) {
+    onOperation = [this](const Operation&) { times.push_back(now()); };
+  }
+  std::uint64_t pollQuietly(std::uint64_t most) override {
+    return oneByOne_ ? 0 : test::RecordingHost::pollQuietly(most);
+  }
+
+  std::vector<std::int64_t> times;
+  std::vector<std::size_t> refreshes;
+  std::vector<std::int64_t> refreshedAt;  // the period time of the poll that passed each
+
+ protected:
+  void refresh(std::int64_t) override {
+    refreshedAt.push_back(now());
+    if (!display()) return;
+    display()->snapshot(frame_);
+    const std::string_view bytes(reinterpret_cast<const char*>(frame_.pixels.data()),
+                                 frame_.pixels.size());
+    refreshes.push_back(std::hash<std::string_view>{}(bytes) ^ frame_.colorZeroShows ^
+                        (static_cast<std::size_t>(frame_.mode) << 8));
+  }
+
+ private:
+  const bool oneByOne_;
+  Display::Frame frame_;
+};
+
+TEST(PollingLoopTest, QuietPollsMadeAtOnceRunExactlyAsOneByOne) {
+  // A poll time that does not divide the tick or refresh periods, and a tick phase, put events
+  // inside polls and right on their ends.
+  VirtualHostOptions odd;
+  odd.pollNanoseconds = 777;
+  odd.tickPhaseNanoseconds = 10'000'000;
+  for (const VirtualHostOptions& options : {VirtualHostOptions{}, odd}) {
+    TraceHost atOnce(options, false), oneByOne(options, true);
+    Intro a(atOnce, &atOnce), b(oneByOne, &oneByOne);
+    EXPECT_EQ(a.run().status, 0);
+    EXPECT_EQ(b.run().status, 0);
+    EXPECT_EQ(a.loopsPerSecondValue(), b.loopsPerSecondValue());
+    EXPECT_EQ(atOnce.log, oneByOne.log);
+    EXPECT_EQ(atOnce.waits, oneByOne.waits);
+    EXPECT_EQ(atOnce.times, oneByOne.times);
+    EXPECT_EQ(atOnce.refreshes, oneByOne.refreshes);
+    EXPECT_EQ(atOnce.ticksDelivered(), oneByOne.ticksDelivered());
+    EXPECT_EQ(atOnce.now(), oneByOne.now());
+    EXPECT_EQ(a.random().value, b.random().value);
+  }
+}
+
+TEST(PollingLoopTest, AMomentRightAtAPollsEndPassesInThatPoll) {
+  // Refreshes every 10^6 ns and polls of 1000 ns from 0: refresh k falls exactly at the end of
+  // poll 1000 k.
+  VirtualHostOptions options;
+  options.refreshHz = 1000;
+  for (const bool oneByOne : {false, true}) {
+    TraceHost host(options, oneByOne);
+    Services services(host);
+    PollingLoop loop(services);
+    std::uint64_t counter = 0;
+    loop.busyWait(3500, counter);
+    EXPECT_EQ(host.refreshedAt, (std::vector<std::int64_t>{1'000'000, 2'000'000, 3'000'000}))
+        << oneByOne;
+    EXPECT_EQ(host.now(), 3'500'000) << oneByOne;
+  }
+}
+
+TEST(PollingLoopTest, AnEventRaisedBeforeTheWaitComesInItsFirstPoll) {
+  // A screen operation's time passes the period's last tick; the wait's first poll delivers it.
+  struct TickingServices : Services {
+    using Services::Services;
+    using Services::startTickSource;
+  };
+  test::RecordingHost host;
+  TickingServices services(host);
+  PollingLoop loop(services);
+  std::uint64_t counter = 0;
+  std::vector<std::uint64_t> deliveredAt;
+  services.startTickSource();
+  services.enableTimerEvent();
+  services.armTimerEvent(1, [&] { deliveredAt.push_back(counter); });
+  host.spend(1'100'000'000);
+  loop.busyWait(100, counter);
+  EXPECT_EQ(deliveredAt, std::vector<std::uint64_t>{1});
 }
 
 TEST(StartUpTest, FatalErrorEndsTheRunWithItsMessageOnTheTextScreen) {

@@ -158,7 +158,7 @@ def main():
     args = parser.parse_args()
     # A SIGTERM (from a test runner giving up, say) ends the script through its `finally`s.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
-    missing = [tool for tool in ("Xvfb", "xwd", "xwininfo", "convert", "identify", "xdotool")
+    missing = [tool for tool in ("Xvfb", "xwininfo", "convert", "identify", "xdotool")
                if shutil.which(tool) is None]
     if missing:
         print("skipped: missing " + ", ".join(missing))

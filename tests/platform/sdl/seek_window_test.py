@@ -117,7 +117,7 @@ def main():
     parser.add_argument("--reference", required=True)
     args = parser.parse_args()
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
-    missing = [tool for tool in ("Xvfb", "xwd", "xwininfo", "convert", "xdotool")
+    missing = [tool for tool in ("Xvfb", "xwininfo", "convert", "xdotool")
                if shutil.which(tool) is None]
     if missing:
         print("skipped: missing " + ", ".join(missing))

@@ -252,7 +252,7 @@ def read_ppm(data):
     fields, pos = [], 0
     while len(fields) < 4:
         if pos >= len(data):
-            # The window was gone: xwd wrote nothing.
+            # A converter that failed writes nothing.
             raise ValueError("not a PPM: it ends before its header does")
         while data[pos:pos + 1].isspace():
             pos += 1
@@ -271,11 +271,11 @@ def read_ppm(data):
 
 
 def capture(screen, window):
-    dump = subprocess.run(["xwd", "-id", window, "-silent"], env=screen.env(),
-                          capture_output=True, timeout=10).stdout
-    ppm = subprocess.run(["convert", "xwd:-", "ppm:-"], input=dump, capture_output=True,
-                         timeout=10).stdout
-    return read_ppm(ppm)
+    """The window's pixels as the X server holds them, read through a connection of this
+    script's own: one request, quick enough to see a message that shows for two seconds on a
+    slow machine (an X tool and a converter per read were not)."""
+    with XConnection(screen) as x:
+        return x.window_picture(int(window, 16))
 
 
 class XError(Exception):
@@ -287,6 +287,17 @@ class ErrorEvent(ctypes.Structure):
                 ("resourceid", ctypes.c_ulong), ("serial", ctypes.c_ulong),
                 ("error_code", ctypes.c_ubyte), ("request_code", ctypes.c_ubyte),
                 ("minor_code", ctypes.c_ubyte)]
+
+
+class XImage(ctypes.Structure):
+    """The leading fields of Xlib's XImage, as far as the pixels' layout."""
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_char)),
+                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                ("bits_per_pixel", ctypes.c_int), ("red_mask", ctypes.c_ulong),
+                ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
 
 
 ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.POINTER(ErrorEvent))
@@ -322,6 +333,12 @@ def libx11():
             "XSync": (integer, [vp, integer]),
             "XPending": (integer, [vp]),
             "XNextEvent": (integer, [vp, vp]),
+            "XGetGeometry": (integer, [vp, window, ctypes.POINTER(window)]
+                             + [ctypes.POINTER(integer)] * 2
+                             + [ctypes.POINTER(ctypes.c_uint)] * 4),
+            "XGetImage": (ctypes.POINTER(XImage), [vp, window, integer, integer, ctypes.c_uint,
+                                                   ctypes.c_uint, ctypes.c_ulong, integer]),
+            "XDestroyImage": (integer, [ctypes.POINTER(XImage)]),
         }
         x11 = ctypes.CDLL("libX11.so.6")
         for name, (restype, argtypes) in prototypes.items():
@@ -371,6 +388,45 @@ class XConnection:
 
     def root(self):
         return self.x11.XDefaultRootWindow(self.display)
+
+    Z_PIXMAP, ALL_PLANES, LSB_FIRST = 2, (1 << 64) - 1, 0
+
+    def window_picture(self, window):
+        """The window's pixels as a Picture; XError when it is gone or its pixels are not
+        32-bit little-endian BGRX, the only layout a 24-bit virtual screen gives."""
+        root, x, y = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_int()
+        width, height, border, depth = (ctypes.c_uint() for _ in range(4))
+        found = self.x11.XGetGeometry(self.display, window, root, x, y, width, height, border,
+                                      depth)
+        self.sync("reading the window's size")
+        if not found:
+            raise XError("the window's size cannot be read")
+        image = self.x11.XGetImage(self.display, window, 0, 0, width, height, self.ALL_PLANES,
+                                   self.Z_PIXMAP)
+        try:
+            self.sync("reading the window's pixels")
+            if not image:
+                raise XError("the window's pixels cannot be read")
+            layout = image.contents
+            if (layout.bits_per_pixel != 32 or layout.byte_order != self.LSB_FIRST
+                    or (layout.red_mask, layout.green_mask, layout.blue_mask)
+                    != (0xFF0000, 0xFF00, 0xFF)):
+                raise XError(f"the window's pixels are in an unknown layout "
+                             f"({layout.bits_per_pixel} bits, masks {layout.red_mask:x})")
+            return self._rgb(layout, ctypes.string_at(layout.data,
+                                                      layout.bytes_per_line * layout.height))
+        finally:
+            if image:
+                self.x11.XDestroyImage(image)
+
+    @staticmethod
+    def _rgb(layout, bgrx):
+        w, h, stride = layout.width, layout.height, layout.bytes_per_line
+        if stride != w * 4:
+            bgrx = b"".join(bgrx[row * stride:row * stride + w * 4] for row in range(h))
+        rgb = bytearray(w * h * 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = bgrx[2::4], bgrx[1::4], bgrx[0::4]
+        return Picture(w, h, bytes(rgb))
 
     def send_event(self, window, mask, event):
         if not self.x11.XSendEvent(self.display, window, False, mask, ctypes.byref(event)):
@@ -1120,7 +1176,7 @@ def main():
     LEAK_CHECKED = "address" in args.sanitize
     THREAD_CHECKED = "thread" in args.sanitize
 
-    tools = ["Xvfb", "xwd", "xwininfo", "convert", "xdotool"]
+    tools = ["Xvfb", "xwininfo", "convert", "xdotool"]
     if args.group in MANAGED_GROUPS:
         tools += ["openbox", "xprop"]
     missing = [tool for tool in tools if shutil.which(tool) is None]
