@@ -23,8 +23,8 @@
 #include "platform/period/local_time.h"
 #include "platform/period/scene_clock.h"
 #include "platform/picture/geometry.h"
+#include "platform/picture/picture_feed.h"
 #include "platform/web/browser_clock.h"
-#include "platform/web/rgba_frame.h"
 #include "screen/errors.h"
 #include "screen/palette.h"
 
@@ -86,7 +86,8 @@ std::optional<vemu::LiveHostOptions> startAsked;
 // Where the keys and the timeline go in the run that plays; made with each start.
 std::unique_ptr<vemu::Moments> moments;
 vemu::TimeOfDay timeOfDay;
-vemu::RgbaFrame frame;
+// The monitor's picture as the page last took it.
+vemu::PictureFeed frame;
 // The picture in the look the page asks for, as RGBA bytes for its canvas.
 vemu::LookCanvas lookCanvas(vemu::ChannelOrder::abgr);
 // Where the look's picture goes on the canvas and what of it was drawn again; see
@@ -193,7 +194,7 @@ EMSCRIPTEN_KEEPALIVE void vemu_start(double startNanoseconds, int paused, double
   options.paused = paused != 0;
   options.speed = speed;
   options.steps = pageSteps();
-  frame.clear();
+  frame.reset();
   startAsked = options;
   if (playing) {
     play->host.requestStop(1);
@@ -301,11 +302,10 @@ EMSCRIPTEN_KEEPALIVE double vemu_period_nanoseconds() {
   return play ? static_cast<double>(play->host.periodNow()) : 0;
 }
 
-// What the monitor shows now, this many milliseconds after the page first showed it (for the
-// text screen's cursor): 320 x 200 RGBA pixels.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* vemu_frame(double milliseconds) {
-  if (play) frame.update(play->intro.display(), static_cast<std::int64_t>(milliseconds * 1e6));
-  return frame.pixels();
+// Takes what the monitor shows now, this many milliseconds after the page first showed it (for
+// the text screen's cursor), for vemu_look_draw and screenshots.
+EMSCRIPTEN_KEEPALIVE void vemu_frame(double milliseconds) {
+  if (play) frame.refresh(play->intro.display(), static_cast<std::int64_t>(milliseconds * 1e6));
 }
 
 // When the picture of the last vemu_frame changes by itself (the text screen's cursor blinks),
