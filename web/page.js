@@ -555,9 +555,12 @@
   // screen's cursor blinks (from then on, as the window's does from its opening), and the page
   // asks for one when the canvas changes size, the look turns or a seek or a pause begins.
   // Nothing else asks for frames, which leaves the processor idle while the picture stands
-  // still. The timeline's playhead moves between them.
+  // still. The timeline's playhead moves with the frames that are drawn anyway, and on its own
+  // only where the picture stands still for a while: each move of its own costs the browser a
+  // frame, and moving it ten times a second that way cost the page about a fifth of its time.
   let requestFrame = () => {};
-  const PLAYHEAD_MS = 100;
+  const PLAYHEAD_MS = 250;
+  let presentedAt = 0;
 
   function presentOnChanges(module) {
     const openedAt = performance.now();
@@ -568,6 +571,7 @@
         page.longestFrameWait = Math.max(page.longestFrameWait, performance.now() - requestedAt);
       }
       requestedAt = null;
+      presentedAt = performance.now();
       present(module, openedAt, now);
       if (play) noteProgress(module);
       clearTimeout(blinkTimer);
@@ -595,7 +599,8 @@
     new ResizeObserver(resized).observe(canvas);
     // Not while hidden or paused, when the intro stands still.
     setInterval(() => {
-      if (play && !play.over && !document.hidden && !takenPaused) showPosition(module);
+      const still = performance.now() - presentedAt >= PLAYHEAD_MS;
+      if (still && play && !play.over && !document.hidden && !takenPaused) showPosition(module);
     }, PLAYHEAD_MS);
     requestFrame();
   }
