@@ -8,7 +8,6 @@
 //                         numbers
 //   reference look LOOK W H   the picture read from standard input in that form, through the
 //                         look (crt or sharp) at W x H: raw RGB bytes on standard output
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
@@ -58,13 +57,9 @@ class PictureAt : public vemu::VirtualHost, public vemu::Observer {
     VirtualHost::poll();
     takeOnceReached();
   }
-  // Quiet polls stop short of `at`, so that the poll reaching it is one that takes the picture.
+  // One poll at a time until the picture is taken, so that the poll reaching `at` takes it.
   std::uint64_t pollQuietly(std::uint64_t most) override {
-    if (!taken_) {
-      const std::int64_t before = at_ > now() ? (at_ - now() - 1) / vemu::periodPollNanoseconds : 0;
-      most = std::min(most, static_cast<std::uint64_t>(before));
-    }
-    return VirtualHost::pollQuietly(most);
+    return taken_ ? VirtualHost::pollQuietly(most) : 0;
   }
   void spend(std::int64_t nanoseconds) override {
     VirtualHost::spend(nanoseconds);
