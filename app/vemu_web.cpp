@@ -1,8 +1,9 @@
-// vemu in a browser: the functions the page calls. The intro plays on the page's own thread;
-// whenever it is ahead of the page's clock it sleeps, which yields to the browser (Asyncify), and
-// meanwhile the page asks at each animation frame for the picture and the intro's state, and
-// pauses and resumes it. The module draws the picture in the page's look at the canvas's size,
-// again only where it changed, and the page puts that part on its canvas.
+// vemu in a browser: the functions the page's player calls. The intro plays in a worker of the
+// page (web/player.js); whenever it is ahead of the clock it sleeps, which yields to the
+// worker's event loop (Asyncify), and meanwhile the player asks at each animation frame for the
+// picture and the intro's state, and pauses and resumes it. The module draws the picture in the
+// page's look at the canvas's size, again only where it changed, and the player puts that part
+// on its canvas.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>

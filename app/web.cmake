@@ -13,7 +13,7 @@ set_target_properties(vemu_web PROPERTIES OUTPUT_NAME vemu SUFFIX .js
                       RUNTIME_OUTPUT_DIRECTORY ${VEMU_SITE_DIR})
 target_link_options(vemu_web PRIVATE
   --no-entry                    # the page starts the intro
-  -sENVIRONMENT=web
+  -sENVIRONMENT=worker          # the page runs the module in a worker (player.js)
   -sASYNCIFY                    # the intro's sleeps yield to the browser
   -sASYNCIFY_STACK_SIZE=65536   # the intro's stack while it sleeps
   -sALLOW_MEMORY_GROWTH

@@ -63,16 +63,26 @@ function checker(kind) {
 
 // --- the canvas as a picture ---------------------------------------------------------------------
 
-// The canvas's pixels, read back in the page, and the moment of the blink they show.
+// Waits until `predicate` in the page (or frame), which may give a promise, gives something
+// true, checking every 50 ms; says whether it did within `timeout` ms.
+async function waitUntil(target, predicate, arg, timeout) {
+  for (const end = Date.now() + timeout; Date.now() < end; ) {
+    if (await target.evaluate(predicate, arg)) return true;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  return false;
+}
+
+// The canvas's pixels, read back from the page's player that draws them, and the moment of the
+// blink they show.
 async function readCanvas(page) {
-  const { width, height, base64, shownAt } = await page.evaluate(() => {
-    const canvas = document.getElementById("picture");
-    const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+  const { width, height, base64, shownAt } = await page.evaluate(async () => {
+    const { width, height, pixels, shownAt } = await window.vemuPage.readCanvas();
     let binary = "";
-    for (let i = 0; i < data.length; i += 0x8000) {
-      binary += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+    for (let i = 0; i < pixels.length; i += 0x8000) {
+      binary += String.fromCharCode.apply(null, pixels.subarray(i, i + 0x8000));
     }
-    return { width: canvas.width, height: canvas.height, base64: btoa(binary), shownAt: window.vemuPage?.shownAt ?? null };
+    return { width, height, base64: btoa(binary), shownAt };
   });
   const data = Buffer.from(base64, "base64");
   return {
@@ -187,26 +197,22 @@ function cursorDue(ms) {
   return phase < 250 ? "on" : "off";
 }
 
-// Waits until the canvas shows the cursor on or off, checking it in every animation frame of
+// Waits until the canvas shows the cursor on or off, checking it at every animation frame of
 // the page.
 async function waitForCursor(page, want, timeout) {
-  const size = await page.evaluate(() => {
-    const canvas = document.getElementById("picture");
-    return { width: canvas.width, height: canvas.height };
-  });
-  const at = cursorPoint(size.width, size.height);
-  return page
-    .waitForFunction(
-      ({ x, y, want, grey, tolerance }) => {
-        const [r, g, b] = document.getElementById("picture").getContext("2d").getImageData(x, y, 1, 1).data;
-        const on = [r, g, b].every((v, i) => Math.abs(v - grey[i]) <= tolerance);
-        return on === (want === "on");
-      },
-      { ...at, want, grey: LIGHT_GREY, tolerance: TOLERANCE },
-      { polling: "raf", timeout },
-    )
-    .then(() => true)
-    .catch(() => false);
+  const { width, height } = await readCanvas(page);
+  return page.evaluate(
+    async ({ x, y, want, grey, tolerance, timeout }) => {
+      for (const end = performance.now() + timeout; performance.now() < end; ) {
+        const rgb = await window.vemuPage.canvasPixel(x, y);
+        const on = rgb.every((v, i) => Math.abs(v - grey[i]) <= tolerance);
+        if (on === (want === "on")) return true;
+        await new Promise((resolve) => requestAnimationFrame(resolve));
+      }
+      return false;
+    },
+    { ...cursorPoint(width, height), want, grey: LIGHT_GREY, tolerance: TOLERANCE, timeout },
+  );
 }
 
 // --- the screenshot ------------------------------------------------------------------------------
@@ -361,9 +367,7 @@ async function checkStandstill(check, page, what, resume) {
   const resumedAt = Date.now();
   await resume();
   // However slowly a busy machine brings it on.
-  await page
-    .waitForFunction((t) => window.vemuPage.periodNanoseconds() > t, to + 0.2e9, { timeout: 10_000 })
-    .catch(() => null);
+  await waitUntil(page, async (t) => (await window.vemuPage.periodNanoseconds()) > t, to + 0.2e9, 10_000);
   const resumed = await periodTime(page);
   // On at the real clock's pace from where it stood, not catching up the second it stood still:
   // the real time since the resume began, and a quarter of a second for how far ahead of the
@@ -576,7 +580,7 @@ async function moments(check, browser, url) {
   page.on("pageerror", (e) => errors.push(e.message));
   // At the virtual host's time of day, whose pictures the screenshots are compared with.
   await page.goto(`${url}?time-of-day=12:00:00.00&look=sharp#t=46.5`);
-  await page.waitForFunction(() => window.vemuPage.position() > 0, null, { timeout: 10_000 });
+  await waitUntil(page, async () => (await window.vemuPage.position()) > 0, null, 10_000);
   await page.keyboard.press("Space");
   const started = await screenshotAt(check, page, "#t=46.5");
   check(started >= 46.5e9 && started < 48e9, `#t=46.5 starts at 46.5 s (standing at ${started / 1e9} s)`);
@@ -626,7 +630,7 @@ async function embedded(check, browser, url, kind) {
     const frame = page.frameLocator("iframe");
     await frame.locator("#picture").waitFor();
     const inner = page.frames().find((f) => f !== page.mainFrame());
-    await inner.waitForFunction(() => window.vemuPage.position() > 0, null, { timeout: 10_000 });
+    await waitUntil(inner, async () => (await window.vemuPage.position()) > 0, null, 10_000);
     await frame.locator("#picture").click();
     const before = await position(inner);
     for (const key of ["PageDown", "ArrowDown", "Space", "ArrowRight"]) await page.keyboard.press(key);

@@ -57,9 +57,9 @@ async function playOnce(browser, url) {
     await page.waitForSelector("#status[data-state=ended], #status[data-state=error]", {
       timeout: 180_000,
     });
-    return await page.evaluate(() => ({
+    return await page.evaluate(async () => ({
       scenes: window.vemuPage.scenes,
-      longestFrameWait: window.vemuPage.longestFrameWait,
+      longestFrameWait: await window.vemuPage.longestFrameWait(),
       playingAt: window.vemuPage.playingAt,
     }));
   } finally {
