@@ -321,64 +321,26 @@
     }
     timeline.setAttribute("aria-valuemax", runSeconds.toFixed(3));
     timelineWidth = timeline.clientWidth;
-    placePlayhead();
+    playheadStep = -1;
+    showPosition();
   }
 
-  // The playhead glides along the timeline as an animation of its transform, which the
-  // compositor runs without this thread: moving it a pixel at a time costs the page a frame
-  // for each move. It is placed again when the intro pauses, resumes, seeks or changes speed,
-  // when the timeline changes size, and when it is found more than a pixel or two off.
+  // The playhead's place in pixels of the timeline, as last shown: it moves by a transform, which
+  // costs the page no layout, whenever the worker says where the intro is, which is four times
+  // a second while it plays. Each move costs the page a frame of its own (the picture's frames
+  // are the worker's); a compositor animation that glided instead cost the browser a frame at
+  // every display refresh.
   let timelineWidth = 0;
-  let playheadAnimation = null;
-  let playheadFrom = null; // { seconds, at: performance.now(), rate: seconds a second }
-  let ariaAt = 0;
-  const playheadX = (seconds) => Math.min(1, Math.max(0, seconds / runSeconds)) * timelineWidth;
-
-  function playheadRate() {
-    const moving = play && !play.over && !play.paused && latest && !latest.paused && !latest.seeking;
-    return moving ? latest.speed : 0;
-  }
-
-  function placePlayhead() {
-    if (!runSeconds || !latest) return;
-    const seconds = latest.position / 1e9;
-    const rate = playheadRate();
-    playheadAnimation?.cancel();
-    playheadAnimation = null;
-    playheadFrom = { seconds, at: performance.now(), rate };
-    const from = `translateX(${playheadX(seconds) - 1}px)`;
-    playhead.style.transform = from;
-    if (rate > 0 && seconds < runSeconds) {
-      const to = `translateX(${timelineWidth - 1}px)`;
-      playheadAnimation = playhead.animate([{ transform: from }, { transform: to }], {
-        duration: ((runSeconds - seconds) / rate) * 1000,
-        easing: "linear",
-        fill: "forwards",
-      });
-    }
-    noteValue(seconds, true);
-  }
-
-  // The slider's value for assistive technology, at most once a second while it plays.
-  function noteValue(seconds, now = false) {
-    if (!now && performance.now() - ariaAt < 1000) return;
-    ariaAt = performance.now();
-    timeline.setAttribute("aria-valuenow", seconds.toFixed(3));
-  }
+  let playheadStep = -1;
 
   function showPosition() {
     if (!runSeconds || !latest) return;
     const seconds = latest.position / 1e9;
-    const rate = playheadRate();
-    const from = playheadFrom;
-    if (from && from.rate === rate) {
-      const gliding = from.seconds + ((performance.now() - from.at) / 1000) * rate;
-      if (Math.abs(playheadX(gliding) - playheadX(seconds)) < 2) {
-        noteValue(seconds);
-        return;
-      }
-    }
-    placePlayhead();
+    const step = Math.round(Math.min(1, seconds / runSeconds) * timelineWidth);
+    if (step === playheadStep) return;
+    playheadStep = step;
+    playhead.style.transform = `translateX(${step - 1}px)`;
+    timeline.setAttribute("aria-valuenow", seconds.toFixed(3));
   }
 
   // After a seek: the message, the timeline and the address, which can then be shared.
@@ -430,7 +392,6 @@
     play.over = true;
     if (bench) console.log("vemu-bench end");
     showEnd(end);
-    placePlayhead();
   }
 
   // Pauses or resumes a play under way; period time stands still meanwhile.
@@ -534,7 +495,7 @@
     const width = timeline.clientWidth;
     if (width !== timelineWidth) {
       timelineWidth = width;
-      placePlayhead();
+      showPosition();
     }
   }
 

@@ -5,8 +5,9 @@
 // time; between them it sleeps, which yields to this worker's event loop (vemu.js is built
 // with Asyncify). Meanwhile the worker takes the page's requests and, at an animation frame
 // after each change, draws the picture the monitor shows as the desktop window does, 4:3 and
-// letterboxed in its look. It posts how the intro stands after each frame and each request,
-// and every quarter of a second while nothing else does.
+// letterboxed in its look. It posts how the intro stands after each request and whenever the
+// intro ends, pauses, seeks, ends a scene or moves its picture, and otherwise four times a
+// second while it plays: every message costs the page's thread a task, and so each frame would.
 //
 // Requests come as { id, call, args } and are answered as { id, value } or { id, error }; the
 // state comes as { state }, a failure of the module as { problem }.
@@ -105,7 +106,7 @@ function frame(now) {
   }
   requestedAt = null;
   present(now);
-  postState();
+  postNews();
   clearTimeout(blinkTimer);
   const blink = module._vemu_next_blink(now - openedAt);
   if (blink >= 0 && !paused) {
@@ -116,7 +117,8 @@ function frame(now) {
 // --- the intro's state ------------------------------------------------------------------------
 
 let scenesPosted = 0;
-let postedAt = 0;
+// What of the state was last posted that the page must hear of at once.
+let newsPosted = "";
 
 // The scenes that have ended since the last post, with the seconds since the start at which
 // each did.
@@ -150,16 +152,24 @@ function readState() {
   };
 }
 
+function news() {
+  const place = shownPlace ?? {};
+  return [module._vemu_ended(), module._vemu_paused(), module._vemu_seeking(),
+          module._vemu_scene_count(), place.x, place.y, place.width, place.height].join();
+}
+
 function postState() {
-  postedAt = performance.now();
+  newsPosted = news();
   postMessage({ state: readState() });
 }
 
-// While the picture stands still and the intro plays, the page still hears where it is.
+function postNews() {
+  if (news() !== newsPosted) postState();
+}
+
+// While the intro plays, the page hears where it is.
 setInterval(() => {
-  if (!module || performance.now() - postedAt < STATE_MS) return;
-  if (module._vemu_paused() === 1 && takenPaused) return;
-  postState();
+  if (module && !(module._vemu_paused() === 1 && takenPaused)) postState();
 }, STATE_MS);
 
 // --- screenshots --------------------------------------------------------------------------------
