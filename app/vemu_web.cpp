@@ -31,7 +31,7 @@
 
 namespace {
 
-// Tells the page that the picture or the intro's state may have changed: it asks for an
+// Tells the page's player that the picture or the intro's state may have changed: it asks for an
 // animation frame then, and for none while nothing changes.
 // clang-format off
 EM_JS(void, vemu_tell_page, (), {
@@ -303,7 +303,7 @@ EMSCRIPTEN_KEEPALIVE double vemu_period_nanoseconds() {
   return play ? static_cast<double>(play->host.periodNow()) : 0;
 }
 
-// Takes what the monitor shows now, this many milliseconds after the page first showed it (for
+// Takes what the monitor shows now, this many milliseconds after the player began (for
 // the text screen's cursor), for vemu_look_draw and screenshots.
 EMSCRIPTEN_KEEPALIVE void vemu_frame(double milliseconds) {
   if (play) frame.refresh(play->intro.display(), static_cast<std::int64_t>(milliseconds * 1e6));

@@ -6,11 +6,11 @@
 
 namespace vemu {
 
-// The page's clock, performance.now(), on the page's own thread. A sleep yields to the browser
-// (Asyncify unwinds the intro's stack and a timer rewinds it), so the page draws, takes its
-// events and leaves the processor idle meanwhile; a wake-up or an interruption from the page
-// ends it at once. The page's handlers run only while the intro sleeps, so an interruption
-// always finds the sleep it ends.
+// The browser's clock, performance.now(), on the thread the module runs on (the page's player, a
+// worker). A sleep yields to that thread's event loop (Asyncify unwinds the intro's stack and a
+// timer rewinds it), so the player draws, takes the page's requests and leaves the processor
+// idle meanwhile; a wake-up or an interruption from a request ends it at once. The requests'
+// handlers run only while the intro sleeps, so an interruption always finds the sleep it ends.
 class BrowserClock : public WallClock {
  public:
   // `beforeYield`, if any, runs each time before the thread yields to the browser: where the

@@ -495,6 +495,18 @@ async function isolation(check, browser, url, kind) {
   await page.close();
 }
 
+// A browser that cannot draw from a worker, where the intro plays, says so instead of playing.
+async function withoutWorkerCanvas(check, browser, url) {
+  const page = await browser.newPage({ viewport: VIEWPORT });
+  await page.addInitScript(() => delete HTMLCanvasElement.prototype.transferControlToOffscreen);
+  await page.goto(`${url}?look=sharp`);
+  await page.waitForSelector("#status[data-state=error]", { timeout: 10_000 }).catch(() => null);
+  const text = (await page.isVisible("#message")) ? await page.textContent("#message") : "";
+  check(/cannot draw from a worker/.test(text), `without OffscreenCanvas the page says why it cannot play ("${text}")`);
+  check(await page.isDisabled("#screenshot"), "and offers no screenshot");
+  await page.close();
+}
+
 // The footer names the licence, whose text is served beside the page, as copies must carry it.
 async function licence(check, browser, url) {
   const page = await browser.newPage({ viewport: VIEWPORT });
@@ -652,7 +664,7 @@ async function fromServer(kind) {
   const server = await startServer(opts.site, kind);
   const browser = await launchChromium();
   try {
-    for (const run of [isolation, licence, fatalError, fullscreen, moments, embedded, playToEnd]) {
+    for (const run of [isolation, withoutWorkerCanvas, licence, fatalError, fullscreen, moments, embedded, playToEnd]) {
       console.log(`== [${kind}] ${run.name}`);
       await run(check, browser, server.url, kind).catch((e) => check(false, `${run.name}: ${e.message.split("\n")[0]}`));
     }
