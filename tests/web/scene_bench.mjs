@@ -9,9 +9,11 @@
 // --load N keeps N other processes spinning on the processor meanwhile. --server plain (the
 // default) serves the folder with Python's http.server, which sends no special headers;
 // isolated with tools/serve-web.py --isolated. The processor's share is Chromium's own
-// TaskDuration (the renderer's main thread) over S seconds of playing, then of a pause.
+// TaskDuration (the renderer's main thread) over S seconds of playing, then of a pause, and
+// beside it that of every process of the browser together (from /proc: the page's worker, the
+// compositors, the browser's own process and the rest).
 import { execFileSync, spawn } from "node:child_process";
-import { readdirSync, statSync } from "node:fs";
+import { readdirSync, readFileSync, statSync } from "node:fs";
 import path from "node:path";
 
 import {
@@ -67,8 +69,32 @@ async function playOnce(browser, url) {
   }
 }
 
-// The share of one core that the page's main thread spends, over `seconds` of playing and then
-// of a pause begun after them.
+// The processor time, in seconds, that the browser's processes (this process's descendants
+// named after Chromium) have spent so far, as /proc counts it in clock ticks.
+const TICKS_PER_SECOND = Number(execFileSync("getconf", ["CLK_TCK"], { encoding: "utf8" }));
+function browserSeconds() {
+  const procs = new Map(); // pid -> { parent, name, ticks }
+  for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+      const name = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      procs.set(Number(pid), { parent: Number(fields[1]), name, ticks: Number(fields[11]) + Number(fields[12]) });
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const under = (pid) => {
+    for (let p = procs.get(pid); p; p = procs.get(p.parent)) if (p.parent === process.pid) return true;
+    return false;
+  };
+  let ticks = 0;
+  for (const [pid, p] of procs) if (/chrom|headless/i.test(p.name) && under(pid)) ticks += p.ticks;
+  return ticks / TICKS_PER_SECOND;
+}
+
+// The share of one core that the page's main thread, and all of the browser, spend over
+// `seconds` of playing and then of a pause begun after them.
 async function processorShare(browser, url, seconds) {
   const page = await browser.newPage({ viewport: { width: viewportWidth, height: viewportHeight } });
   try {
@@ -77,9 +103,10 @@ async function processorShare(browser, url, seconds) {
     const taskSeconds = async () =>
       (await session.send("Performance.getMetrics")).metrics.find((m) => m.name === "TaskDuration").value;
     const over = async () => {
-      const [task, wall] = [await taskSeconds(), Date.now()];
+      const [task, all, wall] = [await taskSeconds(), browserSeconds(), Date.now()];
       await page.waitForTimeout(seconds * 1000);
-      return (await taskSeconds() - task) / ((Date.now() - wall) / 1000);
+      const elapsed = (Date.now() - wall) / 1000;
+      return { main: (await taskSeconds() - task) / elapsed, all: (browserSeconds() - all) / elapsed };
     };
     await page.goto(`${url}${query}`);
     await page.waitForSelector("#status[data-state=playing]");
@@ -173,7 +200,8 @@ console.log(`playing after: ${starts.map((t) => `${t.toFixed(0)} ms`).join(", ")
 console.log(`longest wait for an animation frame asked for: ${gaps.map((g) => `${g.toFixed(1)} ms`).join(", ")}`);
 if (share) {
   const percent = (x) => `${(x * 100).toFixed(2)} % of a core`;
-  console.log(`page's main thread: ${percent(share.playing)} playing, ${percent(share.paused)} paused`);
+  console.log(`page's main thread: ${percent(share.playing.main)} playing, ${percent(share.paused.main)} paused`);
+  console.log(`all of the browser: ${percent(share.playing.all)} playing, ${percent(share.paused.all)} paused`);
 }
 console.log("bundle:");
 printBundle();
