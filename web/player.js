@@ -139,11 +139,7 @@ function readState() {
   const ended = module._vemu_ended() === 1;
   return {
     play: plays,
-    period: module._vemu_period_nanoseconds(),
     position: module._vemu_position(),
-    paused: module._vemu_paused() === 1,
-    seeking: module._vemu_seeking() === 1,
-    speed: module._vemu_speed(),
     ended,
     status: ended ? module._vemu_status() : 0,
     message: ended ? module.UTF8ToString(module._vemu_message()) : "",
@@ -169,7 +165,8 @@ function postNews() {
 
 // While the intro plays, the page hears where it is.
 setInterval(() => {
-  if (module && !(module._vemu_paused() === 1 && takenPaused)) postState();
+  const playing = module && plays > 0 && module._vemu_ended() === 0;
+  if (playing && !(module._vemu_paused() === 1 && takenPaused)) postState();
 }, STATE_MS);
 
 // --- screenshots --------------------------------------------------------------------------------
