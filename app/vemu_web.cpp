@@ -235,6 +235,11 @@ EMSCRIPTEN_KEEPALIVE double vemu_seek_scene(int next) {
 EMSCRIPTEN_KEEPALIVE int vemu_seeking() {
   return play && play->host.seeking();
 }
+// Whether the intro stands still, paused, where it came to (a seek's moment included): not yet
+// when a pause has only been asked for.
+EMSCRIPTEN_KEEPALIVE int vemu_standing() {
+  return playing && play->host.standstill().has_value();
+}
 // "0:16.250  proverbs-and-banner" for a moment in nanoseconds.
 EMSCRIPTEN_KEEPALIVE const char* vemu_describe(double nanoseconds) {
   static std::string text;  // kept until the next call: the page copies it at once

@@ -327,10 +327,14 @@ const calls = {
   },
   periodNanoseconds: () => module._vemu_period_nanoseconds(),
   position: () => module._vemu_position(),
-  // Whether the intro stands still, paused, at the moment it reached.
-  standing: () => module._vemu_paused() === 1 && module._vemu_seeking() === 0,
+  // Whether the intro stands still, paused, where it came to.
+  standing: () => module._vemu_standing() === 1,
   longestFrameWait: () => longestFrameWait,
 };
+
+// The requests that only read, after which the page has nothing new to hear.
+const READS = new Set(["readCanvas", "pixel", "periodNanoseconds", "position", "standing",
+                       "longestFrameWait", "timeline"]);
 
 async function answer({ id, call, args }) {
   try {
@@ -340,7 +344,7 @@ async function answer({ id, call, args }) {
     postMessage({ id, error: String(error?.message ?? error) });
   }
   // What the request changed, the page hears at once.
-  if (call !== "readCanvas" && call !== "pixel") postState();
+  if (!READS.has(call)) postState();
 }
 
 // The first message hands over the canvas and says how the plays go; the module loads then.
