@@ -251,12 +251,9 @@ EMSCRIPTEN_KEEPALIVE double vemu_position() {
   return play ? static_cast<double>(play->host.position()) : 0;
 }
 
-// How many times as fast as the real clock period time runs; the next speed of the player's.
+// Sets how many times as fast as the real clock period time runs; the next speed of the player's.
 EMSCRIPTEN_KEEPALIVE void vemu_set_speed(double speed) {
   if (playing) play->host.setSpeed(speed);
-}
-EMSCRIPTEN_KEEPALIVE double vemu_speed() {
-  return play ? play->host.speed() : 1;
 }
 EMSCRIPTEN_KEEPALIVE double vemu_next_speed(double speed, int faster) {
   return vemu::nextSpeed(speed, faster != 0);

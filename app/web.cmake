@@ -12,7 +12,7 @@ target_link_libraries(vemu_web PRIVATE vemu_web_host vemu_live vemu_look vemu_pe
 set_target_properties(vemu_web PROPERTIES OUTPUT_NAME vemu SUFFIX .js
                       RUNTIME_OUTPUT_DIRECTORY ${VEMU_SITE_DIR})
 target_link_options(vemu_web PRIVATE
-  --no-entry                    # the page starts the intro
+  --no-entry                    # the page's player starts the intro
   -sENVIRONMENT=worker          # the page runs the module in a worker (player.js)
   -sASYNCIFY                    # the intro's sleeps yield to the browser
   -sASYNCIFY_STACK_SIZE=65536   # the intro's stack while it sleeps

@@ -200,7 +200,11 @@ function cursorDue(ms) {
 // Waits until the canvas shows the cursor on or off, checking it at every animation frame of
 // the page.
 async function waitForCursor(page, want, timeout) {
-  const { width, height } = await readCanvas(page);
+  // The canvas's size only: its pixels stay in the page.
+  const { width, height } = await page.evaluate(async () => {
+    const { width, height } = await window.vemuPage.readCanvas();
+    return { width, height };
+  });
   return page.evaluate(
     async ({ x, y, want, grey, tolerance, timeout }) => {
       for (const end = performance.now() + timeout; performance.now() < end; ) {
