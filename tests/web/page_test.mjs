@@ -391,10 +391,22 @@ async function setHidden(page, hidden) {
   }, hidden);
 }
 
+// A pause may stand still where the intro has just cleared the screen, for a refresh or so: a
+// picture of one colour, which the checks after it could not tell from a wrong one. Steps on a
+// refresh at a time until the picture has more.
+async function stepPastBlank(page) {
+  for (let i = 0; i < 10; ++i) {
+    const standstill = await standingAt(page);
+    if (standstill === null || new Set(referencePicture(standstill).flat()).size > 1) return;
+    await page.keyboard.press(".");
+  }
+}
+
 async function pauseAndScreenshot(check, page) {
   await page.keyboard.press("Space");
   check((await statusOf(page)).state === "paused", `Space pauses: "${(await statusOf(page)).text}"`);
   const standstill = await checkStandstill(check, page, "Space", async () => {
+    await stepPastBlank(page);
     await checkCrtLook(check, page, await periodTime(page));
     const [download] = await Promise.all([page.waitForEvent("download"), page.click("#screenshot")]);
     check(download.suggestedFilename() === "vemu-0001.png", `the screenshot button downloads ${download.suggestedFilename()}`);
