@@ -8,12 +8,8 @@
 
 #include "driver/intro.h"
 #include "platform/capture/capture_host.h"
-#include "platform/capture/flash_recorder.h"
 #include "platform/capture/frame_recorders.h"
-#include "platform/capture/gif_recorder.h"
-#include "platform/capture/page_recorders.h"
-#include "platform/capture/video_recorder.h"
-#include "platform/period/local_time.h"
+#include "platform/capture/outputs.h"
 #include "platform/png/output_error.h"
 #include "screen/errors.h"
 
@@ -38,32 +34,11 @@ void warnOfSharpFrames(const CaptureOptions& o, const Geometry& geometry) {
 std::vector<std::unique_ptr<Recorder>> stageOutputs(const CaptureOptions& o,
                                                     const std::atomic<int>& stopSignal,
                                                     std::FILE* terminal) {
-  const Geometry geometry(o.scale, o.aspect);
-  warnOfSharpFrames(o, geometry);
+  warnOfSharpFrames(o, Geometry(o.scale, o.aspect));
   std::vector<std::unique_ptr<Recorder>> recorders;
-  if (!o.gif.empty()) recorders.push_back(std::make_unique<GifRecorder>(o.gif, geometry, terminal));
-  if (!o.pngFrames.empty()) {
-    recorders.push_back(
-        std::make_unique<PngFrameRecorder>(o.pngFrames, geometry, o.look, o.frameMask()));
-  }
-  if (!o.raw.empty())
-    recorders.push_back(std::make_unique<RawRecorder>(o.raw, geometry, stopSignal, terminal, o.look,
-                                                      o.frameMask()));
-  if (!o.stills.empty()) {
-    recorders.push_back(std::make_unique<StillsRecorder>(o.stills, geometry));
-  }
-  if (!o.scenePages.empty()) {
-    recorders.push_back(std::make_unique<ScenePagesRecorder>(o.scenePages));
-  }
-  if (!o.fontSheet.empty())
-    recorders.push_back(std::make_unique<FontSheetRecorder>(o.fontSheet, terminal));
-  if (!o.flashReport.empty()) {
-    recorders.push_back(std::make_unique<FlashReportRecorder>(o.flashReport));
-  }
-  if (!o.video.empty()) {
-    recorders.push_back(std::make_unique<VideoRecorder>(
-        o.video, *video::videoKindFor(o.video), Geometry(o.videoScale(), o.videoAspect()),
-        o.videoLook(), o.videoMask(), o.host.refreshHz));
+  const RecorderSetup setup{o, stopSignal, terminal};
+  for (const Output& output : outputs()) {
+    if (!(o.*output.path).empty()) recorders.push_back(output.make(setup));
   }
   return recorders;
 }
@@ -83,8 +58,10 @@ CaptureResult stopped(int signal, std::int64_t duration) {
 }  // namespace
 
 bool CaptureOptions::anyOutput() const {
-  return !(gif.empty() && pngFrames.empty() && raw.empty() && stills.empty() &&
-           scenePages.empty() && fontSheet.empty() && video.empty() && flashReport.empty());
+  for (const Output& output : outputs()) {
+    if (!(this->*output.path).empty()) return true;
+  }
+  return false;
 }
 
 int CaptureOptions::frameWidth() const {
@@ -110,8 +87,7 @@ CaptureResult runCapture(const CaptureOptions& options, const std::atomic<int>& 
   std::vector<Recorder*> observers;
   for (const auto& r : recorders) observers.push_back(r.get());
 
-  VirtualHostOptions hostOptions = options.host;
-  if (options.localTimeOfDay) hostOptions.timeOfDay = localTimeOfDay();
+  const VirtualHostOptions& hostOptions = options.host;
   std::optional<ProgressBar> bar;
   if (progress) bar.emplace(progress);
 

@@ -11,8 +11,8 @@
 
 namespace vemu::capture {
 
-// What one capture records, and how. Empty paths ask for nothing; "-" is standard output for
-// the outputs that are one file.
+// What one capture records, and how. Each output's path is a row of outputs() (outputs.h); an
+// empty path asks for nothing, "-" is standard output for the outputs that may take it.
 struct CaptureOptions {
   std::string gif;
   std::string pngFrames;
@@ -25,7 +25,7 @@ struct CaptureOptions {
   std::string flashReport;
 
   VirtualHostOptions host;
-  bool localTimeOfDay = false;  // the clock's time of day, read when the run starts
+  bool localTimeOfDay = false;  // host.timeOfDay was read from the clock, once
   // The part of the run recorded, in period time, each end taken to the refresh at or after
   // it: times in the outputs count from `from`, and the capture is complete at `to`.
   std::int64_t from = 0;
