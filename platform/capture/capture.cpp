@@ -10,6 +10,7 @@
 #include "platform/capture/capture_host.h"
 #include "platform/capture/frame_recorders.h"
 #include "platform/capture/outputs.h"
+#include "platform/moments/moments.h"
 #include "platform/png/output_error.h"
 #include "screen/errors.h"
 
@@ -51,6 +52,31 @@ std::vector<StagedPath*> outputsOf(const std::vector<std::unique_ptr<Recorder>>&
   return outputs;
 }
 
+// Where the run ends at these options: the intro alone on the virtual host, a fraction of a
+// second.
+std::int64_t runEnd(const VirtualHostOptions& options) {
+  VirtualHost host(options);
+  Intro(host).run();
+  return host.now();
+}
+
+// Why the part of the run asked for, from `from` to `to`, holds no refresh, or empty when it
+// holds one: it starts at or past the run's end, or no refresh falls between its ends. Only a
+// part that starts after the run's start can be empty, and only then is the run played to find
+// its end.
+std::string emptyPart(const CaptureOptions& o, const RecordedPart& part) {
+  if (part.from == 0) return {};
+  const std::int64_t end = runEnd(o.host);
+  const std::string length = "the intro lasts " + formatMoment(end);
+  if (part.from >= end) return "nothing to record from " + formatMoment(o.from) + ": " + length;
+  if (part.to <= part.from) {
+    return "nothing to record from " + formatMoment(o.from) + " to " + formatMoment(o.to) +
+           ": no refresh of the " + std::to_string(o.host.refreshHz) +
+           " Hz display falls within it (" + length + ")";
+  }
+  return {};
+}
+
 CaptureResult stopped(int signal, std::int64_t duration) {
   return CaptureResult{128 + signal, {}, duration, {}};
 }
@@ -74,6 +100,16 @@ int CaptureOptions::frameHeight() const {
 
 CaptureResult runCapture(const CaptureOptions& options, const std::atomic<int>& stopSignal,
                          std::FILE* progress) {
+  const VirtualHostOptions& hostOptions = options.host;
+  const auto atRefresh = [&](std::int64_t t) {
+    return t == PeriodTime::never
+               ? t
+               : refreshTime(firstRefreshFrom(t, hostOptions.refreshHz), hostOptions.refreshHz);
+  };
+  const RecordedPart range{atRefresh(options.from), atRefresh(options.to)};
+  if (const std::string why = emptyPart(options, range); !why.empty()) {
+    return CaptureResult{unwritableStatus, why, 0, {}};
+  }
   std::vector<std::unique_ptr<Recorder>> recorders;
   try {
     recorders = stageOutputs(options, stopSignal, progress);
@@ -87,16 +123,8 @@ CaptureResult runCapture(const CaptureOptions& options, const std::atomic<int>& 
   std::vector<Recorder*> observers;
   for (const auto& r : recorders) observers.push_back(r.get());
 
-  const VirtualHostOptions& hostOptions = options.host;
   std::optional<ProgressBar> bar;
   if (progress) bar.emplace(progress);
-
-  const auto atRefresh = [&](std::int64_t t) {
-    return t == PeriodTime::never
-               ? t
-               : refreshTime(firstRefreshFrom(t, hostOptions.refreshHz), hostOptions.refreshHz);
-  };
-  const RecordedPart range{atRefresh(options.from), atRefresh(options.to)};
   CaptureHost host(hostOptions, std::move(observers), stopSignal, bar ? &*bar : nullptr, range);
   Intro intro(host, &host);
   Outcome outcome;

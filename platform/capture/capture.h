@@ -58,7 +58,9 @@ struct CaptureResult {
   std::vector<std::string> written;  // once in place: a line on each output that has one
 };
 
-// Runs the intro once on the virtual host and records what the options ask for. A non-zero
+// Runs the intro once on the virtual host and records what the options ask for. A part of the
+// run that holds no refresh (it starts past the end, or ends at the refresh it starts at) is
+// refused with status 2 before any output is made. A non-zero
 // stopSignal (set from a signal handler) ends the capture at the next refresh. The progress
 // bar and a FIFO's wait for its reader, when asked for, go to `progress`, a terminal.
 CaptureResult runCapture(const CaptureOptions& options, const std::atomic<int>& stopSignal,
