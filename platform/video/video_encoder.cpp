@@ -8,7 +8,10 @@ extern "C" {
 
 #include <algorithm>
 #include <cctype>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -77,6 +80,33 @@ std::string errorText(int code) {
   return text;
 }
 
+// The libraries' own last error, kept for our message instead of printed: a line of theirs on
+// standard error ("[mp4 @ 0x...] ...") would come before ours and run into the progress bar.
+std::mutex libraryErrorLock;
+std::string libraryError;
+
+void keepLibraryError(void*, int level, const char* format, std::va_list arguments) {
+  if (level > AV_LOG_ERROR) return;
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, arguments);
+  std::string line = text;
+  while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
+  const std::lock_guard<std::mutex> hold(libraryErrorLock);
+  libraryError = line;
+}
+
+// What went wrong, with the library's own words when it said any since `startLibraryErrors`.
+std::string reason(int code) {
+  const std::lock_guard<std::mutex> hold(libraryErrorLock);
+  return libraryError.empty() ? errorText(code) : errorText(code) + " (" + libraryError + ")";
+}
+
+void startLibraryErrors() {
+  av_log_set_callback(keepLibraryError);
+  const std::lock_guard<std::mutex> hold(libraryErrorLock);
+  libraryError.clear();
+}
+
 }  // namespace
 
 std::optional<VideoKind> videoKindFor(const std::string& path) {
@@ -136,8 +166,7 @@ void VideoFrame::fill(const std::uint8_t* rgb) {
 struct VideoEncoder::Codec {
   Codec(const std::string& path, std::string shown, const VideoFormat& f)
       : name(std::move(shown)), format(f), recipe(recipeFor(f.kind)) {
-    // The libraries' notes on every setting would run into the progress bar; errors show.
-    av_log_set_level(AV_LOG_ERROR);
+    startLibraryErrors();
     openMuxer(path);
     openEncoder();
     openFile(path);
@@ -154,7 +183,7 @@ struct VideoEncoder::Codec {
   }
 
   [[noreturn]] void fail(const std::string& what, int code) const {
-    failToWrite(name, what + ": " + errorText(code));
+    failToWrite(name, what + ": " + reason(code));
   }
   void check(int code, const char* what) const {
     if (code < 0) fail(what, code);

@@ -3,7 +3,7 @@
 pngcheck, ImageMagick, Python's json), its command line, its failures and interruptions.
 
 usage: capture_test.py --capture BIN --golden DIR --reference BIN GROUP
-GROUP: outputs | scaled | look | repeat | cli | stop | paths | flash | range | empty
+GROUP: outputs | scaled | look | repeat | cli | stop | paths | flash | range | empty | permissions | reasons
 """
 import argparse
 import json
@@ -996,9 +996,112 @@ def group_empty(work):
         os.remove(os.path.join(work, "part.gif"))
 
 
+NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+
+
+def owner_and_mode(path):
+    st = os.stat(path)
+    return st.st_uid, st.st_gid, stat.S_IMODE(st.st_mode)
+
+
+def group_permissions(work):
+    """What the user may not write is refused before the run, though renaming would only need
+    the directory's permission; what is replaced keeps its owner and mode. Run as the user
+    nobody, in a directory of nobody's own, and as root."""
+    if os.geteuid() != 0 or not shutil.which("setpriv"):
+        print("skipped: switching to the user nobody needs root and setpriv", flush=True)
+        return
+    path = os.path.dirname(CAPTURE)
+    while path != "/":
+        if not os.stat(path).st_mode & stat.S_IXOTH:
+            print(f"skipped: the user nobody cannot reach {path}", flush=True)
+            return
+        path = os.path.dirname(path)
+    os.chmod(work, 0o755)
+    nobody, nogroup = 65534, 65534
+    home = os.path.join(work, "nobody")
+    os.mkdir(home)
+    os.chown(home, nobody, nogroup)
+
+    def made(name, mode, uid, directory=False, text="before\n"):
+        path = os.path.join(home, name)
+        if directory:
+            os.mkdir(path)
+        else:
+            with open(path, "w") as f:
+                f.write(text)
+        os.chown(path, uid, nogroup if uid == nobody else 0)
+        os.chmod(path, mode)
+        return path
+
+    read_only = made("read-only.gif", 0o444, nobody)
+    closed = made("closed", 0o555, nobody, directory=True)
+    roots = made("roots.gif", 0o666, 0)
+    for args, reason in ((["--gif", read_only], "Permission denied"),
+                         (["--stills", closed], "Permission denied"),
+                         (["--gif", roots], "belongs to another user"),
+                         # A device or a FIFO too: raw video streams as the run goes, so any of it
+                         # means the run came before the refusal.
+                         (["--raw", "-", "--gif", read_only], "Permission denied")):
+        listing = sorted(os.listdir(home))
+        r = subprocess.run(NOBODY + [CAPTURE] + args, cwd=home, capture_output=True)
+        err = r.stderr.decode()
+        check(r.returncode == 2, f"as nobody, {args}: status {r.returncode}, not 2 ({err!r})")
+        check(err.count("\n") == 1 and reason in err, f"as nobody, {args}: {err!r} lacks {reason!r}")
+        check(r.stdout == b"", f"as nobody, {args}: the run came before the refusal")
+        check(sorted(os.listdir(home)) == listing, f"as nobody, {args} left "
+              f"{sorted(set(os.listdir(home)) - set(listing))}")
+    check(open(read_only, "rb").read() == b"before\n" and open(roots, "rb").read() == b"before\n"
+          and os.listdir(closed) == [], "as nobody, what was refused changed")
+
+    # What the user may write is replaced, and keeps its owner and mode; so it does for root,
+    # whose replacement of another user's file stays theirs.
+    own = made("own.gif", 0o640, nobody)
+    r = subprocess.run(NOBODY + [CAPTURE, "--gif", own], cwd=home, capture_output=True)
+    check(r.returncode == 0, f"as nobody, --gif on a file of nobody's: {r.stderr.decode()}")
+    theirs = made("theirs.gif", 0o600, nobody)
+    empty = made("empty", 0o750, nobody, directory=True)
+    r = capture(["--gif", theirs, "--stills", empty], home)
+    check(r.returncode == 0, f"as root, on nobody's file and directory: {r.stderr.decode()}")
+    for path, mode in ((own, 0o640), (theirs, 0o600), (empty, 0o750)):
+        check(owner_and_mode(path) == (nobody, nogroup, mode),
+              f"{os.path.basename(path)} is now {owner_and_mode(path)}, not nobody's {mode:o}")
+    for path in (own, theirs):
+        check(open(path, "rb").read(6) == b"GIF89a", f"{os.path.basename(path)} was not replaced")
+    check(len(os.listdir(empty)) > 1, "the stills did not fill nobody's directory")
+
+
+def group_reasons(work):
+    """A failed output says why in one line of vemu-capture's own, with the system's reason."""
+    # A GIF whose reader has gone, and one on a full device.
+    p = subprocess.Popen([CAPTURE, "--scale", "2", "--gif", "-"], cwd=work,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    p.stdout.read(100)
+    p.stdout.close()
+    _, err = p.communicate(timeout=120)
+    check(p.returncode == 1 and err == b"vemu-capture: cannot write standard output: Broken pipe\n",
+          f"a GIF to a reader that went away: {p.returncode} {err!r}")
+    r = capture(["--gif", "/dev/full"], work)
+    check(r.returncode == 1 and
+          r.stderr == b"vemu-capture: cannot write /dev/full: No space left on device\n",
+          f"a GIF to a full device: {r.returncode} {r.stderr!r}")
+    # A video into a FIFO or a device cannot be finished: refused before the run, in our words.
+    fifo = os.path.join(work, "fifo.mp4")
+    os.mkfifo(fifo)
+    device = os.path.join(work, "null.mp4")
+    os.symlink("/dev/null", device)
+    for target in (fifo, device):
+        r = capture(["--video", target, "--raw", "-"], work, timeout=60)
+        err = r.stderr.decode()
+        check(r.returncode == 2 and err.count("\n") == 1 and "device or a FIFO" in err and
+              "@ 0x" not in err, f"--video {target}: {r.returncode} {err!r}")
+        check(r.stdout == b"", f"--video {target}: the run came before the refusal")
+
+
 GROUPS = {"outputs": group_outputs, "scaled": group_scaled, "look": group_look,
           "repeat": group_repeat, "cli": group_cli, "stop": group_stop, "paths": group_paths,
-          "flash": group_flash, "range": group_range, "empty": group_empty}
+          "flash": group_flash, "range": group_range, "empty": group_empty,
+          "permissions": group_permissions, "reasons": group_reasons}
 
 
 def main():
