@@ -22,6 +22,13 @@ namespace vemu::video {
 
 namespace {
 
+// The encoder's threads: a fixed count, never the machine's. x264's frame threads and libvpx's
+// tile and row threads each make a stream that depends on how many there are, and on nothing
+// else, so a fixed count gives the same bytes on any machine, under any CPU affinity. Eight
+// was the fastest of 4, 8, 16 and the machine's count (15 cores) for both encoders; on fewer
+// cores the threads share them.
+constexpr int encoderThreads = 8;
+
 struct Option {
   const char* name;
   const char* value;
@@ -192,6 +199,9 @@ struct VideoEncoder::Codec {
   void openMuxer(const std::string& path) {
     check(avformat_alloc_output_context2(&muxer, nullptr, recipe.muxer, path.c_str()),
           "cannot make the container");
+    // No random segment identifier (Matroska, WebM) and no library version: the same bytes
+    // every time.
+    muxer->flags |= AVFMT_FLAG_BITEXACT;
   }
 
   void openEncoder() {
@@ -222,7 +232,7 @@ struct VideoEncoder::Codec {
     context->sample_aspect_ratio = AVRational{1, 1};
     context->pix_fmt = recipe.pixels;
     context->gop_size = format.framesPerSecond;
-    context->thread_count = 0;  // as many as the machine has
+    context->thread_count = encoderThreads;
     context->flags |= AV_CODEC_FLAG_CLOSED_GOP;
     if (muxer->oformat->flags & AVFMT_GLOBALHEADER) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     context->color_primaries = AVCOL_PRI_BT709;

@@ -4,7 +4,7 @@ ffmpeg (libavcodec): frame count, timestamps, colour tags, key frames, fidelity 
 (which are the PNG frames' pixels) and exact equality for the lossless kind.
 
 usage: video_test.py --capture BIN GROUP
-GROUP: web | lossless | cli | crt
+GROUP: web | lossless | cli | crt | same
 """
 import argparse
 import json
@@ -208,7 +208,34 @@ def group_crt(work):
           f"crt.mp4 is no nearer the maskless frames: {plain}, {masked}")
 
 
-GROUPS = {"web": group_web, "lossless": group_lossless, "cli": group_cli, "crt": group_crt}
+def group_same(work):
+    """Every kind of video and the GIF are the same bytes on one core as on all of them: the
+    encoders' threads do not follow the machine. A stretch with the most change (the ray bursts
+    and the figure), where frame threads differ most."""
+    cpus = sorted(os.sched_getaffinity(0))
+    if len(cpus) < 2:
+        print("skipped: one processor, nothing to compare with", flush=True)
+        return
+    part = ["--from", "closing-bursts", "--to", "computer-and-figure"]
+    for name, args in (("x.mp4", []), ("x.webm", []), ("x.mkv", ["--lossless"]),
+                       ("x.gif", ["--scale", "2"])):
+        output = ["--gif" if name.endswith(".gif") else "--video", name] + args
+        files = []
+        for affinity in ({cpus[0]}, set(cpus)):
+            subdir = os.path.join(work, f"on-{len(affinity)}")
+            os.makedirs(subdir, exist_ok=True)
+            r = subprocess.run([CAPTURE] + part + output, cwd=subdir, capture_output=True,
+                               preexec_fn=lambda a=affinity: os.sched_setaffinity(0, a))
+            check(r.returncode == 0, f"{name} on {len(affinity)} cores: {r.stderr.decode()}")
+            with open(os.path.join(subdir, name), "rb") as f:
+                files.append(f.read())
+        check(files[0] == files[1] and len(files[0]) > 1000,
+              f"{name}: {len(files[0])} bytes on one core, {len(files[1])} on {len(cpus)}, "
+              "not the same")
+
+
+GROUPS = {"web": group_web, "lossless": group_lossless, "cli": group_cli, "crt": group_crt,
+          "same": group_same}
 
 
 def main():
