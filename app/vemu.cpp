@@ -1,6 +1,5 @@
 // vemu: plays the intro in a window (see app/player/player.h).
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -8,6 +7,7 @@
 
 #include "app/player/player.h"
 #include "app/program/command_line.h"
+#include "app/program/numbers.h"
 #include "app/program/stop_signals.h"
 #include "platform/look/look.h"
 #include "platform/moments/moments.h"
@@ -65,15 +65,6 @@ struct Command {
   vemu::PlayOptions play;
 };
 
-// A speed from 0.25 to 4, as a decimal number.
-bool parseSpeed(const std::string& text, double& speed) {
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || !(value >= 0.25 && value <= 4)) return false;
-  speed = value;
-  return true;
-}
-
 // The time of day the run plays at, read once from the local clock unless given.
 vemu::TimeOfDay timeOfDay(const Command& command) {
   return command.localTimeOfDay ? vemu::localTimeOfDay() : *command.play.host.timeOfDay;
@@ -104,10 +95,6 @@ std::optional<int> parseCommand(int argc, char** argv, Command& command) {
                 command.start = value;
                 return true;
               })
-      .option("--speed", "a number from 0.25 to 4",
-              [&command](const std::string& value) {
-                return parseSpeed(value, command.play.host.speed);
-              })
       .option("--time-of-day", "HH:MM:SS.cc (00:00:00.00 to 23:59:59.99) or now",
               [&command](const std::string& value) {
                 command.localTimeOfDay = value == "now";
@@ -117,6 +104,8 @@ std::optional<int> parseCommand(int argc, char** argv, Command& command) {
                 command.play.host.timeOfDay = t;
                 return true;
               });
+  vemu::decimalNumberOption(line, "--speed", 0.25, 4,
+                            [&command](double speed) { command.play.host.speed = speed; });
   try {
     line.parse(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const vemu::Refusal& refusal) {

@@ -1,11 +1,9 @@
 #include "app/capture_options/capture_options.h"
 
-#include <charconv>
 #include <cstdint>
-#include <functional>
-#include <string_view>
 
 #include "app/program/command_line.h"
+#include "app/program/numbers.h"
 #include "platform/capture/gif_recorder.h"
 #include "platform/capture/staged_path.h"
 #include "platform/look/look.h"
@@ -19,17 +17,6 @@ namespace {
 constexpr int maxScale = 8;
 constexpr int maxRefreshHz = 1000;
 constexpr std::int64_t maxPollNanoseconds = 1'000'000'000;
-
-// Whole decimal numbers only: " 5", "+5", "0x10" and "5s" are no numbers.
-template <typename Number>
-bool parseNumber(std::string_view text, Number& value, Number low, Number high) {
-  Number parsed{};
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-  if (error != std::errc() || end != text.data() + text.size()) return false;
-  if (parsed < low || parsed > high) return false;
-  value = parsed;
-  return true;
-}
 
 void fileOutput(CommandLine& line, const char* name, std::string& field) {
   line.option(name, "a path, or - for standard output", [&field](const std::string& value) {
@@ -60,21 +47,6 @@ void directoryOutput(CommandLine& line, const char* name, std::string& field) {
   });
 }
 
-// `given` runs once the number is taken.
-template <typename Number>
-void number(
-    CommandLine& line, const char* name, Number& field, Number low, Number high,
-    const char* unit = "", std::function<void()> given = [] {}) {
-  line.option(name,
-              "a whole number" + std::string(unit) + " from " + std::to_string(low) + " to " +
-                  std::to_string(high),
-              [&field, low, high, given](const std::string& value) {
-                if (!parseNumber(value, field, low, high)) return false;
-                given();
-                return true;
-              });
-}
-
 void describe(CommandLine& line, ParsedArguments& result) {
   CaptureOptions& o = result.options;
   fileOutput(line, "--gif", o.gif);
@@ -99,10 +71,11 @@ void describe(CommandLine& line, ParsedArguments& result) {
                   return true;
                 });
   }
-  number(line, "--poll-ns", o.host.pollNanoseconds, std::int64_t{1}, maxPollNanoseconds,
-         " of nanoseconds");
-  number(line, "--refresh-hz", o.host.refreshHz, 1, maxRefreshHz);
-  number(line, "--scale", o.scale, 1, maxScale, "", [&o] { o.scaleOrAspectGiven = true; });
+  wholeNumberOption(line, "--poll-ns", o.host.pollNanoseconds, std::int64_t{1}, maxPollNanoseconds,
+                    " of nanoseconds");
+  wholeNumberOption(line, "--refresh-hz", o.host.refreshHz, 1, maxRefreshHz);
+  wholeNumberOption(line, "--scale", o.scale, 1, maxScale, "",
+                    [&o] { o.scaleOrAspectGiven = true; });
   line.flag("--aspect", [&o] {
     o.aspect = true;
     o.scaleOrAspectGiven = true;

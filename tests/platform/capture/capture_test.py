@@ -493,6 +493,12 @@ BAD_ARGUMENTS = [
     (["--gif="], "needs a path"),
     (["--gif=", "x.gif"], "--gif needs a path"),
     (["--scale=", "2"], "--scale needs a whole number"),
+    # Numbers as vemu reads them, worded alike.
+    *[(["--scale", v], f"vemu-capture: --scale needs a whole number from 1 to 8, not '{v}'")
+      for v in (" 2", "2 ", "+2", "0x2", "2.", "2.0", "1e0", "09")],
+    (["--poll-ns", "1e3"],
+     "--poll-ns needs a whole number of nanoseconds from 1 to 1000000000, not '1e3'"),
+    (["--refresh-hz", "1001"], "--refresh-hz needs a whole number from 1 to 1000, not '1001'"),
     (["--aspect=1"], "--aspect takes no value"),
     (["-h", "--help"], "--help is given twice"),
     (["--stills", "-"], "--stills writes a directory"),

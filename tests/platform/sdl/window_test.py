@@ -724,6 +724,9 @@ def run_cli(args):
         (["--screenshot-dir"], {}, 2, None, "--screenshot-dir"),
         (["--screenshot-dir", ""], {}, 2, None, "--screenshot-dir needs a folder"),
         (["--screenshot-dir", "a", "--screenshot-dir=b"], {}, 2, None, "--screenshot-dir"),
+        # Numbers as vemu-capture reads them, worded alike.
+        *[(["--speed", v], {}, 2, None, f"vemu: --speed needs a number from 0.25 to 4, not '{v}'")
+          for v in ("0x1p-2", " 1", "1 ", "+1", "1e0", "inf", "0.2", "4.01", ".")],
         (["--fullscreen"], {"DISPLAY": None}, 1, None, "vemu: cannot open a window: "),
         ([], {"DISPLAY": None}, 1, None, "vemu: cannot open a window: "),
         ([], {"DISPLAY": ":999"}, 1, None, "vemu: cannot open a window: "),
