@@ -102,9 +102,7 @@ void readRange(const ParsedArguments& result, CaptureOptions& o) {
   const auto read = [&moments](const char* name, const std::string& text, std::int64_t& at) {
     if (text.empty()) return;
     const auto moment = moments.named(text);
-    if (!moment)
-      throw Refusal(std::string(name) + " needs seconds, m:ss.fff or a scene's name, not '" + text +
-                    "'");
+    if (!moment) throw Refusal(noMomentSays(name, text));
     at = *moment;
   };
   read("--from", result.from, o.from);
