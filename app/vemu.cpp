@@ -166,11 +166,7 @@ std::optional<int> readStart(Command& command, vemu::Moments& moments) {
   if (!command.start) return std::nullopt;
   const std::int64_t at = *moments.named(*command.start);
   if (at >= moments.end()) {
-    return vemu::refuseArguments("vemu",
-                                 "--start " + *command.start +
-                                     " is past the end: the intro lasts " +
-                                     vemu::formatMoment(moments.end()) + " at this time of day",
-                                 usage);
+    return vemu::refuseArguments("vemu", moments.pastTheEndSays("--start", *command.start), usage);
   }
   command.play.host.start = moments.within(at);
   return std::nullopt;

@@ -106,6 +106,7 @@ void readRange(const ParsedArguments& result, CaptureOptions& o) {
     at = *moment;
   };
   read("--from", result.from, o.from);
+  if (o.from >= moments.end()) throw Refusal(moments.pastTheEndSays("--from", result.from));
   read("--to", result.to, o.to);
   if (o.to <= o.from) throw Refusal("--to must come after --from");
 }

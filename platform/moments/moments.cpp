@@ -181,6 +181,11 @@ std::int64_t Moments::end() {
   return last.start + last.length;
 }
 
+std::string Moments::pastTheEndSays(std::string_view option, std::string_view text) {
+  return std::string(option) + " " + std::string(text) + " is past the end: the intro lasts " +
+         formatMoment(end()) + " at this time of day";
+}
+
 std::vector<SceneSpan> Moments::listed() {
   std::vector<SceneSpan> listed;
   for (const SceneSpan& scene : scenes()) {

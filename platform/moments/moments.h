@@ -58,6 +58,9 @@ class Moments {
   const std::vector<SceneSpan>& scenes();
   // Where the run ends: the end of its last scene.
   std::int64_t end();
+  // What is wrong with a moment at or past the end, given as `text` to `option`, in one line:
+  // "--start 100 is past the end: the intro lasts 1:09.795 at this time of day".
+  std::string pastTheEndSays(std::string_view option, std::string_view text);
   // The scenes as a player lands on them, in whole milliseconds: each starts at the refresh
   // its name goes to, rounded down to the millisecond, and lasts until the next one's start
   // (the last until the end, rounded down alike), so that the starts add up and each one

@@ -499,6 +499,11 @@ BAD_ARGUMENTS = [
     (["--poll-ns", "1e3"],
      "--poll-ns needs a whole number of nanoseconds from 1 to 1000000000, not '1e3'"),
     (["--refresh-hz", "1001"], "--refresh-hz needs a whole number from 1 to 1000, not '1001'"),
+    # Moments as vemu reads them: a typo told the nearest name, a part that would be empty.
+    (["--from", "Greeting"], "--from needs seconds, m:ss.fff or a scene's name, not 'Greeting'; "
+     "the scenes, nearest first: greetings, "),
+    (["--from", "100", "--gif", "x.gif"], "--from 100 is past the end: the intro lasts 1:09."),
+    (["--from", "1:10", "--to", "1:11"], "--from 1:10 is past the end"),
     (["--aspect=1"], "--aspect takes no value"),
     (["-h", "--help"], "--help is given twice"),
     (["--stills", "-"], "--stills writes a directory"),
