@@ -1,12 +1,10 @@
 #include "app/capture_options/capture_options.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
-#include <functional>
-#include <string_view>
 
 #include "app/program/command_line.h"
+#include "app/program/numbers.h"
 #include "platform/capture/outputs.h"
 #include "platform/capture/staged_path.h"
 #include "platform/look/look.h"
@@ -20,17 +18,6 @@ constexpr int maxScale = 8;
 constexpr int maxRefreshHz = 1000;
 constexpr std::int64_t maxPollNanoseconds = 1'000'000'000;
 
-// Whole decimal numbers only: " 5", "+5", "0x10" and "5s" are no numbers.
-template <typename Number>
-bool parseNumber(std::string_view text, Number& value, Number low, Number high) {
-  Number parsed{};
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-  if (error != std::errc() || end != text.data() + text.size()) return false;
-  if (parsed < low || parsed > high) return false;
-  value = parsed;
-  return true;
-}
-
 // An output's path, refused for standard output where the output cannot be written there.
 void output(CommandLine& line, const Output& output, CaptureOptions& o) {
   line.option(output.option, destinationNeeds(output.destination),
@@ -43,21 +30,6 @@ void output(CommandLine& line, const Output& output, CaptureOptions& o) {
                                      : " writes a directory, which standard output cannot take"));
                 }
                 o.*output.path = value;
-                return true;
-              });
-}
-
-// `given` runs once the number is taken.
-template <typename Number>
-void number(
-    CommandLine& line, const char* name, Number& field, Number low, Number high,
-    const char* unit = "", std::function<void()> given = [] {}) {
-  line.option(name,
-              "a whole number" + std::string(unit) + " from " + std::to_string(low) + " to " +
-                  std::to_string(high),
-              [&field, low, high, given](const std::string& value) {
-                if (!parseNumber(value, field, low, high)) return false;
-                given();
                 return true;
               });
 }
@@ -80,10 +52,11 @@ void describe(CommandLine& line, ParsedArguments& result) {
                   return true;
                 });
   }
-  number(line, "--poll-ns", o.host.pollNanoseconds, std::int64_t{1}, maxPollNanoseconds,
-         " of nanoseconds");
-  number(line, "--refresh-hz", o.host.refreshHz, 1, maxRefreshHz);
-  number(line, "--scale", o.scale, 1, maxScale, "", [&o] { o.scaleOrAspectGiven = true; });
+  wholeNumberOption(line, "--poll-ns", o.host.pollNanoseconds, std::int64_t{1}, maxPollNanoseconds,
+                    " of nanoseconds");
+  wholeNumberOption(line, "--refresh-hz", o.host.refreshHz, 1, maxRefreshHz);
+  wholeNumberOption(line, "--scale", o.scale, 1, maxScale, "",
+                    [&o] { o.scaleOrAspectGiven = true; });
   line.flag("--aspect", [&o] {
     o.aspect = true;
     o.scaleOrAspectGiven = true;
@@ -110,12 +83,11 @@ void readRange(const ParsedArguments& result, CaptureOptions& o) {
   const auto read = [&moments](const char* name, const std::string& text, std::int64_t& at) {
     if (text.empty()) return;
     const auto moment = moments.named(text);
-    if (!moment)
-      throw Refusal(std::string(name) + " needs seconds, m:ss.fff or a scene's name, not '" + text +
-                    "'");
+    if (!moment) throw Refusal(noMomentSays(name, text));
     at = *moment;
   };
   read("--from", result.from, o.from);
+  if (o.from >= moments.end()) throw Refusal(moments.pastTheEndSays("--from", result.from));
   read("--to", result.to, o.to);
   if (o.to <= o.from) throw Refusal("--to must come after --from");
 }

@@ -493,6 +493,17 @@ BAD_ARGUMENTS = [
     (["--gif="], "needs a path"),
     (["--gif=", "x.gif"], "--gif needs a path"),
     (["--scale=", "2"], "--scale needs a whole number"),
+    # Numbers as vemu reads them, worded alike.
+    *[(["--scale", v], f"vemu-capture: --scale needs a whole number from 1 to 8, not '{v}'")
+      for v in (" 2", "2 ", "+2", "0x2", "2.", "2.0", "1e0", "09")],
+    (["--poll-ns", "1e3"],
+     "--poll-ns needs a whole number of nanoseconds from 1 to 1000000000, not '1e3'"),
+    (["--refresh-hz", "1001"], "--refresh-hz needs a whole number from 1 to 1000, not '1001'"),
+    # Moments as vemu reads them: a typo told the nearest name, a part that would be empty.
+    (["--from", "Greeting"], "--from needs seconds, m:ss.fff or a scene's name, not 'Greeting'; "
+     "the scenes, nearest first: greetings, "),
+    (["--from", "100", "--gif", "x.gif"], "--from 100 is past the end: the intro lasts 1:09."),
+    (["--from", "1:10", "--to", "1:11"], "--from 1:10 is past the end"),
     (["--aspect=1"], "--aspect takes no value"),
     (["-h", "--help"], "--help is given twice"),
     (["--stills", "-"], "--stills writes a directory"),
@@ -959,7 +970,11 @@ def refused_alone(args, work, message):
     r = capture(args, work)
     err = r.stderr.decode()
     check(r.returncode == 2, f"{args}: status {r.returncode}, not 2 ({err!r})")
-    check(err.count("\n") == 1 and err.startswith("vemu-capture: ") and message in err,
+    # One line of its own; a moment past the end at the default options is a bad argument,
+    # told with the usage's synopsis as every one is.
+    lines = err.splitlines()
+    check(lines[:1] and lines[0].startswith("vemu-capture: ") and message in lines[0] and
+          lines[1:] in ([], ["usage: vemu-capture [OPTION]...", "(vemu-capture --help tells more)"]),
           f"{args}: {err!r} is not one line saying {message!r}")
     check(r.stdout == b"", f"{args} wrote {len(r.stdout)} bytes to standard output")
     check(sorted(os.listdir(work)) == listing,
