@@ -183,10 +183,11 @@ def group_cli(work):
               f"{args}: status {r.returncode}, said {r.stderr!r}")
     check(os.listdir(work) == [], f"refused runs left {os.listdir(work)}")
     # On a terminal the progress bar shows, and a line on what was written ends the run.
-    status, shown = capture_test.on_terminal(["--video", "small.mp4", "--scale", "1"])
+    status, shown = capture_test.on_terminal(["--video", os.path.join(work, "small.mp4"),
+                                              "--scale", "1"])
     text = shown.decode(errors="replace")
     check(status == 0 and "scenes" in text, f"on a terminal: status {status}, showed {text!r}")
-    line = re.search(r"wrote small\.mp4: H\.264, 320 x 200, (\d+) frames at 60 a second "
+    line = re.search(r"wrote \S*/small\.mp4: H\.264, 320 x 200, (\d+) frames at 60 a second "
                      r"\(69\.80 s\), [0-9.]+ MiB", text)
     check(line and int(line.group(1)) == FRAMES, f"no summary of the video in {text!r}")
 
