@@ -206,7 +206,8 @@ Raw frames are 320x200 (times --scale; 320x240 with --aspect) at --refresh-hz fr
       -video_size 960x720 -framerate 60 -i - -c:v libx264 -pix_fmt yuv420p vemu.mp4
 
 Exit status: 0 when the capture is complete, 1 when the intro or an output failed, 2 for bad
-arguments or an output that cannot be written, 128+N after signal N (130 for Ctrl+C).
+arguments, a part of the run with no refresh in it or an output that cannot be written (nothing
+is written then), 128+N after signal N (130 for Ctrl+C).
 )";
 }
 
