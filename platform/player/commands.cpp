@@ -115,8 +115,8 @@ std::string commandsJson() {
   for (const Command& command : table) {
     if (json.size() > 1) json += ",";
     json += R"({"name":)" + jsonString(command.name) + R"(,"keys":[)";
-    for (const std::string_view key : command.keys) {
-      if (key != *command.keys.begin()) json += ",";
+    for (const std::string_view& key : command.keys) {
+      if (&key != command.keys.begin()) json += ",";
       json += jsonString(key);
     }
     json += R"(],"help":)" + jsonString(command.help);

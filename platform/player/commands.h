@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -11,13 +13,30 @@ namespace vemu {
 
 class Playback;
 
+// A command's keys, at most three, in the order the help lists them.
+class Keys {
+ public:
+  static constexpr std::size_t most = 3;
+  constexpr Keys(std::initializer_list<std::string_view> keys) {
+    for (const std::string_view key : keys) {
+      if (count_ < most) names_[count_++] = key;
+    }
+  }
+  constexpr const std::string_view* begin() const { return names_.data(); }
+  constexpr const std::string_view* end() const { return names_.data() + count_; }
+
+ private:
+  std::array<std::string_view, most> names_{};
+  std::size_t count_ = 0;
+};
+
 // One thing the user can ask of a player, and the keys that ask it. Keys are named alike for
 // every front end, which translates its own: a printable key as itself (".", "?"), a letter in
 // upper case ("P"), named keys ("Space", "Left", "PageUp", "Enter", "Esc", "F1"), modifiers as
 // prefixes ("Shift+Left", "Alt+Enter").
 struct Command {
   std::string_view name;  // kebab-case, fixed: front ends and the page ask by it
-  std::initializer_list<std::string_view> keys;
+  Keys keys;
   std::string_view help;
   void (*act)(Playback&);
   bool page = true;      // whether the page offers it (the window offers every command)
