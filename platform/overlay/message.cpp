@@ -19,6 +19,7 @@ constexpr std::uint32_t shadow = 0xFF05070Du;  // beneath and right of each stro
 constexpr int glyphSize = 8;
 constexpr int padding = 5;  // around the text, in font pixels
 constexpr int edgeWidth = 2;
+constexpr int lineGap = 2;  // between the lines of a text of more than one
 
 void fill(MessageImage& image, int x, int y, int width, int height, std::uint32_t color) {
   for (int row = y; row < y + height; ++row) {
@@ -62,7 +63,7 @@ MessageImage drawMessage(std::string_view message, int scale) {
     const int offset = pass == 0 ? std::max(1, scale / 3) : 0;
     for (int row = 0; row < rows; ++row) {
       const std::string_view line = lines[static_cast<std::size_t>(row)];
-      const int top = (padding + row * glyphSize) * scale;
+      const int top = (padding + row * (glyphSize + lineGap)) * scale;
       for (std::size_t i = 0; i < line.size(); ++i) {
         const int left = (edgeWidth + padding + static_cast<int>(i) * glyphSize) * scale;
         drawGlyph(image, glyphFor(static_cast<std::uint8_t>(line[i])), left + offset, top + offset,
@@ -83,7 +84,7 @@ Size messageSize(std::string_view message, int scale) {
   for (const std::string_view line : lines) widest = std::max(widest, line.size());
   const int rows = static_cast<int>(lines.size());
   return Size{(static_cast<int>(widest) * glyphSize + 2 * padding + edgeWidth) * scale,
-              (rows * glyphSize + 2 * padding) * scale};
+              (rows * (glyphSize + lineGap) - lineGap + 2 * padding) * scale};
 }
 
 int fittingScale(std::string_view message, Size picture) {

@@ -52,7 +52,7 @@ const Command* commandForKey(std::string_view key);
 // "Space, P": a command's keys as the help lists them.
 std::string keysText(const Command& command);
 // The help's lines, one a command: its keys, padded to `keysWidth`, then its help text.
-std::vector<std::string> helpLines(std::size_t keysWidth = 22);
+std::vector<std::string> helpLines(std::size_t keysWidth = 19);
 // The table as JSON text: [{"name":"pause","keys":["Space","P"],"help":"...","page":true}, ...].
 std::string commandsJson();
 // `text` as a JSON string, quotes included.
