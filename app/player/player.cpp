@@ -71,12 +71,11 @@ class Controls : public FrontEnd {
   std::optional<int> handle() {
     if (const int signal = stopSignal().load()) return 128 + signal;
     for (const WindowInput input : window_.handleEvents()) {
-      // The help stays until any key, which does nothing else.
-      if (input.key && playback_.helpShown()) {
-        playback_.dismissHelp();
-        continue;
+      if (input.key) {
+        playback_.pressed(input.command);
+      } else {
+        input.command->act(playback_);
       }
-      if (input.command) input.command->act(playback_);
       if (quit_) return 0;
     }
     show();

@@ -30,6 +30,16 @@ bool Playback::perform(std::string_view name) {
   return true;
 }
 
+void Playback::pressed(const Command* command) {
+  const bool screenshot =
+      command && (command->name == "screenshot" || command->name == "shown-screenshot");
+  if (help_ && !screenshot) {
+    help_ = false;
+    return;
+  }
+  if (command) command->act(*this);
+}
+
 void Playback::togglePause() {
   if (!intro_) return;
   intro_->setPaused(!intro_->paused());

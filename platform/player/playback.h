@@ -54,6 +54,8 @@ struct PlaybackState {
 // the commands' effects on the intro, every seek within the run; the messages that tell of
 // them, each for the same while; and the state a front end shows. No threads of its own: the
 // front end calls it from one thread.
+struct Command;
+
 class Playback {
  public:
   // Nanoseconds on a clock that only goes on, for how long messages show.
@@ -73,6 +75,10 @@ class Playback {
 
   // Performs the command of this name; false for none such.
   bool perform(std::string_view name);
+  // A key pressed, asking for `command` (none for a key that asks for nothing). While the help
+  // shows, any key takes it away and does nothing else, but for the screenshots, which leave it
+  // (it is never in them).
+  void pressed(const Command* command);
 
   // The commands' effects.
   void togglePause();
@@ -92,7 +98,7 @@ class Playback {
   void tell(std::string message);
   // What is over the picture now; empty for nothing.
   std::string message() const;
-  // The help stays until any key: a front end calls this for a key that is not a help key.
+  // The help stays until any key (see pressed).
   bool helpShown() const { return help_; }
   void dismissHelp() { help_ = false; }
   // The mark in a corner while the play is not as usual: "4x", "loop", "0.5x loop"; empty

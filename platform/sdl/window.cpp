@@ -191,6 +191,26 @@ std::string baseKeyName(SDL_Keycode key) {
   return "";
 }
 
+// Shift, Ctrl and the like only change the key they go with.
+bool isModifier(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE:
+    case SDLK_CAPSLOCK:
+    case SDLK_NUMLOCKCLEAR:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Shift with "/" is "?" on the keyboards whose "/" key carries it.
 std::string shiftedName(const std::string& name) {
   return name == "/" ? "?" : "";
@@ -365,7 +385,7 @@ std::vector<WindowInput> SdlWindow::handleEvents() {
 }
 
 void SdlWindow::noteKey(const SDL_KeyboardEvent& key, std::vector<WindowInput>& inputs) {
-  if (held_.contains(key.keysym.scancode)) return;
+  if (held_.contains(key.keysym.scancode) || isModifier(key.keysym.sym)) return;
   const Command* command = keyCommand(key.keysym.sym, key.keysym.mod);
   // Held, only the keys that go on (the arrows) ask again.
   if (key.repeat && (!command || !command->repeats)) return;
