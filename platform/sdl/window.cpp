@@ -385,7 +385,9 @@ std::vector<WindowInput> SdlWindow::handleEvents() {
 }
 
 void SdlWindow::noteKey(const SDL_KeyboardEvent& key, std::vector<WindowInput>& inputs) {
-  if (held_.contains(key.keysym.scancode) || isModifier(key.keysym.sym)) return;
+  if (x11_.pressOfHeldKey() || held_.contains(key.keysym.scancode) || isModifier(key.keysym.sym)) {
+    return;
+  }
   const Command* command = keyCommand(key.keysym.sym, key.keysym.mod);
   // Held, only the keys that go on (the arrows) ask again.
   if (key.repeat && (!command || !command->repeats)) return;

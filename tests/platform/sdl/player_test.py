@@ -216,12 +216,14 @@ def run_mouse(args):
 
 def run_held_key(args):
     """Q held down while the window opens does nothing, with or without a window manager,
-    until it is released; pressed again, it quits."""
+    however often the server repeats it, until it is released; pressed again, it quits."""
     for managed in (False, True):
         name = "openbox" if managed else "bare"
         screen = wt.VirtualScreen(window_manager=managed)
         try:
             screen.start()
+            # The server repeats a held key to the window with the keyboard, soon and often.
+            wt.x_tool(screen, "xset", "r", "rate", str(REPEAT_DELAY_MS), "50")
             wt.x_tool(screen, "xdotool", "keydown", "q")
             run = screen.run(args.vemu)
             window = wt.wait_for_window(screen, run.process, PLAYING)
@@ -229,7 +231,10 @@ def run_held_key(args):
                 wt.x_tool(screen, "xdotool", "keyup", "q")
                 continue
             wt.x_tool(screen, "xdotool", "windowfocus", "--sync", window)
-            # P after the held Q: once it has paused, the Q before it has been handled too.
+            # Long enough for many of Q's repeats to reach the window, and a P after them: once
+            # it has paused, every Q before it has been handled. (Were the repeats slower, the
+            # check would pass without them, never fail.)
+            time.sleep(10 * REPEAT_DELAY_MS / 1000)
             wt.x_tool(screen, "xdotool", "key", "p")
             wt.check(wt.wait_for_title(screen, window, PAUSED, timeout=10) is not None,
                      f"{name}: P pauses while Q is held")
@@ -244,6 +249,8 @@ def run_held_key(args):
             screen.stop()
 
 
+REPEAT_DELAY_MS = 50
+
 GROUPS = {"overlays": run_overlays, "mouse": run_mouse, "held-key": run_held_key}
 
 
@@ -252,7 +259,8 @@ def main():
     parser.add_argument("--vemu", required=True)
     parser.add_argument("group", choices=GROUPS)
     args = parser.parse_args()
-    missing = [tool for tool in ("Xvfb", "xwininfo", "convert", "xdotool", "openbox", "xprop")
+    missing = [tool for tool in ("Xvfb", "xwininfo", "convert", "xdotool", "xset", "openbox",
+                                        "xprop")
                if shutil.which(tool) is None]
     if missing:
         print("skipped: missing " + ", ".join(missing))
