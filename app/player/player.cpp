@@ -39,9 +39,12 @@ void useUtf8Characters() {
 }
 
 // The help over the picture: the table's keys, one command a line.
-std::string helpText() {
-  std::string text = "Keys (any key closes this)";
-  for (const std::string& line : helpLines()) text += "\n" + line;
+const std::string& helpText() {
+  static const std::string text = [] {
+    std::string lines = "Keys (any key closes this)";
+    for (const std::string& line : helpLines()) lines += "\n" + line;
+    return lines;
+  }();
   return text;
 }
 
@@ -108,7 +111,7 @@ class Controls : public FrontEnd {
     }
     window_.setMessage(playback_.message());
     window_.setMark(playback_.mark());
-    window_.setHelp(playback_.helpShown() ? helpText() : "");
+    window_.setHelp(playback_.helpShown() ? helpText() : std::string());
     showTitle();
   }
 
