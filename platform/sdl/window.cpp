@@ -423,9 +423,6 @@ void SdlWindow::throwIfLost() const {
 
 void SdlWindow::noteWindowEvent(const SDL_WindowEvent& event) {
   switch (event.event) {
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
-      holdKeysDown();
-      break;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_RESTORED:

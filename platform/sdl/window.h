@@ -139,7 +139,7 @@ class SdlWindow {
   void noteKey(const SDL_KeyboardEvent& key, std::vector<WindowInput>& inputs);
   void noteClick(const SDL_MouseButtonEvent& button, std::vector<WindowInput>& inputs);
   void noteWheel(const SDL_MouseWheelEvent& wheel, std::vector<WindowInput>& inputs);
-  // The keys down now, which do nothing until they are released.
+  // The keys down now, as far as SDL knows, which do nothing until they are released.
   void holdKeysDown();
   Rect currentPicture() const;
   Size scaledPicture(Rect picture) const;
@@ -182,7 +182,7 @@ class SdlWindow {
   MessageLayer message_;
   MessageLayer mark_{Corner::upperRight};
   MessageLayer help_{Corner::middle};
-  std::set<int> held_;  // scancodes down when the window gained the keyboard
+  std::set<int> held_;  // scancodes down as the window appeared, where X cannot tell
   Clock::time_point opened_ = Clock::now();
   X11Fullscreen x11Fullscreen_;
 };

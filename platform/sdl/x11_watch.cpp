@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <algorithm>
+
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(VEMU_WATCH_X11)
 #define VEMU_X11 1
 #include <X11/Xlib.h>
@@ -76,7 +78,8 @@ void X11Watch::note(const SDL_Event& event) {
   if (message->subsystem != SDL_SYSWM_X11) return;
   const XEvent& x = message->msg.x11.event;
   if (x.type == DestroyNotify && x.xdestroywindow.window == window_) destroyed_ = true;
-  if (x.type == FocusIn && x.xfocus.window == window_) noteKeysDown();
+  // The keys down as the window gained the keyboard (or the pointer), exactly then.
+  if (x.type == KeymapNotify) std::copy_n(x.xkeymap.key_vector, held_.size(), held_.begin());
   if (x.type == KeyPress || x.type == KeyRelease) {
     const unsigned code = x.xkey.keycode;
     char& byte = held_[(code / 8) % held_.size()];
