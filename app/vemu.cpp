@@ -48,7 +48,7 @@ constexpr const char* usage =
     "  [, ]                  slower, faster: 0.25, 0.5, 1, 2, 4 times\n"
     "  L                     loop on and off\n"
     "  C                     the other look, crt or sharp\n"
-    "  F, F11, Alt+Enter     fullscreen on and off; so does a double-click\n"
+    "  F, Alt+Enter, F11     fullscreen on and off; so does a double-click\n"
     "  F12                   save a screenshot, vemu-NNNN.png in VEMU of the pictures\n"
     "                        folder (XDG_PICTURES_DIR) or in --screenshot-dir: the picture's\n"
     "                        exact pixels, 1600 x 1200 in the 16 colours\n"

@@ -216,8 +216,8 @@ std::string shiftedName(const std::string& name) {
   return name == "/" ? "?" : "";
 }
 
-// The command a key asks for: its full name's, or, shifted, the one of its shifted character
-// or of the key without Shift (Shift+P pauses as P does).
+}  // namespace
+
 const Command* keyCommand(int keycode, int modifiers) {
   const std::string name = keyName(keycode, modifiers);
   if (const Command* command = commandForKey(name)) return command;
@@ -226,8 +226,6 @@ const Command* keyCommand(int keycode, int modifiers) {
   if (const Command* command = commandForKey(shiftedName(base))) return command;
   return commandForKey(base);
 }
-
-}  // namespace
 
 SdlWindow::Video::Video() {
   // Ctrl+C and SIGTERM end the program with their own statuses; the program catches them

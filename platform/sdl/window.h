@@ -41,6 +41,9 @@ struct WindowInput {
 // The window's name of a key as the table of commands writes it ("Shift+Left", "P", "?"), with
 // any of Ctrl, Alt and Shift before it; empty for a key the table cannot name.
 std::string keyName(int keycode, int modifiers);
+// The command a key asks for: its full name's, or, shifted, the one of its shifted character
+// or of the key without Shift (Shift+P pauses as P does); none for a key that asks for nothing.
+const Command* keyCommand(int keycode, int modifiers);
 
 // What the window shows, at its size: RGB bytes row by row.
 struct ShownImage {
