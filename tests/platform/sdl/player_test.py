@@ -3,7 +3,7 @@
 the picture and the mark of the speed and the loop, read back from the window and absent from
 both screenshots; a click, a double-click and the wheel; and a key held while the window opens.
 
-    player_test.py --vemu PATH GROUP      (GROUP: overlays, mouse, held-key)
+    player_test.py --vemu PATH [--sanitize=address,...] GROUP   (overlays, mouse, held-key)
 
 Exits 0 when every check passes, 1 on a failure and 77 (skipped) when a tool it needs is
 missing.
@@ -257,8 +257,11 @@ GROUPS = {"overlays": run_overlays, "mouse": run_mouse, "held-key": run_held_key
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--vemu", required=True)
+    parser.add_argument("--sanitize", default="", help="the sanitizers vemu was built with")
     parser.add_argument("group", choices=GROUPS)
     args = parser.parse_args()
+    wt.LEAK_CHECKED = "address" in args.sanitize
+    wt.THREAD_CHECKED = "thread" in args.sanitize
     missing = [tool for tool in ("Xvfb", "xwininfo", "convert", "xdotool", "xset", "openbox",
                                         "xprop")
                if shutil.which(tool) is None]
