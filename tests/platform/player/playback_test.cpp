@@ -175,6 +175,39 @@ TEST(PlaybackTest, StateIsWhatTheFrontEndShows) {
   EXPECT_FALSE(f.playback.perform("no-such-command"));
 }
 
+// Counts what only a front end does.
+struct FakeFrontEnd : FrontEnd {
+  void toggleFullscreen() override { ++fullscreens; }
+  void saveScreenshot(bool asShown) override { ++(asShown ? shown : exact); }
+  void quit() override { ++quits; }
+  int fullscreens = 0, exact = 0, shown = 0, quits = 0;
+};
+
+TEST(PlaybackTest, HelpGoesAtAnyKeyWhichDoesNothingElseButTheScreenshots) {
+  Fixture f;
+  FakeFrontEnd frontEnd;
+  f.playback.serve(&frontEnd);
+  f.playback.pressed(commandNamed("help"));
+  ASSERT_TRUE(f.playback.helpShown());
+  f.playback.pressed(commandNamed("screenshot"));
+  f.playback.pressed(commandNamed("shown-screenshot"));
+  EXPECT_TRUE(f.playback.helpShown());
+  EXPECT_EQ(frontEnd.exact, 1);
+  EXPECT_EQ(frontEnd.shown, 1);
+  for (const char* key : {"pause", "quit", "fullscreen", "help", ""}) {
+    if (!f.playback.helpShown()) f.playback.pressed(commandNamed("help"));
+    ASSERT_TRUE(f.playback.helpShown());
+    f.playback.pressed(commandNamed(key));  // "": a key that asks for nothing
+    EXPECT_FALSE(f.playback.helpShown()) << key;
+  }
+  EXPECT_FALSE(f.intro.still);
+  EXPECT_EQ(frontEnd.quits + frontEnd.fullscreens, 0);
+  f.playback.pressed(commandNamed("fullscreen"));
+  f.playback.pressed(commandNamed("quit"));
+  EXPECT_EQ(frontEnd.fullscreens, 1);
+  EXPECT_EQ(frontEnd.quits, 1);
+}
+
 TEST(PlaybackTest, WithoutAnIntroOnlyWhatNeedsNoneActs) {
   Fixture f;
   f.playback.control(nullptr);
