@@ -64,15 +64,15 @@ def png_picture(path):
     return wt.read_ppm(converted.stdout)
 
 
-def new_screenshot(folder, before, timeout=5):
-    """The path of the screenshot saved since `before` (the names there then)."""
+def new_screenshot(screen, window, folder, before, timeout=5):
+    """The path of the screenshot saved since `before` (the names there then), once the title
+    tells it is saved whole."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        if os.path.isdir(folder):
-            made = sorted(set(os.listdir(folder)) - before)
-            if made:
-                path = os.path.join(folder, made[0])
-                time.sleep(0.1)  # written in place by a rename; read it whole
+        made = sorted(set(os.listdir(folder)) - before) if os.path.isdir(folder) else []
+        if made:
+            path = os.path.join(folder, made[0])
+            if wt.window_title(screen, window).endswith("saved " + path):
                 return path
         time.sleep(0.03)
     return None
@@ -84,7 +84,7 @@ def screenshots(screen, window, folder, what):
     for key in ("F12", "shift+F12"):
         before = set(os.listdir(folder)) if os.path.isdir(folder) else set()
         wt.press(screen, window, key)
-        path = new_screenshot(folder, before)
+        path = new_screenshot(screen, window, folder, before)
         wt.check(path is not None, f"{what}: {key} saves a screenshot")
         shots.append(png_picture(path) if path else None)
     return shots
