@@ -55,6 +55,7 @@ class Moments {
   explicit Moments(TimeOfDay timeOfDay)
       : timeOfDay_(timeOfDay), scenes_(std::make_shared<std::vector<SceneSpan>>()) {}
 
+  TimeOfDay timeOfDay() const { return timeOfDay_; }
   const std::vector<SceneSpan>& scenes();
   // Where the run ends: the end of its last scene.
   std::int64_t end();

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <algorithm>
+
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(VEMU_WATCH_X11)
 #define VEMU_X11 1
 #include <X11/Xlib.h>
@@ -60,7 +62,9 @@ void X11Watch::watch(SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
   window_ = info.info.x11.window;
-  // X's DestroyNotify reaches the program only as a window-system event.
+  display_ = info.info.x11.display;
+  noteKeysDown();
+  // X's DestroyNotify and its key events reach the program only as window-system events.
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 #else
   (void)window;
@@ -74,9 +78,33 @@ void X11Watch::note(const SDL_Event& event) {
   if (message->subsystem != SDL_SYSWM_X11) return;
   const XEvent& x = message->msg.x11.event;
   if (x.type == DestroyNotify && x.xdestroywindow.window == window_) destroyed_ = true;
+  // The keys down as the window gained the keyboard (or the pointer), exactly then.
+  if (x.type == KeymapNotify) std::copy_n(x.xkeymap.key_vector, held_.size(), held_.begin());
+  if (x.type == KeyPress || x.type == KeyRelease) {
+    const unsigned code = x.xkey.keycode;
+    char& byte = held_[(code / 8) % held_.size()];
+    const char bit = static_cast<char>(1 << (code % 8));
+    if (x.type == KeyPress) {
+      heldPressed_ = (byte & bit) != 0;
+    } else {
+      byte = static_cast<char>(byte & ~bit);
+    }
+  }
 #else
   (void)event;
 #endif
+}
+
+void X11Watch::noteKeysDown() {
+#ifdef VEMU_X11
+  if (display_) XQueryKeymap(static_cast<::Display*>(display_), held_.data());
+#endif
+}
+
+bool X11Watch::pressOfHeldKey() {
+  const bool held = heldPressed_;
+  heldPressed_ = false;
+  return held;
 }
 
 bool X11Watch::windowGone() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -29,8 +30,18 @@ class X11Watch {
   std::optional<std::string> lost() const;
   // Whether another client has destroyed the window: nothing of it is left to close then.
   bool windowGone() const;
+  // Whether the key press SDL reports next is of a key that was down already when the window
+  // appeared or last gained the keyboard, and has not been released since: the X server
+  // repeats such a key to the window, and SDL reports its first repeat as a press. Asked once
+  // a press.
+  bool pressOfHeldKey();
 
  private:
+  void noteKeysDown();
+
+  void* display_ = nullptr;
+  std::array<char, 32> held_{};  // one bit a key code, as XQueryKeymap gives them
+  bool heldPressed_ = false;
   unsigned long window_ = 0;  // the X window's id; 0 where there is none
   bool destroyed_ = false;
 };
