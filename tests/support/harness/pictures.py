@@ -1,7 +1,11 @@
 """Pictures read back from files and windows, and compared with what they should show: the
 320 x 200 picture in the 16 colours, as it is, scaled into a window, or enlarged in blocks.
 
-The page's tests read and compare pictures by the same rules (tests/web/page_test.mjs)."""
+One rule compares them, here and in the page's tests (tests/web/page_test.mjs, pictureRect,
+logicalPixels and checkScreenshot): a picture in a window is read at the centre of each logical
+pixel of the largest centred 4:3 rectangle, and a screenshot is exact blocks of 5 x 6. The window
+shows sharp pixels and is compared exactly; the page's canvas may be scaled smoothly by the
+browser, and its samples are allowed a small difference there."""
 
 import json
 import os
