@@ -13,8 +13,8 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/output_error/output_error.h"
 #include "platform/png/indexed_png.h"
-#include "platform/png/output_error.h"
 
 namespace vemu {
 

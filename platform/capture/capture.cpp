@@ -13,8 +13,8 @@
 #include "platform/capture/gif_recorder.h"
 #include "platform/capture/page_recorders.h"
 #include "platform/capture/video_recorder.h"
+#include "platform/output_error/output_error.h"
 #include "platform/period/local_time.h"
-#include "platform/png/output_error.h"
 #include "screen/errors.h"
 
 namespace vemu::capture {

@@ -6,7 +6,7 @@
 #include <array>
 
 #include "platform/capture/frame_recorders.h"
-#include "platform/png/output_error.h"
+#include "platform/output_error/output_error.h"
 #include "screen/palette.h"
 
 namespace vemu::capture {

@@ -22,8 +22,8 @@
 #include "platform/capture/gif_recorder.h"
 #include "platform/capture/json.h"
 #include "platform/capture/staged_path.h"
+#include "platform/output_error/output_error.h"
 #include "platform/picture/picture.h"
-#include "platform/png/output_error.h"
 #include "support/scratch.h"
 
 namespace vemu::capture {
