@@ -6,6 +6,9 @@
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(VEMU_WATCH_X11)
 #define VEMU_X11 1
 #include <X11/Xlib.h>
+
+#include <cerrno>
+#include <cstdio>
 #endif
 
 namespace vemu {
@@ -38,6 +41,19 @@ int keepError(::Display* display, XErrorEvent* error) {
   }
   return 0;
 }
+XIOErrorHandler previousIoHandler = nullptr;
+
+// The connection to the X server is gone (another program such as xkill ended it, or the
+// server stopped): says so in one line, in place of Xlib's report, whose wording depends on
+// whether a signal arrived meanwhile. Xlib ends the program with status 1 once this returns.
+int tellConnectionLost(::Display* display) {
+  std::fprintf(stderr,
+               "%s: the connection to the X server %s was closed by another program or "
+               "by the server\n",
+               program_invocation_short_name, DisplayString(display));
+  std::fflush(stderr);
+  return 0;
+}
 #endif
 }  // namespace
 
@@ -45,12 +61,14 @@ X11Watch::X11Watch() {
 #ifdef VEMU_X11
   firstError = FirstError{};
   previousHandler = XSetErrorHandler(keepError);
+  previousIoHandler = XSetIOErrorHandler(tellConnectionLost);
 #endif
 }
 
 X11Watch::~X11Watch() {
 #ifdef VEMU_X11
   XSetErrorHandler(previousHandler);
+  XSetIOErrorHandler(previousIoHandler);
 #endif
 }
 

@@ -227,9 +227,13 @@ STOPS_WITHIN = 1.0
 
 
 def run_stops(args, work):
-    """Stopping the program while it plays: signals, the window's close, and the window
-    destroyed by another program, on a bare server and under a window manager."""
+    """Stopping the program while it plays: signals, the window's close, the window destroyed
+    by another program and its connection to the X server killed (xkill), on a bare server and
+    under a window manager."""
     lost = "vemu: the window was closed by another program\n"
+    # {display} is the X server's name.
+    cut = ("vemu: the connection to the X server {display} was closed by another program or by "
+           "the server\n")
 
     def close(run, screen, window):
         close_window(screen, window)
@@ -237,21 +241,36 @@ def run_stops(args, work):
     def destroy(run, screen, window):
         destroy_window(screen, window)
 
+    def kill_client(run, screen, window):
+        x_tool(screen, "xkill", "-id", window)
+
+    def kill_client_and_terminate(run, screen, window):
+        """xkill and SIGTERM at once: the signal may interrupt Xlib as it finds the connection
+        gone, or end the program first."""
+        xkill = subprocess.Popen(["xkill", "-id", window], env=screen.env(),
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        run.process.send_signal(signal.SIGTERM)
+        xkill.wait(timeout=10)
+
     cases = [
-        # name, how to stop it, exit status, stderr, under a window manager
-        ("SIGTERM", send_signal(signal.SIGTERM), 143, "", False),
-        ("SIGINT", send_signal(signal.SIGINT), 130, "", False),
-        ("window closed", close, 0, "", False),
-        ("window destroyed", destroy, 1, lost, False),
-        ("window closed under a window manager", close, 0, "", True),
-        ("window destroyed under a window manager", destroy, 1, lost, True),
+        # name, how to stop it, the (exit status, stderr) it may end with, under a window manager
+        ("SIGTERM", send_signal(signal.SIGTERM), [(143, "")], False),
+        ("SIGINT", send_signal(signal.SIGINT), [(130, "")], False),
+        ("window closed", close, [(0, "")], False),
+        ("window destroyed", destroy, [(1, lost)], False),
+        ("connection killed", kill_client, [(1, cut)], False),
+        ("connection killed as SIGTERM arrives", kill_client_and_terminate,
+         [(1, cut), (143, "")], False),
+        ("window closed under a window manager", close, [(0, "")], True),
+        ("window destroyed under a window manager", destroy, [(1, lost)], True),
     ]
-    for name, stop, status, stderr, managed in cases:
+    for name, stop, outcomes, managed in cases:
         with VirtualScreen(window_manager=managed) as screen:
-            check_stop(args, screen, name, stop, status, stderr)
+            expected = [(status, err.format(display=screen.display)) for status, err in outcomes]
+            check_stop(args, screen, name, stop, expected)
 
 
-def check_stop(args, screen, name, stop, status, stderr):
+def check_stop(args, screen, name, stop, outcomes):
     run = screen.run(args.vemu)
     if not check(wait_for_window(screen, run.process) is not None,
                  f"{name}: the window appears (status {run.process.poll()}, "
@@ -270,11 +289,13 @@ def check_stop(args, screen, name, stop, status, stderr):
     got = run.wait(timeout=10)
     took = run.elapsed() - asked
     out, err = run.output()
-    check(got == status, f"{name}: exit status {got}, expected {status}")
+    statuses = [status for status, _ in outcomes]
+    check(got in statuses, f"{name}: exit status {got}, expected {' or '.join(map(str, statuses))}")
     check(got is not None and took < STOPS_WITHIN,
           f"{name}: stopped within {STOPS_WITHIN} s ({took:.2f} s)")
-    check(out == "" and err == stderr, f"{name}: stdout {out!r}, stderr {err!r}, expected "
-          f"{stderr!r}")
+    expected = dict(outcomes).get(got, outcomes[0][1])
+    check(out == "" and err == expected, f"{name}: stdout {out!r}, stderr {err!r}, expected "
+          f"{expected!r}")
 
 
 PAUSED = "VEMU \u2013 paused"
@@ -562,6 +583,8 @@ def main():
     args = parse(parser, GROUPS)
     sanitized(args.sanitize)
     tools = ["Xvfb", "xwininfo", "convert", "xdotool"]
+    if args.group == "stops":
+        tools += ["xkill"]
     if args.group in MANAGED_GROUPS:
         tools += ["openbox", "xprop"]
     return run(f"window {args.group}", lambda work: GROUPS[args.group](args, work), tools)
