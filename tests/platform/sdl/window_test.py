@@ -22,8 +22,8 @@ from harness.pictures import (HEIGHT, WIDTH, check_screenshot, describe_differen
                               logical_pixels, picture_rect)
 from harness.x11 import (FullscreenRequests, Run, VirtualScreen, XError, capture, close_window,
                          current_window, destroy_window, find_window, press, program_env,
-                         sanitized, wait_for_size, wait_for_title, wait_for_window, window_size,
-                         window_title, x_tool)
+                         sanitized, wait_for_size, wait_for_title, wait_for_window, window_after,
+                         window_size, window_title, x_tool)
 
 NOTICE = " ** EGUIBMENT USED: 286 10 MHZ - EGA **"
 WIDTH, HEIGHT = 320, 200
@@ -272,12 +272,7 @@ def run_stops(args, work):
 
 def check_stop(args, screen, name, stop, outcomes):
     run = screen.run(args.vemu)
-    if not check(wait_for_window(screen, run.process) is not None,
-                 f"{name}: the window appears (status {run.process.poll()}, "
-                 f"stderr {run.output()[1][-2000:]!r})"):
-        return
-    run.sleep_until(2.0)
-    window = current_window(screen, run, name)
+    window = window_after(screen, run, name, 2.0)
     if window is None:
         return
     asked = run.elapsed()
@@ -516,11 +511,7 @@ def keys_fullscreen_burst(args, screen, name, toggles):
     out, and then Esc: the program still stops at once."""
     run = screen.run(args.vemu)
     try:
-        if not check(wait_for_window(screen, run.process) is not None,
-                     f"{name}: the window appears"):
-            return
-        run.sleep_until(1.5)
-        window = current_window(screen, run, name)
+        window = window_after(screen, run, name, 1.5)
         if window is None:
             return
         press(screen, window, *["F11"] * toggles, delay=1)

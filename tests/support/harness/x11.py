@@ -217,6 +217,17 @@ def current_window(screen, run, what):
     return window
 
 
+def window_after(screen, run, what, seconds):
+    """The program's window once it has appeared and the run is `seconds` old, found anew; None
+    (a failed check) when it does not appear or is gone by then."""
+    if not check(wait_for_window(screen, run.process) is not None,
+                 f"{what}: the window appears (status {run.process.poll()}, "
+                 f"stderr {run.output()[1][-2000:]!r})"):
+        return None
+    run.sleep_until(seconds)
+    return current_window(screen, run, what)
+
+
 def capture(screen, window):
     """The window's pixels as the X server holds them, read through a connection of this
     script's own: one request, quick enough to see a message that shows for two seconds on a
@@ -469,8 +480,9 @@ def press(screen, window, *keys, delay=12):
 
 
 def window_title(screen, window):
-    return subprocess.run(["xdotool", "getwindowname", window], env=screen.env(),
-                          capture_output=True, timeout=10).stdout.decode(errors="replace").rstrip("\n")
+    named = subprocess.run(["xdotool", "getwindowname", window], env=screen.env(),
+                           capture_output=True, timeout=10)
+    return named.stdout.decode(errors="replace").rstrip("\n")
 
 
 def wait_for_title(screen, window, title, timeout=3):
