@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #endif
 
 namespace vemu {
@@ -45,14 +46,17 @@ XIOErrorHandler previousIoHandler = nullptr;
 
 // The connection to the X server is gone (another program such as xkill ended it, or the
 // server stopped): says so in one line, in place of Xlib's report, whose wording depends on
-// whether a signal arrived meanwhile. Xlib ends the program with status 1 once this returns.
-int tellConnectionLost(::Display* display) {
+// whether a signal arrived meanwhile, and ends the program with Xlib's status, 1. It ends it
+// at once: Xlib's exit() would run the GL driver's teardown from inside Xlib, with the
+// display's lock held, in the order opposite to the one the driver takes them in while it
+// draws. Nothing is lost: the window is gone, and a screenshot is written whole when saved.
+[[noreturn]] int tellConnectionLost(::Display* display) {
   std::fprintf(stderr,
                "%s: the connection to the X server %s was closed by another program or "
                "by the server\n",
                program_invocation_short_name, DisplayString(display));
   std::fflush(stderr);
-  return 0;
+  std::_Exit(1);
 }
 #endif
 }  // namespace
