@@ -164,24 +164,7 @@ def check_picture(args, screen):
     if not check(window is not None, "the window titled VEMU appears"):
         return
     appeared = run.elapsed()
-
-    # The calibration takes a second from the start: the text screen, its cursor blinking. The
-    # window is read until the cursor has shown both ways, however few reads a slow machine makes
-    # meanwhile, or until the text screen gives way to the graphics mode; in the first 0.8 s
-    # every read must show the text screen.
-    states, stray = [], None
-    while not {"on", "off"} <= set(states) and run.elapsed() < appeared + 6:
-        read_at = run.elapsed()
-        state = text_screen_state(capture(screen, window))
-        if state not in ("on", "off"):
-            if read_at < appeared + 0.8:
-                stray = state
-            break
-        states.append(state)
-    check(stray is None, f"text screen: black but for the cursor ({len(states)} captures)"
-          + (f"; {stray}" if stray else ""))
-    check({"on", "off"} <= set(states), f"text screen: the cursor blinks {states}")
-
+    check_text_screen(screen, window, run, appeared)
     # The graphics mode comes after the calibration, which starts once the loop's speed has
     # settled (up to two seconds); the notice then stays up for five.
     graphics_at = None
@@ -199,12 +182,34 @@ def check_picture(args, screen):
           f"the window's default size is {picture.width} x {picture.height}")
     check_notice(picture, args.reference,
                  f"{graphics_at - appeared + 0.5:.1f} s after the window appeared")
-
     window = current_window(screen, run, "resizing")
-    if window is None:
-        return
+    if window is not None:
+        check_resized_notice(args, screen, window)
+
+
+def check_text_screen(screen, window, run, appeared):
+    """The calibration takes a second from the start: the text screen, its cursor blinking. The
+    window is read until the cursor has shown both ways, however few reads a slow machine makes
+    meanwhile, or until the text screen gives way to the graphics mode; in the first 0.8 s
+    every read must show the text screen."""
+    states, stray = [], None
+    while not {"on", "off"} <= set(states) and run.elapsed() < appeared + 6:
+        read_at = run.elapsed()
+        state = text_screen_state(capture(screen, window))
+        if state not in ("on", "off"):
+            if read_at < appeared + 0.8:
+                stray = state
+            break
+        states.append(state)
+    check(stray is None, f"text screen: black but for the cursor ({len(states)} captures)"
+          + (f"; {stray}" if stray else ""))
+    check({"on", "off"} <= set(states), f"text screen: the cursor blinks {states}")
+
+
+def check_resized_notice(args, screen, window):
+    """The window made 1000 x 600 while the notice shows: the notice in its 4:3 rectangle, at the
+    next refresh after the window's new size is known, and black around it."""
     x_tool(screen, "xdotool", "windowsize", window, "1000", "600")
-    # The picture is drawn again at the next refresh after the window's new size is known.
     deadline = time.monotonic() + 3
     while True:
         picture = capture(screen, window)
