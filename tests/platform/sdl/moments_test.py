@@ -33,10 +33,6 @@ MOMENTS = [("the notice", 3.5), ("an opening caption", 12.2), ("a greeting", 46.
 MIN_STILL = 0.5
 
 
-def frame_pixels(folder, frame):
-    return pictures.rows(pictures.read_picture(os.path.join(folder, frame["file"])))
-
-
 def crt_place(width, height):
     """Where the crt look puts the picture: 4:3, centred, a whole number of rows a line."""
     h = min(height, (3 * width + 2) // 4) // 200 * 200
@@ -118,7 +114,7 @@ def expected_frames(capture, folder):
         check(frame["duration"] >= MIN_STILL and
               frame["start"] + 0.2 <= moment <= frame["start"] + frame["duration"] - 0.2,
               f"{name}: {moment} s is well inside a still of {frame['duration']:.2f} s")
-        expected.append((name, moment, frame, frame_pixels(folder, frame)))
+        expected.append((name, moment, frame, pictures.frame_rows(folder, frame)))
     return expected
 
 

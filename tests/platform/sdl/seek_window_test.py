@@ -39,7 +39,7 @@ def refresh_seconds(k):
 def frame_pixels(folder, frames, seconds):
     """The recorded frame on show at `seconds` (a refresh), as rows of colours."""
     frame = pictures.frame_at(frames, seconds)
-    return frame["file"], pictures.rows(pictures.read_picture(os.path.join(folder, frame["file"])))
+    return frame["file"], pictures.frame_rows(folder, frame)
 
 
 def differences(shown, expected):

@@ -147,6 +147,11 @@ def frame_at(frames, seconds):
     return next(f for f in frames if f["start"] <= seconds + 1e-6 < f["start"] + f["duration"])
 
 
+def frame_rows(folder, frame):
+    """A recorded frame's pixels, as rows of 320 (r, g, b)."""
+    return rows(read_picture(os.path.join(folder, frame["file"])))
+
+
 def picture_rect(width, height):
     """The 4:3 rectangle the 320 x 200 picture fills, centred in the window."""
     w = min(width, height * 4 // 3)
