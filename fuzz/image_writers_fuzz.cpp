@@ -27,9 +27,9 @@
 #include "fuzz/images.h"
 #include "platform/capture/frame_recorders.h"
 #include "platform/capture/gif_recorder.h"
+#include "platform/output_error/output_error.h"
 #include "platform/picture/geometry.h"
 #include "platform/png/indexed_png.h"
-#include "platform/png/output_error.h"
 #include "screen/palette.h"
 
 namespace vemu::fuzz {

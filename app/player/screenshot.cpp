@@ -13,8 +13,8 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/output_error/output_error.h"
 #include "platform/png/indexed_png.h"
-#include "platform/png/output_error.h"
 
 namespace vemu {
 
@@ -42,10 +42,28 @@ fs::path fullPath(const std::string& folder) {
   return path;
 }
 
+// The first of `folder` and the folders above it that is a link to nothing; empty when none is.
+fs::path danglingLink(const fs::path& folder) {
+  for (fs::path path = folder; path.has_relative_path(); path = path.parent_path()) {
+    std::error_code error;
+    if (fs::is_symlink(fs::symlink_status(path, error)) && !fs::exists(path, error)) return path;
+  }
+  return {};
+}
+
 void makeFolder(const fs::path& folder) {
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error) failToSave(folder, error.message());
+  if (!error) return;
+  // A link to nothing exists as a name but not as a folder: making it fails with "File exists",
+  // which would tell the user nothing.
+  if (const fs::path link = danglingLink(folder); !link.empty()) {
+    std::error_code unreadable;
+    const std::string target = fs::read_symlink(link, unreadable).string();
+    failToSave(folder, (link == folder ? std::string("it") : link.string()) + " is a link to " +
+                           target + ", which does not exist");
+  }
+  failToSave(folder, error.message());
 }
 
 // Creates the first free name's file, never opening one that exists (O_EXCL): checking first

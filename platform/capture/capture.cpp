@@ -11,7 +11,7 @@
 #include "platform/capture/frame_recorders.h"
 #include "platform/capture/outputs.h"
 #include "platform/moments/moments.h"
-#include "platform/png/output_error.h"
+#include "platform/output_error/output_error.h"
 #include "screen/errors.h"
 
 namespace vemu::capture {

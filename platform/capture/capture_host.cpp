@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/png/output_error.h"
+#include "platform/output_error/output_error.h"
 #include "screen/errors.h"
 
 namespace vemu::capture {

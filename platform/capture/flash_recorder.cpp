@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "platform/capture/json.h"
-#include "platform/png/output_error.h"
+#include "platform/output_error/output_error.h"
 
 namespace vemu::capture {
 

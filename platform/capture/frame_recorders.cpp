@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/output_error/output_error.h"
 #include "platform/png/indexed_png.h"
-#include "platform/png/output_error.h"
 #include "screen/palette.h"
 
 namespace vemu::capture {

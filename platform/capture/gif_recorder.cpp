@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "platform/capture/frame_recorders.h"
-#include "platform/png/output_error.h"
+#include "platform/output_error/output_error.h"
 #include "screen/palette.h"
 
 namespace vemu::capture {

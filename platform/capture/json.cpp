@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/png/output_error.h"
+#include "platform/output_error/output_error.h"
 
 namespace vemu::capture {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/output_error/output_error.h"
 #include "platform/png/indexed_png.h"
-#include "platform/png/output_error.h"
 #include "screen/font.h"
 
 namespace vemu::capture {

@@ -13,7 +13,7 @@
 #include <system_error>
 #include <tuple>
 
-#include "platform/png/output_error.h"
+#include "platform/output_error/output_error.h"
 
 namespace vemu::capture {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/png/output_error.h"
+#include "platform/output_error/output_error.h"
 #include "screen/palette.h"
 
 namespace vemu {

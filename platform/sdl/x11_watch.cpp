@@ -8,6 +8,10 @@
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(VEMU_WATCH_X11)
 #define VEMU_X11 1
 #include <X11/Xlib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #endif
 
 namespace vemu {
@@ -40,6 +44,22 @@ int keepError(::Display* display, XErrorEvent* error) {
   }
   return 0;
 }
+XIOErrorHandler previousIoHandler = nullptr;
+
+// The connection to the X server is gone (another program such as xkill ended it, or the
+// server stopped): says so in one line, in place of Xlib's report, whose wording depends on
+// whether a signal arrived meanwhile, and ends the program with Xlib's status, 1. It ends it
+// at once: Xlib's exit() would run the GL driver's teardown from inside Xlib, with the
+// display's lock held, in the order opposite to the one the driver takes them in while it
+// draws. Nothing is lost: the window is gone, and a screenshot is written whole when saved.
+[[noreturn]] int tellConnectionLost(::Display* display) {
+  std::fprintf(stderr,
+               "%s: the connection to the X server %s was closed by another program or "
+               "by the server\n",
+               program_invocation_short_name, DisplayString(display));
+  std::fflush(stderr);
+  std::_Exit(1);
+}
 #endif
 }  // namespace
 
@@ -47,12 +67,14 @@ X11Watch::X11Watch() {
 #ifdef VEMU_X11
   firstError = FirstError{};
   previousHandler = XSetErrorHandler(keepError);
+  previousIoHandler = XSetIOErrorHandler(tellConnectionLost);
 #endif
 }
 
 X11Watch::~X11Watch() {
 #ifdef VEMU_X11
   XSetErrorHandler(previousHandler);
+  XSetIOErrorHandler(previousIoHandler);
 #endif
 }
 

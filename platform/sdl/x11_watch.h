@@ -12,7 +12,8 @@ namespace vemu {
 // Watches the window's X connection, where the window has one. Xlib's own answer to an X
 // error is a report of many lines and exit() with the intro still running; here the error is
 // kept instead, and so is another client's destruction of the window, so that the program can
-// stop in order and say why in one line.
+// stop in order and say why in one line. A connection that is lost ends the program at once
+// with Xlib's status, 1, and a line of ours.
 class X11Watch {
  public:
   // Catches X errors from now until the watch is destroyed; the connection's last errors come

@@ -15,7 +15,7 @@ extern "C" {
 #include <new>
 #include <vector>
 
-#include "platform/png/output_error.h"
+#include "platform/output_error/output_error.h"
 #include "platform/video/yuv.h"
 
 namespace vemu::video {

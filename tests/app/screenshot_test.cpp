@@ -178,6 +178,7 @@ TEST(ScreenshotTest, ADirectoryItCannotWriteInGivesTheReasonAndLeavesNoFile) {
     std::snprintf(name, sizeof name, "vemu-%04d.png", n);
     std::ofstream(dir / "full" + "/" + name);
   }
+  fs::create_symlink("nowhere", dir / "dangling");
   const struct {
     std::string directory;
     std::string reason;
@@ -185,6 +186,8 @@ TEST(ScreenshotTest, ADirectoryItCannotWriteInGivesTheReasonAndLeavesNoFile) {
       {dir / "a-file", "Not a directory"},
       {dir / "a-file/below", "Not a directory"},
       {dir / "full", "vemu-0001.png to vemu-9999.png all exist"},
+      {dir / "dangling", "it is a link to nowhere, which does not exist"},
+      {dir / "dangling/below", dir / "dangling" + " is a link to nowhere, which does not exist"},
   };
   const auto picture = uniformPicture(2);
   for (const auto& c : cases) {
@@ -196,7 +199,7 @@ TEST(ScreenshotTest, ADirectoryItCannotWriteInGivesTheReasonAndLeavesNoFile) {
                 "cannot save a screenshot in " + c.directory + ": " + c.reason);
     }
   }
-  EXPECT_EQ(dir.entries(), (std::set<std::string>{"a-file", "full"}));
+  EXPECT_EQ(dir.entries(), (std::set<std::string>{"a-file", "dangling", "full"}));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "full"), fs::directory_iterator()), 9999);
 }
 

@@ -4,10 +4,13 @@ a link to a heading (#name) to a heading of that page, as GitHub names them.
 
 usage: links_test.py SOURCE_DIR
 """
+import argparse
 import glob
 import os
 import re
 import sys
+
+from harness.checks import check, parse, run
 
 LINK = re.compile(r"!?\[[^\]]*\]\(([^)\s]+)\)")
 FENCE = re.compile(r"^```.*?^```", re.M | re.S)
@@ -44,15 +47,18 @@ def broken_links(path):
     return broken
 
 
+def check_links(args, _work):
+    for page in pages(args.source):
+        broken = broken_links(page)
+        check(not broken, f"{os.path.relpath(page, args.source)}: every link leads somewhere"
+              + "".join(f"\n  {problem}" for problem in broken))
+
+
 def main():
-    source = sys.argv[1]
-    failures = 0
-    for page in pages(source):
-        for problem in broken_links(page):
-            print(f"FAIL: {os.path.relpath(page, source)}: {problem}")
-            failures += 1
-    print(f"{len(pages(source))} pages, {failures} broken links")
-    return 1 if failures else 0
+    parser = argparse.ArgumentParser()
+    parser.add_argument("source")
+    args = parse(parser, {"links": check_links})
+    return run("docs links", lambda work: check_links(args, work))
 
 
 if __name__ == "__main__":

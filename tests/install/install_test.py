@@ -12,39 +12,19 @@ import configparser
 import gzip
 import os
 import re
-import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import xml.etree.ElementTree as ET
 
-SKIPPED = 77
+from harness.checks import check, need, parse, run
+
 ICON_SIZES = [16, 32, 48, 64, 128, 256, 512]
 # The keys of the window as vemu(6) lists them, each a tag of its own in KEYS.
 KEYS = ["Space", "P", ".", "F12", "Alt+Enter", "F11", "Esc", "Q"]
 
-failures = []
 
-
-class Skip(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print("FAIL:", message, flush=True)
-    return condition
-
-
-def need(*tools):
-    missing = [t for t in tools if shutil.which(t) is None]
-    if missing:
-        raise Skip(f"missing {', '.join(missing)} (./setup.sh installs what is missing)")
-
-
-def run(cmd, **kw):
+def run_tool(cmd, **kw):
     return subprocess.run(cmd, capture_output=True, text=True, **kw)
 
 
@@ -61,7 +41,7 @@ def expected_files(app_id):
 
 def install(args, into):
     prefix = os.path.join(into, "prefix")
-    r = run(["cmake", "--install", args.build, "--prefix", prefix])
+    r = run_tool(["cmake", "--install", args.build, "--prefix", prefix])
     if r.returncode != 0:
         sys.exit(f"cmake --install failed with {r.returncode}: {r.stdout}{r.stderr}")
     return prefix
@@ -102,12 +82,12 @@ def group_files(args, work):
     for name in ("vemu", "vemu-capture"):
         check(os.access(os.path.join(prefix, "bin", name), os.X_OK), f"bin/{name} is executable")
     for name in ("vemu", "vemu-capture"):
-        r = run([os.path.join(prefix, "bin", name), "--version"])
+        r = run_tool([os.path.join(prefix, "bin", name), "--version"])
         lines = r.stdout.splitlines()
         check(r.returncode == 0 and lines[:1] == [f"{name} {args.version}"]
               and "Copyright 2026 The VEMU developers" in lines and "Licence: MIT" in r.stdout,
               f"installed {name} --version: {r.returncode} {r.stdout!r} {r.stderr!r}")
-    r = run([os.path.join(prefix, "bin/vemu-capture"), "--help"])
+    r = run_tool([os.path.join(prefix, "bin/vemu-capture"), "--help"])
     check(r.returncode == 0 and r.stdout.startswith("usage: vemu-capture"),
           f"installed vemu-capture --help: {r.returncode} {r.stderr!r}")
 
@@ -118,7 +98,7 @@ def group_files(args, work):
     svg = ET.parse(os.path.join(hicolor, f"scalable/apps/{args.app_id}.svg")).getroot()
     box = [float(v) for v in svg.get("viewBox", "").split()]
     check(len(box) == 4 and box[2] == box[3] > 0, f"the scalable icon is square: {box}")
-    r = run([sys.executable, os.path.join(args.source, "dist/icons/make-icons.py"), "--check"])
+    r = run_tool([sys.executable, os.path.join(args.source, "dist/icons/make-icons.py"), "--check"])
     check(r.returncode == 0, f"the icons follow the intro's title: {r.stderr.strip()}")
 
     entry = desktop_entry(prefix, args.app_id)
@@ -165,7 +145,7 @@ def group_desktop(args, work):
     need("desktop-file-validate")
     prefix = install(args, work)
     path = os.path.join(prefix, "share/applications", f"{args.app_id}.desktop")
-    r = run(["desktop-file-validate", path])
+    r = run_tool(["desktop-file-validate", path])
     print(r.stdout + r.stderr, end="")
     check(r.returncode == 0 and r.stdout + r.stderr == "",
           f"desktop-file-validate: status {r.returncode}, {r.stdout + r.stderr!r}")
@@ -175,7 +155,7 @@ def group_appstream(args, work):
     need("appstreamcli")
     prefix = install(args, work)
     path = os.path.join(prefix, "share/metainfo", f"{args.app_id}.metainfo.xml")
-    r = run(["appstreamcli", "validate", "--no-net", "--pedantic", "--explain", path])
+    r = run_tool(["appstreamcli", "validate", "--no-net", "--pedantic", "--explain", path])
     print(r.stdout + r.stderr, end="")
     complaints = re.findall(r"^[EW]: .*$", r.stdout, re.M)
     check(r.returncode == 0 and not complaints,
@@ -186,7 +166,7 @@ def rendered(page):
     """The page as man shows it on an 80-column terminal, and what man warns about it."""
     env = dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8", MANPAGER="cat", PAGER="cat")
     env.pop("MAN_KEEP_FORMATTING", None)
-    r = run(["man", "-l", "--warnings", page], env=env)
+    r = run_tool(["man", "-l", "--warnings", page], env=env)
     check(r.returncode == 0, f"man -l {page}: status {r.returncode}")
     return r.stdout, r.stderr
 
@@ -245,7 +225,7 @@ def check_page(page, program, statuses, version):
                     "EXAMPLES", "SEE ALSO"):
         check(heading in parts, f"{name} has a section {heading}")
     empty = {"text": "", "tags": []}
-    helped = run([program, "--help"]).stdout
+    helped = run_tool([program, "--help"]).stdout
     documented = options_in(" ".join(parts.get("OPTIONS", empty)["tags"]))
     check(options_in(helped) <= documented,
           f"{name} leaves out options of --help: {sorted(options_in(helped) - documented)}")
@@ -278,11 +258,11 @@ def group_man(args, work):
 def build_deb(args, work):
     need("dpkg-deb", "dpkg-shlibdeps", "cpack")
     out = os.path.join(work, "deb")
-    r = run(["cpack", "--config", os.path.join(args.build, "CPackConfig.cmake"), "-G", "DEB",
+    r = run_tool(["cpack", "--config", os.path.join(args.build, "CPackConfig.cmake"), "-G", "DEB",
              "-B", out])
     if r.returncode != 0:
         sys.exit(f"cpack failed with {r.returncode}: {r.stdout}{r.stderr}")
-    arch = run(["dpkg", "--print-architecture"]).stdout.strip()
+    arch = run_tool(["dpkg", "--print-architecture"]).stdout.strip()
     deb = os.path.join(out, f"vemu_{args.version}_{arch}.deb")
     if not os.path.exists(deb):
         sys.exit(f"cpack made {os.listdir(out)}, not {os.path.basename(deb)}")
@@ -292,16 +272,16 @@ def build_deb(args, work):
 def owning_packages(binary):
     """The Debian packages of the shared libraries a program loads."""
     needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]",
-                        run(["readelf", "-d", binary]).stdout)
-    cache = run(["ldconfig", "-p"]).stdout
+                        run_tool(["readelf", "-d", binary]).stdout)
+    cache = run_tool(["ldconfig", "-p"]).stdout
     packages = set()
     for lib in needed:
         path = re.search(rf"^\s+{re.escape(lib)} \(.*?\) => (\S+)$", cache, re.M)
         if not check(path is not None, f"{lib} is in the linker's cache"):
             continue
-        owner = run(["dpkg", "-S", os.path.realpath(path.group(1))]).stdout
+        owner = run_tool(["dpkg", "-S", os.path.realpath(path.group(1))]).stdout
         if not owner:
-            owner = run(["dpkg", "-S", path.group(1)]).stdout
+            owner = run_tool(["dpkg", "-S", path.group(1)]).stdout
         if check(owner != "", f"a package owns {path.group(1)}"):
             packages.add(owner.split(":")[0].split(",")[0].strip())
     return packages
@@ -312,17 +292,17 @@ def group_deb(args, work):
     the package of every library its programs load."""
     need("readelf", "ldconfig")
     deb = build_deb(args, work)
-    info = run(["dpkg-deb", "-I", deb]).stdout
+    info = run_tool(["dpkg-deb", "-I", deb]).stdout
     print(info)
     fields = dict(re.findall(r"^ ([A-Z][\w-]+): (.*)$", info, re.M))
     check(fields.get("Package") == "vemu", f"Package: {fields.get('Package')}")
     check(fields.get("Version") == args.version, f"Version: {fields.get('Version')}")
-    check(fields.get("Architecture") == run(["dpkg", "--print-architecture"]).stdout.strip(),
+    check(fields.get("Architecture") == run_tool(["dpkg", "--print-architecture"]).stdout.strip(),
           f"Architecture: {fields.get('Architecture')}")
     depends = {d.split()[0] for d in fields.get("Depends", "").split(", ") if d}
     check(re.search(r"^ \w.*\n  \S", info, re.M) is not None, "the description has a long part")
 
-    listing = run(["dpkg-deb", "-c", deb]).stdout
+    listing = run_tool(["dpkg-deb", "-c", deb]).stdout
     entries = [line.split(None, 5) for line in listing.splitlines()]
     files = {e[5][len("./usr/"):] for e in entries if not e[0].startswith("d")}
     want = expected_files(args.app_id)
@@ -337,7 +317,7 @@ def group_deb(args, work):
     subprocess.run(["dpkg-deb", "-x", deb, unpacked], check=True)
     for name in ("vemu", "vemu-capture"):
         binary = os.path.join(unpacked, "usr/bin", name)
-        check(".symtab" not in run(["readelf", "-S", binary]).stdout, f"{name} is stripped")
+        check(".symtab" not in run_tool(["readelf", "-S", binary]).stdout, f"{name} is stripped")
         missing = owning_packages(binary) - depends
         check(not missing, f"{name} loads libraries of {sorted(missing)}, not in Depends")
 
@@ -345,7 +325,7 @@ def group_deb(args, work):
 def group_lintian(args, work):
     need("lintian")
     deb = build_deb(args, work)
-    r = run(["lintian", "--display-info", deb])
+    r = run_tool(["lintian", "--display-info", deb])
     print(r.stdout, end="")
     errors = re.findall(r"^E: .*$", r.stdout, re.M)
     check(r.returncode == 0 and not errors, f"lintian: status {r.returncode}, {errors}")
@@ -361,22 +341,8 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("--app-id", required=True)
     parser.add_argument("--version", required=True)
-    parser.add_argument("group", choices=GROUPS)
-    args = parser.parse_args()
-    work = tempfile.mkdtemp(prefix=f"vemu-install-{args.group}-")
-    try:
-        need("cmake")
-        GROUPS[args.group](args, work)
-    except Skip as why:
-        print(f"skipped: {why}")
-        return SKIPPED
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    if failures:
-        print(f"{len(failures)} checks failed")
-        return 1
-    print(f"install {args.group}: all checks passed")
-    return 0
+    args = parse(parser, GROUPS)
+    return run(f"install {args.group}", lambda work: GROUPS[args.group](args, work), ["cmake"])
 
 
 if __name__ == "__main__":

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "platform/output_error/output_error.h"
 #include "platform/png/indexed_png.h"
-#include "platform/png/output_error.h"
 
 namespace vemu::test {
 

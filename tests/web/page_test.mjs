@@ -99,8 +99,8 @@ async function readCanvas(page) {
 const near = (a, b) => a.every((v, i) => Math.abs(v - b[i]) <= TOLERANCE);
 const name = (c) => `(${c.join(", ")})`;
 
-// The 4:3 rectangle the picture fills, centred: worked out here as the window's tests do, not
-// taken from the page.
+// The 4:3 rectangle the picture fills, centred: worked out here, not taken from the page, by the
+// rule the window's tests follow (tests/support/harness/pictures.py, picture_rect).
 function pictureRect(width, height) {
   const w = Math.min(width, Math.floor((height * 4) / 3));
   const h = Math.floor((w * 3) / 4);

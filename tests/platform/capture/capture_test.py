@@ -9,38 +9,27 @@ import argparse
 import json
 import math
 import os
-import pty
 import re
 import resource
 import shutil
 import signal
 import stat
-import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import time
-import zlib
 from decimal import Decimal
 from fractions import Fraction
 
+from harness import pictures
+from harness.checks import check, parse, run
+from harness.pictures import STANDARD_PALETTE as STANDARD, png_chunks, rgb_pixels
+from harness.terminal import on_terminal
+
 SCENES = ["start-up", "opening-titles", "proverbs-and-banner", "bouncing-ball", "closing-bursts",
           "computer-and-figure", "greetings", "rotating-cube", "credits-and-closing-line"]
-STANDARD = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170, 0, 170),
-            (170, 85, 0), (170, 170, 170), (85, 85, 85), (85, 85, 255), (85, 255, 85),
-            (85, 255, 255), (255, 85, 85), (255, 85, 255), (255, 255, 85), (255, 255, 255)]
 TOOLS = ["gifsicle", "pngcheck", "identify", "convert", "compare"]
-
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print("FAIL:", message, flush=True)
-    return condition
-
 
 def capture(args, cwd, **kw):
     return subprocess.run([CAPTURE] + args, cwd=cwd, capture_output=True, **kw)
@@ -54,29 +43,6 @@ def capture_ok(args, cwd):
 
 
 # ---- independent readers -------------------------------------------------------------------
-
-def png_chunks(path):
-    """IHDR fields and the PLTE colours, straight from the file's chunks."""
-    with open(path, "rb") as f:
-        data = f.read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
-    pos, info, palette = 8, None, None
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            info = struct.unpack(">IIBBBBB", body)
-        elif kind == b"PLTE":
-            palette = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
-        pos += 12 + length
-    return info, palette
-
-
-def rgb_pixels(path):
-    """The image's pixels as RGB bytes, decoded by ImageMagick."""
-    return subprocess.run(["convert", path, "-depth", "8", "rgb:-"], check=True,
-                          capture_output=True).stdout
-
 
 def color_numbers(path):
     """Colour numbers of an image over the standard palette, through its RGB pixels."""
@@ -341,13 +307,17 @@ def check_five_by_six(small_path, large_path, what):
     if not check(info[:4] == (1600, 1200, 4, 3) and palette == STANDARD,
                  f"{what}: {info} is not 1600 x 1200 in 16 indexed colours"):
         return
-    small, large = rgb_pixels(small_path), rgb_pixels(large_path)
-    for y in range(1200):
-        row = small[y // 6 * 960:(y // 6 + 1) * 960]
-        blocks = b"".join(row[i:i + 3] * 5 for i in range(0, 960, 3))
-        if not check(large[y * 4800:(y + 1) * 4800] == blocks,
-                     f"{what}: row {y} is not picture row {y // 6} in blocks of 5"):
-            break
+    wrong = pictures.first_unlike_row(rgb_pixels(large_path), 1600, 1200,
+                                      picture_rows(rgb_pixels(small_path), 320), 5,
+                                      lambda y: y // 6)
+    check(wrong is None, f"{what}: row {wrong} is not picture row {(wrong or 0) // 6} in "
+          "blocks of 5")
+
+
+def picture_rows(rgb, width):
+    """RGB bytes as rows of `width` (r, g, b)."""
+    pixels = [tuple(rgb[i:i + 3]) for i in range(0, len(rgb), 3)]
+    return [pixels[i:i + width] for i in range(0, len(pixels), width)]
 
 
 def group_scaled(work):
@@ -362,15 +332,11 @@ def group_scaled(work):
     check(plain == frames, "scaling changed the frames' timing")
     # Every pixel twice across; 480 rows, each showing the picture row under its centre.
     for n in (len(paths) // 4, len(paths) // 2, len(paths) - 1):
-        small = rgb_pixels(os.path.join(work, "plain", frames[n]["file"]))
-        large = rgb_pixels(paths[n])
-        for y in range(480):
-            source = (2 * y + 1) * 200 // (2 * 480)
-            row = small[source * 960:(source + 1) * 960]
-            doubled = b"".join(row[i:i + 3] * 2 for i in range(0, 960, 3))
-            if not check(large[y * 1920:(y + 1) * 1920] == doubled,
-                         f"frame {n}, row {y} does not show picture row {source}"):
-                break
+        small = picture_rows(rgb_pixels(os.path.join(work, "plain", frames[n]["file"])), 320)
+        source = lambda y: (2 * y + 1) * 200 // (2 * 480)  # noqa: E731
+        wrong = pictures.first_unlike_row(rgb_pixels(paths[n]), 640, 480, small, 2, source)
+        check(wrong is None, f"frame {n}, row {wrong} does not show picture row "
+              f"{source(wrong or 0)}")
     # Another refresh rate, with the raw video as a file: one frame per refresh.
     rate = 5
     capture_ok(big + ["--refresh-hz", str(rate), "--raw", "slow.rgb", "--gif", "slow.gif",
@@ -400,9 +366,8 @@ def group_scaled(work):
 def crt_reference(indexed_path, size):
     """What the crt look makes of an indexed frame at `size`, by the reference tool."""
     numbers = color_numbers(indexed_path)
-    rows = "".join(numbers[y * 320:(y + 1) * 320].hex()[1::2] + "\n" for y in range(200))
-    return subprocess.run([REFERENCE, "look", "crt", str(size[0]), str(size[1])],
-                          input=rows.encode(), check=True, capture_output=True).stdout
+    return pictures.crt_look(REFERENCE, [numbers[y * 320:(y + 1) * 320] for y in range(200)],
+                             *size)
 
 
 def group_look(work):
@@ -598,34 +563,20 @@ def group_cli(work):
     check(sorted(os.listdir(work)) == listing, f"a broken pipe left {sorted(os.listdir(work))}")
 
     # On a terminal a progress bar is drawn on the standard error, and raw video is refused.
-    status, shown = on_terminal([])
+    status, shown = capture_on_terminal([])
     check(status == 0, "the run on a terminal failed")
     check(b"\r[" in shown and b"9/9 scenes" in shown, f"no progress bar on a terminal: {shown!r}")
     r = capture([], work)
     check(b"scenes" not in r.stderr, "a progress bar where stderr is no terminal")
     for option in ("--raw", "--gif", "--font-sheet"):
-        status, shown = on_terminal([option, "-"])
+        status, shown = capture_on_terminal([option, "-"])
         check(status == 2 and b"not for a terminal" in shown, f"{option} - on a terminal: {shown!r}")
 
 
-def on_terminal(args):
+def capture_on_terminal(args):
     """Runs a capture with a terminal for its standard output and error: its status and all it
     showed there."""
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.execv(CAPTURE, [CAPTURE] + args)
-    shown = b""
-    while True:
-        try:
-            chunk = os.read(fd, 4096)
-        except OSError:
-            break
-        if not chunk:
-            break
-        shown += chunk
-    _, status = os.waitpid(pid, 0)
-    os.close(fd)
-    return os.waitstatus_to_exitcode(status), shown
+    return on_terminal([CAPTURE] + args)
 
 
 STOP_SIGNALS = [signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1,
@@ -860,31 +811,21 @@ def check_fifo_notice(work):
     """On a terminal a FIFO without a reader is told before the wait for one."""
     fifo = os.path.join(work, "waiting")
     os.mkfifo(fifo)
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.chdir(work)
-        os.execv(CAPTURE, [CAPTURE, "--font-sheet", "waiting"])
-    shown, got = b"", []
-    reader = None
-    deadline = time.monotonic() + 60
-    while time.monotonic() < deadline:
-        try:
-            chunk = os.read(fd, 4096)
-        except OSError:
-            break
-        if not chunk:
-            break
-        shown += chunk
-        if reader is None and b"waiting for a reader of the FIFO waiting" in shown:
-            reader = threading.Thread(target=lambda: got.append(open(fifo, "rb").read()),
-                                      daemon=True)
-            reader.start()
-    _, status = os.waitpid(pid, 0)
-    os.close(fd)
+    got, readers = [], []
+
+    def start_reader(shown):
+        if not readers and b"waiting for a reader of the FIFO waiting" in shown:
+            readers.append(threading.Thread(target=lambda: got.append(open(fifo, "rb").read()),
+                                            daemon=True))
+            readers[0].start()
+
+    status, shown = on_terminal([CAPTURE, "--font-sheet", "waiting"], cwd=work, seen=start_reader,
+                                timeout=60)
+    reader = readers[0] if readers else None
     check(reader is not None, f"no word of the wait on a terminal: {shown!r}")
     if reader:
         reader.join(timeout=10)
-    check(os.waitstatus_to_exitcode(status) == 0, f"--font-sheet to a FIFO: {shown!r}")
+    check(status == 0, f"--font-sheet to a FIFO: {shown!r}")
     check(got and got[0].startswith(b"\x89PNG"), "the FIFO's reader got no PNG")
 
 
@@ -1125,22 +1066,11 @@ def main():
     parser.add_argument("--capture", required=True)
     parser.add_argument("--golden", required=True)
     parser.add_argument("--reference", required=True)
-    parser.add_argument("group", choices=sorted(GROUPS))
-    args = parser.parse_args()
+    args = parse(parser, GROUPS)
     CAPTURE, GOLDEN = os.path.abspath(args.capture), args.golden
     REFERENCE = os.path.abspath(args.reference)
-    missing = [t for t in TOOLS if not shutil.which(t)]
-    if missing:
-        sys.exit(f"missing tools: {' '.join(missing)} (./setup.sh installs them)")
-    work = tempfile.mkdtemp(prefix=f"vemu-capture-{args.group}-")
-    try:
-        GROUPS[args.group](work)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    if failures:
-        sys.exit(f"{len(failures)} checks failed")
-    print(f"capture {args.group}: all checks passed")
+    return run(f"capture {args.group}", GROUPS[args.group], TOOLS, tools_required=True)
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

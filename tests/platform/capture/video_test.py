@@ -10,14 +10,12 @@ import argparse
 import json
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 from fractions import Fraction
 
-import capture_test
-from capture_test import check
+from harness.checks import check, parse, run
+from harness.terminal import on_terminal
 
 RATE = 60
 # 640 x 400: every enlarged pixel a block of 2 x 2, so each chroma sample covers one colour.
@@ -183,8 +181,7 @@ def group_cli(work):
               f"{args}: status {r.returncode}, said {r.stderr!r}")
     check(os.listdir(work) == [], f"refused runs left {os.listdir(work)}")
     # On a terminal the progress bar shows, and a line on what was written ends the run.
-    status, shown = capture_test.on_terminal(["--video", os.path.join(work, "small.mp4"),
-                                              "--scale", "1"])
+    status, shown = on_terminal([CAPTURE, "--video", os.path.join(work, "small.mp4"), "--scale", "1"])
     text = shown.decode(errors="replace")
     check(status == 0 and "scenes" in text, f"on a terminal: status {status}, showed {text!r}")
     line = re.search(r"wrote \S*/small\.mp4: H\.264, 320 x 200, (\d+) frames at 60 a second "
@@ -243,21 +240,11 @@ def main():
     global CAPTURE
     parser = argparse.ArgumentParser()
     parser.add_argument("--capture", required=True)
-    parser.add_argument("group", choices=sorted(GROUPS))
-    args = parser.parse_args()
-    CAPTURE = capture_test.CAPTURE = os.path.abspath(args.capture)
-    missing = [t for t in ("ffmpeg", "ffprobe") if not shutil.which(t)]
-    if missing:
-        sys.exit(f"missing tools: {' '.join(missing)} (./setup.sh installs them)")
-    work = tempfile.mkdtemp(prefix=f"vemu-video-{args.group}-")
-    try:
-        GROUPS[args.group](work)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    if capture_test.failures:
-        sys.exit(f"{len(capture_test.failures)} checks failed")
-    print(f"video {args.group}: all checks passed")
+    args = parse(parser, GROUPS)
+    CAPTURE = os.path.abspath(args.capture)
+    return run(f"video {args.group}", GROUPS[args.group], ["ffmpeg", "ffprobe"],
+               tools_required=True)
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

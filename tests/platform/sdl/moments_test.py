@@ -16,17 +16,13 @@ every check passes, 1 on a failure and 77 (skipped) when a tool it needs is miss
 """
 
 import argparse
-import json
 import os
-import shutil
-import signal
 import subprocess
 import sys
-import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import window_test as wt  # noqa: E402  (the X server, the window and reading it back)
+from harness import pictures, x11
+from harness.checks import check, parse, run
 
 # Where to look, in period seconds since the intro's start: the notice, a caption of the
 # opening titles, a greeting's one-second wait and one of the closing line's pages. The frame
@@ -35,23 +31,6 @@ MOMENTS = [("the notice", 3.5), ("an opening caption", 12.2), ("a greeting", 46.
            ("the closing line", 62.3)]
 # The first picture in the graphics mode (the notice) comes right after the calibration.
 MIN_STILL = 0.5
-
-
-def recorded_frames(capture, folder):
-    subprocess.run([capture, "--png-frames", folder], check=True, timeout=120)
-    with open(os.path.join(folder, "frames.json")) as manifest:
-        return json.load(manifest)
-
-
-def frame_at(frames, moment):
-    return next(f for f in frames if f["start"] <= moment < f["start"] + f["duration"])
-
-
-def frame_pixels(folder, frame):
-    ppm = subprocess.run(["convert", os.path.join(folder, frame["file"]), "ppm:-"],
-                         capture_output=True, check=True, timeout=10).stdout
-    picture = wt.read_ppm(ppm)
-    return [[picture.at(x, y) for x in range(wt.WIDTH)] for y in range(wt.HEIGHT)]
 
 
 def crt_place(width, height):
@@ -64,11 +43,9 @@ def crt_place(width, height):
 def crt_window(reference, pixels, width, height):
     """The window's RGB bytes in the crt look: black, and the picture rendered by the reference
     tool in its place."""
-    numbers = {c: "%x" % i for i, c in enumerate(wt.STANDARD_PALETTE)}
-    rows = "".join("".join(numbers[c] for c in row) + "\n" for row in pixels)
+    number = {c: i for i, c in enumerate(pictures.STANDARD_PALETTE)}
     x0, y0, w, h = crt_place(width, height)
-    inside = subprocess.run([reference, "look", "crt", str(w), str(h)], input=rows.encode(),
-                            capture_output=True, check=True, timeout=30).stdout
+    inside = pictures.crt_look(reference, [[number[c] for c in row] for row in pixels], w, h)
     image = bytearray(width * height * 3)
     for y in range(h):
         start = ((y0 + y) * width + x0) * 3
@@ -80,74 +57,117 @@ def differing_pixels(a, b):
     return sum(a[i:i + 3] != b[i:i + 3] for i in range(0, min(len(a), len(b)), 3))
 
 
-def wait_for_title_with(screen, window, part, timeout=3):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        title = wt.window_title(screen, window)
-        if part in title:
-            return title
-        time.sleep(0.02)
-    return None
-
-
-def capture_when(screen, window, settled, timeout=5):
-    """The window read back once `settled` holds of it, or as it is when the time is up: a
-    message over the picture goes after about two seconds."""
-    deadline = time.monotonic() + timeout
-    while True:
-        shown = wt.capture(screen, window)
-        if settled(shown) or time.monotonic() >= deadline:
-            return shown
-        time.sleep(0.05)
-
-
 def check_crt(screen, window, folder, reference, name, pixels):
     """Paused at a moment: the crt look, its screenshot and the way back to sharp pixels."""
-    wt.press(screen, window, "c")
-    wt.check(wait_for_title_with(screen, window, "look: crt") is not None,
+    x11.press(screen, window, "c")
+    check(x11.wait_for_title_with(screen, window, "look: crt") is not None,
              f"{name}: C tells of the crt look")
-    shown = wt.capture(screen, window)
+    shown = x11.capture(screen, window)
     expected = crt_window(reference, pixels, shown.width, shown.height)
     # The message that tells of the look shows over the picture for a while: wait for it to go.
-    shown = capture_when(screen, window, lambda c: differing_pixels(c.data, expected) == 0)
+    shown = x11.capture_when(screen, window, lambda c: differing_pixels(c.data, expected) == 0)
     count = differing_pixels(shown.data, expected)
-    wt.check(count == 0, f"{name}: the window in the crt look at {shown.width} x {shown.height} is "
+    check(count == 0, f"{name}: the window in the crt look at {shown.width} x {shown.height} is "
              f"the reference render ({count} pixels differ)")
     shots = os.path.join(folder, "VEMU")
     before = set(os.listdir(shots))
-    wt.press(screen, window, "shift+F12")
-    title = wait_for_title_with(screen, window, "saved ")
+    x11.press(screen, window, "shift+F12")
+    title = x11.wait_for_title_with(screen, window, "saved ")
     saved = set(os.listdir(shots)) - before
-    if wt.check(title is not None and len(saved) == 1, f"{name}: Shift+F12 saves a file"):
+    if check(title is not None and len(saved) == 1, f"{name}: Shift+F12 saves a file"):
         path = os.path.join(shots, saved.pop())
         size = subprocess.run(["identify", "-format", "%w %h %[channels]", path],
                               capture_output=True, text=True, check=True).stdout.split()
-        wt.check(size[:2] == [str(shown.width), str(shown.height)] and size[2].startswith("srgb"),
+        check(size[:2] == [str(shown.width), str(shown.height)] and size[2].startswith("srgb"),
                  f"{name}: Shift+F12 saves RGB at the window's size ({size})")
         rgb = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True,
                              check=True).stdout
-        wt.check(rgb == expected, f"{name}: Shift+F12 saves what the window shows")
-    wt.press(screen, window, "c")
-    wt.check(wait_for_title_with(screen, window, "look: sharp") is not None,
+        check(rgb == expected, f"{name}: Shift+F12 saves what the window shows")
+    x11.press(screen, window, "c")
+    check(x11.wait_for_title_with(screen, window, "look: sharp") is not None,
              f"{name}: C again tells of sharp pixels")
-    sharp = capture_when(screen, window,
-                         lambda c: wt.describe_differences(wt.logical_pixels(c), pixels)[0] == 0)
-    count, detail = wt.describe_differences(wt.logical_pixels(sharp), pixels)
-    wt.check(count == 0, f"{name}: back in sharp pixels the window shows the frame"
+    sharp = x11.capture_when(screen, window, pictures.shows(pixels))
+    count, detail = pictures.describe_differences(pictures.logical_pixels(sharp), pixels)
+    check(count == 0, f"{name}: back in sharp pixels the window shows the frame"
              + (f"; {count} pixels differ:\n{detail}" if count else ""))
 
 
 def toggle_pause(screen, window, paused):
     """Presses Space and returns this script's time once it is sent, then waits until the title
     tells that the intro is paused (or plays on); None when it never does."""
-    wt.x_tool(screen, "xdotool", "key", "space")
+    x11.x_tool(screen, "xdotool", "key", "space")
     sent = time.monotonic()
     deadline = sent + 10
     while time.monotonic() < deadline:
-        if ("paused" in wt.window_title(screen, window)) == paused:
+        if ("paused" in x11.window_title(screen, window)) == paused:
             return sent
         time.sleep(0.02)
     return None
+
+
+def expected_frames(capture, folder):
+    """For each moment, the frame vemu-capture records covering it, and its pixels."""
+    frames = pictures.recorded_frames(capture, folder)
+    expected = []
+    for name, moment in MOMENTS:
+        frame = pictures.frame_at(frames, moment)
+        check(frame["duration"] >= MIN_STILL and
+              frame["start"] + 0.2 <= moment <= frame["start"] + frame["duration"] - 0.2,
+              f"{name}: {moment} s is well inside a still of {frame['duration']:.2f} s")
+        expected.append((name, moment, frame, pictures.frame_rows(folder, frame)))
+    return expected
+
+
+def play_to_moments(args, screen, folder, expected):
+    """Plays the intro, pausing at each moment to read the window and save a screenshot: the
+    screenshots saved, to be read once the program has ended."""
+    screenshots = []
+    # Screenshots go to VEMU in the pictures directory the environment names.
+    run = screen.run(args.player, "--paused", env={"XDG_PICTURES_DIR": folder})
+    window = x11.wait_for_window(screen, run.process, "VEMU \u2013 paused")
+    if not check(window is not None, "the window appears, paused"):
+        return screenshots
+    x11.x_tool(screen, "xdotool", "windowfocus", "--sync", window)
+    # Period time 0 on this script's clock, moved on by each time the intro stood still.
+    start = toggle_pause(screen, window, paused=False)
+    if not check(start is not None, "Space sets the intro going"):
+        return screenshots
+    for number, (name, moment, frame, pixels) in enumerate(expected, 1):
+        time.sleep(max(0.0, start + moment - time.monotonic()))
+        window = x11.current_window(screen, run, name)
+        if window is None:
+            break
+        paused_at = toggle_pause(screen, window, paused=True)
+        if not check(paused_at is not None, f"{name}: Space pauses"):
+            break
+        # The message that tells of the pause shows over the picture for a while.
+        shown = pictures.logical_pixels(x11.capture_when(screen, window, pictures.shows(pixels),
+                                                     timeout=10))
+        x11.x_tool(screen, "xdotool", "key", "F12")
+        count, detail = pictures.describe_differences(shown, pixels)
+        check(count == 0, f"{name} at {moment} s shows {frame['file']}"
+              + (f"; {count} pixels differ:\n{detail}" if count else ""))
+        screenshot = os.path.join(folder, "VEMU", f"vemu-{number:04d}.png")
+        title = f"VEMU \u2013 paused \u2013 saved {screenshot}"
+        if check(x11.wait_for_title(screen, window, title) is not None,
+                 f"{name}: F12 saves {screenshot}"):
+            screenshots.append((name, frame, pixels, screenshot))
+        if number == len(expected):
+            check_crt(screen, window, folder, args.reference, name, pixels)
+            break
+        played_on = toggle_pause(screen, window, paused=False)
+        if not check(played_on is not None, f"{name}: Space plays on"):
+            break
+        start += played_on - paused_at
+    return screenshots
+
+
+def check_moments(args, folder):
+    expected = expected_frames(args.capture, folder)
+    with x11.VirtualScreen() as screen:
+        screenshots = play_to_moments(args, screen, folder, expected)
+    for name, frame, pixels, screenshot in screenshots:
+        pictures.check_screenshot(screenshot, pixels, f"{name}: {screenshot} is {frame['file']}")
 
 
 def main():
@@ -155,76 +175,9 @@ def main():
     parser.add_argument("--player", required=True)
     parser.add_argument("--capture", required=True)
     parser.add_argument("--reference", required=True)
-    args = parser.parse_args()
-    # A SIGTERM (from a test runner giving up, say) ends the script through its `finally`s.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
-    missing = [tool for tool in ("Xvfb", "xwininfo", "convert", "identify", "xdotool")
-               if shutil.which(tool) is None]
-    if missing:
-        print("skipped: missing " + ", ".join(missing))
-        return wt.SKIPPED
-
-    with tempfile.TemporaryDirectory() as folder:
-        frames = recorded_frames(args.capture, folder)
-        expected = []
-        for name, moment in MOMENTS:
-            frame = frame_at(frames, moment)
-            wt.check(frame["duration"] >= MIN_STILL and
-                     frame["start"] + 0.2 <= moment <= frame["start"] + frame["duration"] - 0.2,
-                     f"{name}: {moment} s is well inside a still of {frame['duration']:.2f} s")
-            expected.append((name, moment, frame, frame_pixels(folder, frame)))
-
-        screen = wt.VirtualScreen()
-        screenshots = []
-        try:
-            screen.start()
-            # Screenshots go to VEMU in the pictures directory the environment names.
-            run = screen.run(args.player, "--paused", env={"XDG_PICTURES_DIR": folder})
-            window = wt.wait_for_window(screen, run.process, "VEMU \u2013 paused")
-            if not wt.check(window is not None, "the window appears, paused"):
-                return 1
-            wt.x_tool(screen, "xdotool", "windowfocus", "--sync", window)
-            # Period time 0 on this script's clock, moved on by each time the intro stood still.
-            start = toggle_pause(screen, window, paused=False)
-            if not wt.check(start is not None, "Space sets the intro going"):
-                return 1
-            for number, (name, moment, frame, pixels) in enumerate(expected, 1):
-                time.sleep(max(0.0, start + moment - time.monotonic()))
-                window = wt.current_window(screen, run, name)
-                if window is None:
-                    break
-                paused_at = toggle_pause(screen, window, paused=True)
-                if not wt.check(paused_at is not None, f"{name}: Space pauses"):
-                    break
-                # The message that tells of the pause shows over the picture for a while.
-                shown = wt.logical_pixels(capture_when(
-                    screen, window,
-                    lambda c: wt.describe_differences(wt.logical_pixels(c), pixels)[0] == 0,
-                    timeout=10))
-                wt.x_tool(screen, "xdotool", "key", "F12")
-                count, detail = wt.describe_differences(shown, pixels)
-                wt.check(count == 0, f"{name} at {moment} s shows {frame['file']}"
-                         + (f"; {count} pixels differ:\n{detail}" if count else ""))
-                screenshot = os.path.join(folder, "VEMU", f"vemu-{number:04d}.png")
-                title = f"VEMU \u2013 paused \u2013 saved {screenshot}"
-                if wt.check(wt.wait_for_title(screen, window, title) is not None,
-                            f"{name}: F12 saves {screenshot}"):
-                    screenshots.append((name, frame, pixels, screenshot))
-                if number == len(expected):
-                    check_crt(screen, window, folder, args.reference, name, pixels)
-                    break
-                played_on = toggle_pause(screen, window, paused=False)
-                if not wt.check(played_on is not None, f"{name}: Space plays on"):
-                    break
-                start += played_on - paused_at
-        finally:
-            screen.stop()
-        for name, frame, pixels, screenshot in screenshots:
-            wt.check_screenshot(screenshot, pixels, f"{name}: {screenshot} is {frame['file']}")
-    if wt.failures:
-        print(f"{len(wt.failures)} checks failed")
-        return 1
-    return 0
+    args = parse(parser, {"moments": check_moments})
+    return run("window moments", lambda work: check_moments(args, work),
+               ["Xvfb", "xwininfo", "convert", "identify", "xdotool"])
 
 
 if __name__ == "__main__":

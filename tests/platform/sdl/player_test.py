@@ -12,14 +12,13 @@ missing.
 import argparse
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import window_test as wt  # noqa: E402  (the X server, the window and reading it back)
+from harness import pictures, x11
+from harness.checks import check, parse, run
 
 # The overlays' own colours, which the picture's 16 never are: the text's warm white and the
 # panels' amber edge.
@@ -28,7 +27,7 @@ EDGE = (0xE8, 0xA3, 0x3A)
 # Shown, the help's text covers thousands of pixels in the window's middle.
 HELP_TEXT_PIXELS = 2000
 PLAYING = "VEMU"
-PAUSED = wt.PAUSED
+PAUSED = "VEMU \u2013 paused"
 
 
 def count(picture, colour, box):
@@ -52,7 +51,7 @@ def wait_for(screen, window, holds, timeout=5):
     """The window once `holds` is true of it, or None when it never is."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        shown = wt.capture(screen, window)
+        shown = x11.capture(screen, window)
         if holds(shown):
             return shown
         time.sleep(0.03)
@@ -61,7 +60,7 @@ def wait_for(screen, window, holds, timeout=5):
 
 def png_picture(path):
     converted = subprocess.run(["convert", path, "ppm:-"], capture_output=True, timeout=30)
-    return wt.read_ppm(converted.stdout)
+    return pictures.read_ppm(converted.stdout)
 
 
 def new_screenshot(screen, window, folder, before, timeout=5):
@@ -72,7 +71,7 @@ def new_screenshot(screen, window, folder, before, timeout=5):
         made = sorted(set(os.listdir(folder)) - before) if os.path.isdir(folder) else []
         if made:
             path = os.path.join(folder, made[0])
-            if wt.window_title(screen, window).endswith("saved " + path):
+            if x11.window_title(screen, window).endswith("saved " + path):
                 return path
         time.sleep(0.03)
     return None
@@ -83,9 +82,9 @@ def screenshots(screen, window, folder, what):
     shots = []
     for key in ("F12", "shift+F12"):
         before = set(os.listdir(folder)) if os.path.isdir(folder) else set()
-        wt.press(screen, window, key)
+        x11.press(screen, window, key)
         path = new_screenshot(screen, window, folder, before)
-        wt.check(path is not None, f"{what}: {key} saves a screenshot")
+        check(path is not None, f"{what}: {key} saves a screenshot")
         shots.append(png_picture(path) if path else None)
     return shots
 
@@ -95,7 +94,7 @@ def check_not_in_screenshots(screen, window, folder, what):
     for name, shot in (("F12", exact), ("Shift+F12", shown)):
         if shot is not None:
             overlay = count(shot, TEXT, WHOLE) + count(shot, EDGE, WHOLE)
-            wt.check(overlay == 0, f"{what}: not in the {name} screenshot ({overlay} pixels)")
+            check(overlay == 0, f"{what}: not in the {name} screenshot ({overlay} pixels)")
     return exact
 
 
@@ -105,28 +104,28 @@ def run_overlays(args):
     is off. Neither is in an F12 or Shift+F12 screenshot."""
     for managed in (False, True):
         name = "openbox" if managed else "bare"
-        screen = wt.VirtualScreen(window_manager=managed)
+        screen = x11.VirtualScreen(window_manager=managed)
         folder = tempfile.mkdtemp()
         try:
             screen.start()
             run = screen.run(args.vemu, "--paused", "--start", "30", "--screenshot-dir", folder)
-            window = wt.wait_for_window(screen, run.process, PAUSED)
-            if not wt.check(window is not None, f"{name}: the window appears, paused"):
+            window = x11.wait_for_window(screen, run.process, PAUSED)
+            if not check(window is not None, f"{name}: the window appears, paused"):
                 continue
-            wt.press(screen, window, "question")
+            x11.press(screen, window, "question")
             shown = wait_for(screen, window, lambda p: count(p, TEXT, MIDDLE) > HELP_TEXT_PIXELS)
-            wt.check(shown is not None, f"{name}: ? shows the keys over the middle of the picture")
+            check(shown is not None, f"{name}: ? shows the keys over the middle of the picture")
             exact_with_help = check_not_in_screenshots(screen, window, folder, f"{name}: the help")
-            wt.check(wt.capture(screen, window) is not None and
-                     count(wt.capture(screen, window), TEXT, MIDDLE) > HELP_TEXT_PIXELS,
+            check(x11.capture(screen, window) is not None and
+                     count(x11.capture(screen, window), TEXT, MIDDLE) > HELP_TEXT_PIXELS,
                      f"{name}: the help stays while F12 and Shift+F12 are pressed")
-            wt.press(screen, window, "x")
+            x11.press(screen, window, "x")
             gone = wait_for(screen, window, lambda p: count(p, TEXT, MIDDLE) == 0)
-            wt.check(gone is not None, f"{name}: any key takes the help away")
-            wt.check(wt.window_title(screen, window).startswith(PAUSED),
+            check(gone is not None, f"{name}: any key takes the help away")
+            check(x11.window_title(screen, window).startswith(PAUSED),
                      f"{name}: that key does nothing else (still paused)")
             exact, _ = screenshots(screen, window, folder, f"{name}: without the help")
-            wt.check(exact is not None and exact_with_help is not None and
+            check(exact is not None and exact_with_help is not None and
                      exact.data == exact_with_help.data,
                      f"{name}: F12 saves the same picture with the help shown and without")
             for key, holds, what in (
@@ -135,24 +134,24 @@ def run_overlays(args):
                     ("bracketleft", lambda p: count(p, EDGE, UPPER_RIGHT) == 0,
                      "[ back at 1x takes it away"),
                     ("l", lambda p: count(p, EDGE, UPPER_RIGHT) > 0, "L (loop on) puts it back")):
-                wt.press(screen, window, key)
-                wt.check(wait_for(screen, window, holds) is not None, f"{name}: {what}")
+                x11.press(screen, window, key)
+                check(wait_for(screen, window, holds) is not None, f"{name}: {what}")
             check_not_in_screenshots(screen, window, folder, f"{name}: the mark")
-            wt.press(screen, window, "Escape")
-            wt.check(run.wait(timeout=10) == 0, f"{name}: Esc quits with status 0")
+            x11.press(screen, window, "Escape")
+            check(run.wait(timeout=10) == 0, f"{name}: Esc quits with status 0")
         finally:
             screen.stop()
             shutil.rmtree(folder, ignore_errors=True)
 
 
-class FullscreenToggles(wt.FullscreenRequests):
+class FullscreenToggles(x11.FullscreenRequests):
     """The window's requests to toggle fullscreen, as a key or a double-click asks."""
 
     ADD = 2  # _NET_WM_STATE_TOGGLE
 
 
 def click(screen, window, x, y, repeat=1):
-    wt.x_tool(screen, "xdotool", "mousemove", "--window", window, str(x), str(y), "click",
+    x11.x_tool(screen, "xdotool", "mousemove", "--window", window, str(x), str(y), "click",
               "--repeat", str(repeat), "--delay", "60", "1")
 
 
@@ -165,48 +164,48 @@ def run_mouse(args):
     """A click pauses and one more resumes; a double-click asks for fullscreen and leaves the
     pause as it was; a notch of the wheel goes a second on, which Left takes back to the very
     same picture."""
-    screen = wt.VirtualScreen()
+    screen = x11.VirtualScreen()
     try:
         screen.start()
         requests = FullscreenToggles(screen)
         try:
             run = screen.run(args.vemu, "--start", "30")
-            window = wt.wait_for_window(screen, run.process, PLAYING)
-            if not wt.check(window is not None, "the window appears, playing"):
+            window = x11.wait_for_window(screen, run.process, PLAYING)
+            if not check(window is not None, "the window appears, playing"):
                 return
             # Each click far from the last, so that none pairs with it as a double-click.
             click(screen, window, 100, 100)
-            wt.check(wt.wait_for_title(screen, window, PAUSED) is not None, "a click pauses")
+            check(x11.wait_for_title(screen, window, PAUSED) is not None, "a click pauses")
             click(screen, window, 500, 400)
-            wt.check(wt.wait_for_title(screen, window, PLAYING) is not None,
+            check(x11.wait_for_title(screen, window, PLAYING) is not None,
                      "another click resumes")
-            wt.check(not requests.asked_by(window, timeout=0.3),
+            check(not requests.asked_by(window, timeout=0.3),
                      "single clicks ask for no fullscreen")
             click(screen, window, 300, 200, repeat=2)
-            wt.check(requests.asked_by(window, timeout=5), "a double-click asks for fullscreen")
-            wt.check(wt.wait_for_title(screen, window, PLAYING) is not None,
+            check(requests.asked_by(window, timeout=5), "a double-click asks for fullscreen")
+            check(x11.wait_for_title(screen, window, PLAYING) is not None,
                      "and leaves the intro playing")
-            wt.press(screen, window, "Escape")
-            wt.check(run.wait(timeout=10) == 0, "Esc quits")
+            x11.press(screen, window, "Escape")
+            check(run.wait(timeout=10) == 0, "Esc quits")
             # Paused at a refresh, where the wheel and the arrows go by whole seconds.
             run = screen.run(args.vemu, "--paused", "--start", "30")
-            window = wt.wait_for_window(screen, run.process, PAUSED)
-            if not wt.check(window is not None, "the window appears, paused"):
+            window = x11.wait_for_window(screen, run.process, PAUSED)
+            if not check(window is not None, "the window appears, paused"):
                 return
-            wt.x_tool(screen, "xdotool", "mousemove", "--window", window, "400", "300")
-            still = wt.capture(screen, window)
-            wt.x_tool(screen, "xdotool", "click", "4")
+            x11.x_tool(screen, "xdotool", "mousemove", "--window", window, "400", "300")
+            still = x11.capture(screen, window)
+            x11.x_tool(screen, "xdotool", "click", "4")
             on = wait_for(screen, window, lambda p: upper_part(p) != upper_part(still))
-            wt.check(on is not None, "a notch of the wheel up goes on")
-            wt.press(screen, window, "Left")
+            check(on is not None, "a notch of the wheel up goes on")
+            x11.press(screen, window, "Left")
             back = wait_for(screen, window, lambda p: upper_part(p) == upper_part(still))
-            wt.check(back is not None, "Left comes back to the same picture: the wheel went a "
+            check(back is not None, "Left comes back to the same picture: the wheel went a "
                      "second on")
-            wt.x_tool(screen, "xdotool", "click", "5")
-            wt.check(wait_for(screen, window, lambda p: upper_part(p) != upper_part(still))
+            x11.x_tool(screen, "xdotool", "click", "5")
+            check(wait_for(screen, window, lambda p: upper_part(p) != upper_part(still))
                      is not None, "a notch of the wheel down goes back")
-            wt.press(screen, window, "Right")
-            wt.check(wait_for(screen, window, lambda p: upper_part(p) == upper_part(still))
+            x11.press(screen, window, "Right")
+            check(wait_for(screen, window, lambda p: upper_part(p) == upper_part(still))
                      is not None, "Right comes back to the same picture: it went a second back")
         finally:
             requests.close()
@@ -219,33 +218,33 @@ def run_held_key(args):
     however often the server repeats it, until it is released; pressed again, it quits."""
     for managed in (False, True):
         name = "openbox" if managed else "bare"
-        screen = wt.VirtualScreen(window_manager=managed)
+        screen = x11.VirtualScreen(window_manager=managed)
         try:
             screen.start()
             # The server repeats a held key to the window with the keyboard, soon and often.
-            wt.x_tool(screen, "xset", "r", "rate", str(REPEAT_DELAY_MS), "50")
-            wt.x_tool(screen, "xdotool", "keydown", "q")
+            x11.x_tool(screen, "xset", "r", "rate", str(REPEAT_DELAY_MS), "50")
+            x11.x_tool(screen, "xdotool", "keydown", "q")
             run = screen.run(args.vemu)
-            window = wt.wait_for_window(screen, run.process, PLAYING)
-            if not wt.check(window is not None, f"{name}: the window appears with Q held"):
-                wt.x_tool(screen, "xdotool", "keyup", "q")
+            window = x11.wait_for_window(screen, run.process, PLAYING)
+            if not check(window is not None, f"{name}: the window appears with Q held"):
+                x11.x_tool(screen, "xdotool", "keyup", "q")
                 continue
-            wt.x_tool(screen, "xdotool", "windowfocus", "--sync", window)
+            x11.x_tool(screen, "xdotool", "windowfocus", "--sync", window)
             # Long enough for many of Q's repeats to reach the window, and a P after them: once
             # it has paused, every Q before it has been handled. (Were the repeats slower, the
             # check would pass without them, never fail.)
             time.sleep(10 * REPEAT_DELAY_MS / 1000)
-            wt.x_tool(screen, "xdotool", "key", "p")
-            wt.check(wt.wait_for_title(screen, window, PAUSED, timeout=10) is not None,
+            x11.x_tool(screen, "xdotool", "key", "p")
+            check(x11.wait_for_title(screen, window, PAUSED, timeout=10) is not None,
                      f"{name}: P pauses while Q is held")
-            wt.check(run.process.poll() is None,
+            check(run.process.poll() is None,
                      f"{name}: Q held since before the window did nothing "
                      f"(status {run.process.poll()})")
-            wt.x_tool(screen, "xdotool", "keyup", "q")
-            wt.press(screen, window, "q")
-            wt.check(run.wait(timeout=10) == 0, f"{name}: released and pressed, Q quits")
+            x11.x_tool(screen, "xdotool", "keyup", "q")
+            x11.press(screen, window, "q")
+            check(run.wait(timeout=10) == 0, f"{name}: released and pressed, Q quits")
         finally:
-            wt.x_tool(screen, "xdotool", "keyup", "q") if screen.process else None
+            x11.x_tool(screen, "xdotool", "keyup", "q") if screen.process else None
             screen.stop()
 
 
@@ -258,22 +257,10 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--vemu", required=True)
     parser.add_argument("--sanitize", default="", help="the sanitizers vemu was built with")
-    parser.add_argument("group", choices=GROUPS)
-    args = parser.parse_args()
-    wt.LEAK_CHECKED = "address" in args.sanitize
-    wt.THREAD_CHECKED = "thread" in args.sanitize
-    missing = [tool for tool in ("Xvfb", "xwininfo", "convert", "xdotool", "xset", "openbox",
-                                        "xprop")
-               if shutil.which(tool) is None]
-    if missing:
-        print("skipped: missing " + ", ".join(missing))
-        return wt.SKIPPED
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
-    GROUPS[args.group](args)
-    if wt.failures:
-        print(f"{len(wt.failures)} checks failed")
-        return 1
-    return 0
+    args = parse(parser, GROUPS)
+    x11.sanitized(args.sanitize)
+    tools = ("Xvfb", "xwininfo", "convert", "xdotool", "xset", "openbox", "xprop")
+    return run(f"player {args.group}", lambda work: GROUPS[args.group](args), tools)
 
 
 if __name__ == "__main__":

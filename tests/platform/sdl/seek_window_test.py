@@ -10,17 +10,13 @@ Exits 0 when every check passes, 1 on a failure and 77 (skipped) when a tool it 
 """
 
 import argparse
-import json
 import os
-import shutil
-import signal
 import subprocess
 import sys
-import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import window_test as wt  # noqa: E402  (the X server, the window and reading it back)
+from harness import pictures, x11
+from harness.checks import check, parse, run
 
 START = 46.5  # a greeting's one-second wait
 # Where the message goes: the picture's lower left corner, well inside this.
@@ -40,23 +36,14 @@ def refresh_seconds(k):
     return (k * 10**9 // 60) / 1e9
 
 
-def recorded_frames(capture, folder):
-    subprocess.run([capture, "--png-frames", folder], check=True, timeout=120)
-    with open(os.path.join(folder, "frames.json")) as manifest:
-        return json.load(manifest)
-
-
 def frame_pixels(folder, frames, seconds):
     """The recorded frame on show at `seconds` (a refresh), as rows of colours."""
-    frame = next(f for f in frames if f["start"] <= seconds + 1e-6 < f["start"] + f["duration"])
-    ppm = subprocess.run(["convert", os.path.join(folder, frame["file"]), "ppm:-"],
-                         capture_output=True, check=True, timeout=10).stdout
-    picture = wt.read_ppm(ppm)
-    return frame["file"], [[picture.at(x, y) for x in range(wt.WIDTH)] for y in range(wt.HEIGHT)]
+    frame = pictures.frame_at(frames, seconds)
+    return frame["file"], pictures.frame_rows(folder, frame)
 
 
 def differences(shown, expected):
-    return [(x, y) for y in range(wt.HEIGHT) for x in range(wt.WIDTH)
+    return [(x, y) for y in range(pictures.HEIGHT) for x in range(pictures.WIDTH)
             if shown[y][x] != expected[y][x]]
 
 
@@ -67,20 +54,17 @@ def in_message_area(points):
 
 def watch(screen, window, expected, timeout):
     """Reads the window back until it shows `expected`: whether it did."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if not differences(wt.logical_pixels(wt.capture(screen, window)), expected):
-            return True
-    return False
+    shows = pictures.shows(expected)
+    return shows(x11.capture_when(screen, window, shows, timeout))
 
 
-def watch_message(screen, window, pictures, timeout):
-    """Reads the window back until it shows one of `pictures` with a message over its corner
+def watch_message(screen, window, candidates, timeout):
+    """Reads the window back until it shows one of `candidates` with a message over its corner
     (differences there only): whether it did."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        shown = wt.logical_pixels(wt.capture(screen, window))
-        for picture in pictures:
+        shown = pictures.logical_pixels(x11.capture(screen, window))
+        for picture in candidates:
             diff = differences(shown, picture)
             if diff and in_message_area(diff):
                 return True
@@ -96,11 +80,11 @@ def paused_window(screen, run, what, timeout=120):
     under a sanitizer on a slow machine takes a while."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline and run.process.poll() is None:
-        window = wt.find_window(screen, PAUSED)
+        window = x11.find_window(screen, PAUSED)
         if window:
             return window
         time.sleep(0.02)
-    wt.check(False, f"{what}: the paused window is there (status {run.process.poll()})")
+    check(False, f"{what}: the paused window is there (status {run.process.poll()})")
     return None
 
 
@@ -110,65 +94,55 @@ def greetings_end(reference):
     return float(next(line.split()[1] for line in lines if line.startswith("greetings ")))
 
 
+def check_seeks(args, folder):
+    frames_folder = os.path.join(folder, "frames")
+    frames = pictures.recorded_frames(args.capture, frames_folder)
+    start = refresh_seconds(refresh_from(START))
+    next_scene = refresh_from(greetings_end(args.reference))
+    moments = [("--start 46.5", start),
+               ("Page Down", refresh_seconds(next_scene)),
+               ("','", refresh_seconds(next_scene - 1))]
+    expected = {name: frame_pixels(frames_folder, frames, t) for name, t in moments}
+
+    with x11.VirtualScreen() as screen:
+        run = screen.run(args.vemu, "--time-of-day", "12:00:00.00", "--start", str(START),
+                         "--paused", "--screenshot-dir", folder, cwd=folder)
+        for number, (name, moment) in enumerate(moments):
+            window = paused_window(screen, run, name)
+            if window is None:
+                break
+            file, pixels = expected[name]
+            before = expected[moments[number - 1][0]][1] if number else None
+            if number == 1:
+                x11.press(screen, window, "Next")
+                # The message shows at once, over the picture before while a slow machine is
+                # still on its way to the moment; a screenshot now has the picture alone.
+                message = watch_message(screen, window, [pixels, before], timeout=10)
+                check(message, "Page Down: a message shows over the picture's corner")
+                x11.press(screen, window, "F12")
+            elif number == 2:
+                x11.press(screen, window, "comma")
+            # The message, if any, gone after its two seconds; a seek under a sanitizer on a
+            # slow machine may take longer than that.
+            shown = watch(screen, window, pixels, timeout=120)
+            check(shown, f"{name}: the window shows {file}, the frame at {moment:.4f} s")
+            if number == 1:
+                pictures.check_screenshot(os.path.join(folder, "vemu-0001.png"), pixels,
+                                          "F12 with the message on show: the frame alone",
+                                          before)
+        if window is not None:
+            x11.press(screen, window, "Escape")
+            run.wait(10)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--vemu", required=True)
     parser.add_argument("--capture", required=True)
     parser.add_argument("--reference", required=True)
-    args = parser.parse_args()
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
-    missing = [tool for tool in ("Xvfb", "xwininfo", "convert", "xdotool")
-               if shutil.which(tool) is None]
-    if missing:
-        print("skipped: missing " + ", ".join(missing))
-        return wt.SKIPPED
-
-    with tempfile.TemporaryDirectory() as folder:
-        frames = recorded_frames(args.capture, os.path.join(folder, "frames"))
-        frames_folder = os.path.join(folder, "frames")
-        start = refresh_seconds(refresh_from(START))
-        next_scene = refresh_from(greetings_end(args.reference))
-        moments = [("--start 46.5", start),
-                   ("Page Down", refresh_seconds(next_scene)),
-                   ("','", refresh_seconds(next_scene - 1))]
-        expected = {name: frame_pixels(frames_folder, frames, t) for name, t in moments}
-
-        screen = wt.VirtualScreen()
-        try:
-            screen.start()
-            run = screen.run(args.vemu, "--time-of-day", "12:00:00.00", "--start", str(START),
-                             "--paused", "--screenshot-dir", folder, cwd=folder)
-            for number, (name, moment) in enumerate(moments):
-                window = paused_window(screen, run, name)
-                if window is None:
-                    break
-                file, pixels = expected[name]
-                before = expected[moments[number - 1][0]][1] if number else None
-                if number == 1:
-                    wt.press(screen, window, "Next")
-                    # The message shows at once, over the picture before while a slow machine
-                    # is still on its way to the moment; a screenshot now has the picture alone.
-                    message = watch_message(screen, window, [pixels, before], timeout=10)
-                    wt.check(message, "Page Down: a message shows over the picture's corner")
-                    wt.press(screen, window, "F12")
-                elif number == 2:
-                    wt.press(screen, window, "comma")
-                # The message, if any, gone after its two seconds; a seek under a sanitizer on
-                # a slow machine may take longer than that.
-                shown = watch(screen, window, pixels, timeout=120)
-                wt.check(shown, f"{name}: the window shows {file}, the frame at {moment:.4f} s")
-                if number == 1:
-                    wt.check_screenshot(os.path.join(folder, "vemu-0001.png"), pixels,
-                                        "F12 with the message on show: the frame alone", before)
-            if window is not None:
-                wt.press(screen, window, "Escape")
-                run.wait(10)
-        finally:
-            screen.stop()
-    if wt.failures:
-        print(f"{len(wt.failures)} checks failed")
-        return 1
-    return 0
+    args = parse(parser, {"seek": check_seeks})
+    return run("window seek", lambda work: check_seeks(args, work),
+               ["Xvfb", "xwininfo", "convert", "xdotool"])
 
 
 if __name__ == "__main__":

@@ -1,4 +1,4 @@
-#include "platform/png/output_error.h"
+#include "platform/output_error/output_error.h"
 
 #include <cerrno>
 #include <cstring>
