@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string_view>
 
@@ -113,6 +114,14 @@ void describe(CommandLine& line, ParsedArguments& result) {
     o.lookGiven = true;
     return look.has_value();
   });
+  line.option("--speed", "a number from 0.25 to 4", [&o](const std::string& value) {
+    char* end = nullptr;
+    const double speed = std::strtod(value.c_str(), &end);
+    if (*end != '\0' || !(speed >= 0.25 && speed <= 4)) return false;
+    o.speed = speed;
+    o.speedGiven = true;
+    return true;
+  });
   line.option("--mask", "on or off", [&o](const std::string& value) {
     if (value != "on" && value != "off") return false;
     o.mask = value == "on" ? CrtMask::aperture : CrtMask::none;
@@ -156,6 +165,9 @@ void checkVideo(const CaptureOptions& o) {
 
 void checkCombination(const CaptureOptions& o) {
   checkVideo(o);
+  if (o.speedGiven && o.flashReport.empty()) {
+    throw Refusal("--speed is the flash report's: give --flash-report too");
+  }
   if (!o.gif.empty() && o.host.refreshHz > GifRecorder::maxRefreshHz) {
     throw Refusal("--gif counts hundredths of a second: it needs --refresh-hz of at most " +
                   std::to_string(GifRecorder::maxRefreshHz));
@@ -224,8 +236,9 @@ Outputs, any number in one run (one FILE may be -, standard output):
                         --lossless, .mkv (RGB, exactly the frames' pixels); 4:3 at 1600 x 1200
                         unless --scale or --aspect says otherwise (not -)
   --flash-report FILE   the general and red flashes of WCAG 2.3.1 in every second, with the
-                        area that flashed, and whether at most three come in any one second
-                        (not -)
+                        area that flashed, and whether at most three come in any one second;
+                        the pixels that change too often and the stripes that stand; as the
+                        window shows the run at --speed in --look (crt unless given) (not -)
 
 How:
   --from T, --to T      record only from T, to T: seconds, m:ss.fff or a scene's name (its
@@ -238,10 +251,12 @@ How:
                         raw (1 to 8, default 1; video 5 with --aspect)
   --aspect              4:3: 240 rows instead of 200 (times N); with --scale 5 every pixel an
                         exact block of 5 x 6, as vemu's screenshots
-  --look L              how PNG frames, raw video and video show the picture: sharp (the
-                        default of frames and raw), or crt (the default of video), the period
-                        monitor's scanlines as RGB, which needs at least 3 rows a line
-                        (--scale 3, or --scale 3 --aspect) and is sharp below; not with --gif
+  --look L              how PNG frames, raw video, video and the flash report show the
+                        picture: sharp (the default of frames and raw), or crt (the default of
+                        video and the flash report), the period monitor's scanlines as RGB,
+                        which needs at least 3 rows a line in frames (--scale 3, or --scale 3
+                        --aspect) and is sharp below; not with --gif
+  --speed X             the flash report's viewer plays X times as fast, 0.25 to 4 (default 1)
   --mask on|off         the crt look's aperture mask (default on in frames and raw, as in the
                         window; off in video, which players rescale, where it would moire)
   --lossless            with --video FILE.mkv: every pixel exactly as in the PNG frames

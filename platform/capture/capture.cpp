@@ -58,7 +58,8 @@ std::vector<std::unique_ptr<Recorder>> stageOutputs(const CaptureOptions& o,
   if (!o.fontSheet.empty())
     recorders.push_back(std::make_unique<FontSheetRecorder>(o.fontSheet, terminal));
   if (!o.flashReport.empty()) {
-    recorders.push_back(std::make_unique<FlashReportRecorder>(o.flashReport));
+    recorders.push_back(std::make_unique<FlashReportRecorder>(
+        o.flashReport, flash::Viewing{o.speed, o.flashLook(), o.host.refreshHz}));
   }
   if (!o.video.empty()) {
     recorders.push_back(std::make_unique<VideoRecorder>(

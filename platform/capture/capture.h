@@ -23,6 +23,8 @@ struct CaptureOptions {
   std::string video;  // its kind by its extension
   bool lossless = false;
   std::string flashReport;
+  double speed = 1;  // of the flash report's viewer: 0.25 to 4
+  bool speedGiven = false;
 
   VirtualHostOptions host;
   bool localTimeOfDay = false;  // the clock's time of day, read when the run starts
@@ -45,6 +47,8 @@ struct CaptureOptions {
   int videoScale() const { return scaleOrAspectGiven ? scale : 5; }
   bool videoAspect() const { return scaleOrAspectGiven ? aspect : true; }
   Look videoLook() const { return lookGiven ? look : Look::crt; }
+  // The flash report sees what the window shows: the crt look unless --look says.
+  Look flashLook() const { return videoLook(); }
   CrtMask frameMask() const { return mask.value_or(CrtMask::aperture); }
   CrtMask videoMask() const { return mask.value_or(CrtMask::none); }
 };

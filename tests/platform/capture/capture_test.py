@@ -476,6 +476,10 @@ BAD_ARGUMENTS = [
     (["--refresh-hz", "0"], "--refresh-hz"),
     (["--refresh-hz", "120", "--gif", "x.gif"], "at most 100"),
     (["--poll-ns", "0"], "--poll-ns"),
+    (["--speed", "4.5", "--flash-report", "f.json"], "--speed needs a number from 0.25 to 4"),
+    (["--speed", "0.2", "--flash-report", "f.json"], "--speed"),
+    (["--speed", "2x", "--flash-report", "f.json"], "--speed"),
+    (["--speed", "2"], "--speed is the flash report's"),
     (["--poll-ns", "-5"], "--poll-ns"),
     (["--time-of-day", "24:00:00.00"], "--time-of-day"),
     (["--time-of-day", "12:60:00"], "--time-of-day"),
@@ -950,6 +954,25 @@ def group_flash(work):
           "a second with flashes in a passing report")
     changed = [s["second"] for s in seconds if s["generalArea"] >= 1793]
     check(len(changed) >= 2, f"only seconds {changed} show a change of a field's quarter")
+    check(report["viewing"]["speed"] == 1 and report["viewing"]["look"] == "crt",
+          f"the report's default viewing: {report['viewing']}")
+    check("linear-light sRGB" in report["light"]["luminanceModel"] and
+          "1024 x 768" in geometry["display"], f"the report's assumptions: {report['light']}")
+
+    # As a viewer sees it at other speeds and in either look: the viewer's seconds, the ray
+    # bursts' stripes standing longer than half a second in the crt look at 1x.
+    for speed, look, length in (("4", "sharp", 18), ("0.25", "crt", 280), ("1", "sharp", 70)):
+        capture_ok(["--flash-report", "viewed.json", "--speed", speed, "--look", look], work)
+        viewed = load(os.path.join(work, "viewed.json"))
+        check(viewed["viewing"] == {**viewed["viewing"], "speed": float(speed), "look": look} and
+              len(viewed["seconds"]) == length,
+              f"at {speed}x {look}: {viewed['viewing']}, {len(viewed['seconds'])} seconds")
+        check(viewed["passes"], f"the intro fails at {speed}x in the {look} look")
+    check(any(s["percentOfPictureOverThreeFlashes"] > 10 for s in viewed["seconds"]),
+          "no second where pixels change more often than three flashes make")
+    bursts = [p for p in report["patterns"] if 32 < float(p["from"]) < 37.3]
+    check(len(bursts) == 1 and bursts[0]["percentOfPicture"] > 25,
+          f"the ray bursts' stripes: {report['patterns']}")
 
 
 GROUPS = {"outputs": group_outputs, "scaled": group_scaled, "look": group_look,
