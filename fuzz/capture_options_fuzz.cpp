@@ -4,9 +4,10 @@
 //
 // What a parse must give: a failure with its reason, the help, or options inside the ranges
 // that --help documents, with no output written twice, and standard output ("-") for at most
-// one output that is a single file. Accepted options written back as one canonical command
-// line parse to the same options. A time of day is accepted exactly when it
-// is HH:MM:SS or HH:MM:SS.cc within a day, and it is read back as written.
+// one output that may take it. Accepted options written back as one canonical command line
+// parse to the same options. The option names and the outputs come from the parser and its
+// table of outputs, so that a new option is fuzzed as soon as it exists. A time of day is accepted
+// exactly when it is HH:MM:SS or HH:MM:SS.cc within a day, and it is read back as written.
 //
 // Input: operations, each an operation byte followed by its fields: an argument to add (raw,
 // an option name alone, with its value after it or after "="), or a time of day to check.
@@ -19,6 +20,8 @@
 #include "app/capture_options/capture_options.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/capture/gif_recorder.h"
+#include "platform/capture/outputs.h"
+#include "platform/video/video_encoder.h"
 
 namespace vemu::fuzz {
 namespace {
@@ -35,26 +38,18 @@ constexpr int maxScale = 8;
 constexpr int maxRefreshHz = 1000;
 constexpr std::int64_t maxPollNanoseconds = 1'000'000'000;
 
-constexpr std::array<const char*, 17> names = {"--gif",
-                                               "--png-frames",
-                                               "--raw",
-                                               "--stills",
-                                               "--scene-pages",
-                                               "--font-sheet",
-                                               "--scale",
-                                               "--refresh-hz",
-                                               "--poll-ns",
-                                               "--time-of-day",
-                                               "--aspect",
-                                               "--help",
-                                               "-h",
-                                               "-",
-                                               "--",
-                                               "--gi",
-                                               "-x"};
+// Every name the command line takes, and a few it does not.
+const std::vector<std::string>& names() {
+  static const std::vector<std::string> all = [] {
+    std::vector<std::string> known = capture::optionNames();
+    for (const char* other : {"-", "--", "--gi", "-x"}) known.emplace_back(other);
+    return known;
+  }();
+  return all;
+}
 
 std::string name(Input& in) {
-  return names[in.byte() % names.size()];
+  return names()[in.byte() % names().size()];
 }
 
 std::string twoDigits(int v) {
@@ -74,8 +69,13 @@ bool isTimeOfDay(const TimeOfDay& t) {
          t.seconds <= 59 && t.hundredths >= 0 && t.hundredths <= 99;
 }
 
+// Values that some option takes: paths of each kind of video, looks, the mask, moments.
+constexpr std::array<const char*, 12> words = {
+    "a.mp4", "a.webm", "a.mkv", "a.gif",    "crt",           "sharp",
+    "on",    "off",    "46.5",  "0:46.500", "rotating-cube", "opening-titles"};
+
 std::string value(Input& in) {
-  switch (in.byte() % 7) {
+  switch (in.byte() % 8) {
     case 0:
       return in.text();
     case 1:
@@ -92,74 +92,84 @@ std::string value(Input& in) {
     }
     case 5:
       return "now";
+    case 6:
+      return words[in.byte() % words.size()];
     default:
       return name(in);
   }
 }
 
-// The options as one argument each, in "--name=value" form.
-std::vector<std::string> canonical(const CaptureOptions& o) {
+// The options as one argument each, in "--name=value" form; the time of day as it was read.
+std::vector<std::string> canonical(const ParsedArguments& parsed) {
+  const CaptureOptions& o = parsed.options;
   std::vector<std::string> args;
-  const std::pair<const char*, const std::string*> paths[] = {
-      {"--gif", &o.gif},       {"--png-frames", &o.pngFrames},   {"--raw", &o.raw},
-      {"--stills", &o.stills}, {"--scene-pages", &o.scenePages}, {"--font-sheet", &o.fontSheet}};
-  for (const auto& [option, path] : paths) {
-    if (!path->empty()) args.push_back(std::string(option) + "=" + *path);
+  for (const capture::Output& output : capture::outputs()) {
+    if (!(o.*output.path).empty())
+      args.push_back(std::string(output.option) + "=" + o.*output.path);
   }
   const TimeOfDay& t = o.host.timeOfDay;
-  args.push_back("--time-of-day=" + (o.localTimeOfDay
-                                         ? std::string("now")
-                                         : clockText(t.hours, t.minutes, t.seconds, t.hundredths)));
-  args.push_back("--scale=" + std::to_string(o.scale));
+  args.push_back("--time-of-day=" + clockText(t.hours, t.minutes, t.seconds, t.hundredths));
+  if (!parsed.from.empty()) args.push_back("--from=" + parsed.from);
+  if (!parsed.to.empty()) args.push_back("--to=" + parsed.to);
   args.push_back("--refresh-hz=" + std::to_string(o.host.refreshHz));
   args.push_back("--poll-ns=" + std::to_string(o.host.pollNanoseconds));
+  if (o.scaleOrAspectGiven) args.push_back("--scale=" + std::to_string(o.scale));
   if (o.aspect) args.push_back("--aspect");
+  if (o.lookGiven) args.push_back(std::string("--look=") + (o.look == Look::crt ? "crt" : "sharp"));
+  if (o.mask)
+    args.push_back(std::string("--mask=") + (*o.mask == CrtMask::aperture ? "on" : "off"));
+  if (o.lossless) args.push_back("--lossless");
   return args;
 }
 
 bool sameOptions(const CaptureOptions& a, const CaptureOptions& b) {
+  for (const capture::Output& output : capture::outputs()) {
+    if (a.*output.path != b.*output.path) return false;
+  }
   const TimeOfDay& s = a.host.timeOfDay;
   const TimeOfDay& t = b.host.timeOfDay;
-  // With the local clock the fixed time of day is never read.
-  const bool sameTime = a.localTimeOfDay
-                            ? b.localTimeOfDay
-                            : !b.localTimeOfDay && s.hours == t.hours && s.minutes == t.minutes &&
-                                  s.seconds == t.seconds && s.hundredths == t.hundredths;
-  return sameTime && a.gif == b.gif && a.pngFrames == b.pngFrames && a.raw == b.raw &&
-         a.stills == b.stills && a.scenePages == b.scenePages && a.fontSheet == b.fontSheet &&
-         a.scale == b.scale && a.aspect == b.aspect && a.host.refreshHz == b.host.refreshHz &&
-         a.host.pollNanoseconds == b.host.pollNanoseconds;
+  return s.hours == t.hours && s.minutes == t.minutes && s.seconds == t.seconds &&
+         s.hundredths == t.hundredths && a.from == b.from && a.to == b.to && a.scale == b.scale &&
+         a.aspect == b.aspect && a.scaleOrAspectGiven == b.scaleOrAspectGiven && a.look == b.look &&
+         a.lookGiven == b.lookGiven && a.mask == b.mask && a.lossless == b.lossless &&
+         a.host.refreshHz == b.host.refreshHz && a.host.pollNanoseconds == b.host.pollNanoseconds;
 }
 
-void checkAccepted(const CaptureOptions& o) {
+void checkAccepted(const ParsedArguments& parsed) {
+  const CaptureOptions& o = parsed.options;
   if (o.scale < 1 || o.scale > maxScale) fail("scale out of range");
   if (o.host.refreshHz < 1 || o.host.refreshHz > maxRefreshHz) fail("refresh rate out of range");
   if (o.host.pollNanoseconds < 1 || o.host.pollNanoseconds > maxPollNanoseconds) {
     fail("poll time out of range");
   }
   if (!isTimeOfDay(o.host.timeOfDay)) fail("time of day out of range");
+  if (o.to <= o.from) fail("a range that ends before it starts");
   if (!o.gif.empty() && o.host.refreshHz > capture::GifRecorder::maxRefreshHz) {
     fail("a GIF at a refresh rate it cannot time");
   }
-  // "-" is standard output: for one output at most, and only for one that is a single file.
-  const std::string* files[] = {&o.gif, &o.raw, &o.fontSheet};
-  const std::string* directories[] = {&o.pngFrames, &o.stills, &o.scenePages};
-  int standardOutputs = 0;
-  for (const std::string* path : files) standardOutputs += *path == "-";
-  if (standardOutputs > 1) fail("two outputs to standard output");
-  for (const std::string* path : directories) {
-    if (*path == "-") fail("a directory to standard output");
+  if (!o.gif.empty() && o.look == Look::crt) fail("a GIF in the crt look");
+  if (o.lossless != (video::videoKindFor(o.video) == video::VideoKind::mkv)) {
+    fail("--lossless without a .mkv video, or a .mkv video without it");
   }
-  const std::string* paths[] = {&o.gif,    &o.pngFrames,  &o.raw,
-                                &o.stills, &o.scenePages, &o.fontSheet};
-  for (std::size_t i = 0; i < std::size(paths); ++i) {
-    for (std::size_t j = i + 1; j < std::size(paths); ++j) {
-      if (!paths[i]->empty() && *paths[i] != "-" && *paths[i] == *paths[j]) {
-        fail("two outputs to one path");
-      }
+  if (!o.video.empty() && !video::videoKindFor(o.video)) fail("a video of no known kind");
+  // "-" is standard output: for one output at most, and only for one written as it goes.
+  int standardOutputs = 0;
+  for (const capture::Output& output : capture::outputs()) {
+    const bool toStandardOutput = o.*output.path == "-";
+    if (toStandardOutput && output.destination != capture::Destination::stream) {
+      fail("standard output for an output that cannot take it");
+    }
+    standardOutputs += toStandardOutput;
+  }
+  if (standardOutputs > 1) fail("two outputs to standard output");
+  const auto table = capture::outputs();
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    for (std::size_t j = i + 1; j < table.size(); ++j) {
+      const std::string& path = o.*table[i].path;
+      if (!path.empty() && path != "-" && path == o.*table[j].path) fail("two outputs to one path");
     }
   }
-  const ParsedArguments again = capture::parseArguments(canonical(o));
+  const ParsedArguments again = capture::parseArguments(canonical(parsed));
   if (again.action != ParsedArguments::Action::capture) fail("canonical options refused");
   if (!sameOptions(o, again.options)) fail("canonical options read differently");
 }
@@ -174,7 +184,7 @@ void checkArguments(const std::vector<std::string>& args) {
     case ParsedArguments::Action::version:
       break;
     case ParsedArguments::Action::capture:
-      checkAccepted(parsed.options);
+      checkAccepted(parsed);
   }
 }
 

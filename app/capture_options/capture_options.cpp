@@ -1,5 +1,6 @@
 #include "app/capture_options/capture_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
@@ -7,11 +8,10 @@
 #include <string_view>
 
 #include "app/program/command_line.h"
-#include "platform/capture/gif_recorder.h"
+#include "platform/capture/outputs.h"
 #include "platform/capture/staged_path.h"
 #include "platform/look/look.h"
 #include "platform/moments/moments.h"
-#include "platform/video/video_encoder.h"
 
 namespace vemu::capture {
 
@@ -32,33 +32,20 @@ bool parseNumber(std::string_view text, Number& value, Number low, Number high) 
   return true;
 }
 
-void fileOutput(CommandLine& line, const char* name, std::string& field) {
-  line.option(name, "a path, or - for standard output", [&field](const std::string& value) {
-    field = value;
-    return true;
-  });
-}
-
-// A file that is read back and rewritten while it is made, which standard output cannot be.
-void seekableOutput(CommandLine& line, const char* name, std::string& field) {
-  line.option(name, "the path of a file", [name, &field](const std::string& value) {
-    if (isStandardOutput(value)) {
-      throw Refusal(std::string(name) + " writes a file to finish at its end, which standard " +
-                    "output cannot take");
-    }
-    field = value;
-    return true;
-  });
-}
-
-void directoryOutput(CommandLine& line, const char* name, std::string& field) {
-  line.option(name, "the path of a directory", [name, &field](const std::string& value) {
-    if (isStandardOutput(value)) {
-      throw Refusal(std::string(name) + " writes a directory, which standard output cannot take");
-    }
-    field = value;
-    return true;
-  });
+// An output's path, refused for standard output where the output cannot be written there.
+void output(CommandLine& line, const Output& output, CaptureOptions& o) {
+  line.option(output.option, destinationNeeds(output.destination),
+              [&output, &o](const std::string& value) {
+                if (output.destination != Destination::stream && isStandardOutput(value)) {
+                  throw Refusal(std::string(output.option) +
+                                (output.destination == Destination::file
+                                     ? " writes a file to finish at its end, which standard "
+                                       "output cannot take"
+                                     : " writes a directory, which standard output cannot take"));
+                }
+                o.*output.path = value;
+                return true;
+              });
 }
 
 // `given` runs once the number is taken.
@@ -78,18 +65,12 @@ void number(
 
 void describe(CommandLine& line, ParsedArguments& result) {
   CaptureOptions& o = result.options;
-  fileOutput(line, "--gif", o.gif);
-  directoryOutput(line, "--png-frames", o.pngFrames);
-  fileOutput(line, "--raw", o.raw);
-  directoryOutput(line, "--stills", o.stills);
-  directoryOutput(line, "--scene-pages", o.scenePages);
-  fileOutput(line, "--font-sheet", o.fontSheet);
-  seekableOutput(line, "--video", o.video);
-  seekableOutput(line, "--flash-report", o.flashReport);
+  for (const Output& kind : outputs()) output(line, kind, o);
   line.flag("--lossless", [&o] { o.lossless = true; });
   line.option("--time-of-day", "HH:MM:SS.cc (00:00:00.00 to 23:59:59.99) or now",
               [&o](const std::string& value) {
                 o.localTimeOfDay = value == "now";
+                if (o.localTimeOfDay) o.host.timeOfDay = localTimeOfDay();
                 return o.localTimeOfDay || parseTimeOfDay(value, o.host.timeOfDay);
               });
   for (const auto& range : {std::pair{"--from", &result.from}, std::pair{"--to", &result.to}}) {
@@ -134,7 +115,7 @@ void describe(CommandLine& line, ParsedArguments& result) {
 // The recorded part's ends, named by --from and --to, in the run at the capture's time of day.
 void readRange(const ParsedArguments& result, CaptureOptions& o) {
   if (result.from.empty() && result.to.empty()) return;
-  Moments moments(o.localTimeOfDay ? localTimeOfDay() : o.host.timeOfDay);
+  Moments moments(o.host.timeOfDay);
   const auto read = [&moments](const char* name, const std::string& text, std::int64_t& at) {
     if (text.empty()) return;
     const auto moment = moments.named(text);
@@ -148,53 +129,52 @@ void readRange(const ParsedArguments& result, CaptureOptions& o) {
   if (o.to <= o.from) throw Refusal("--to must come after --from");
 }
 
-void checkVideo(const CaptureOptions& o) {
-  if (o.video.empty()) {
-    if (o.lossless) throw Refusal("--lossless is for --video FILE.mkv");
-    return;
-  }
-  const auto kind = video::videoKindFor(o.video);
-  if (!kind) {
-    throw Refusal("--video makes .mp4 (H.264), .webm (VP9) or .mkv (lossless), not " + o.video);
-  }
-  if ((*kind == video::VideoKind::mkv) != o.lossless) {
-    throw Refusal(o.lossless ? "--lossless video is a .mkv file, not " + o.video
-                             : "a .mkv video is lossless: give --lossless too");
-  }
-}
-
 void checkCombination(const CaptureOptions& o) {
-  checkVideo(o);
+  if (o.lossless && o.video.empty()) throw Refusal("--lossless is for --video FILE.mkv");
   if (o.speedGiven && o.flashReport.empty()) {
     throw Refusal("--speed is the flash report's: give --flash-report too");
   }
-  if (!o.gif.empty() && o.host.refreshHz > GifRecorder::maxRefreshHz) {
-    throw Refusal("--gif counts hundredths of a second: it needs --refresh-hz of at most " +
-                  std::to_string(GifRecorder::maxRefreshHz));
-  }
-  if (!o.gif.empty() && o.look == Look::crt) {
-    throw Refusal(
-        "--gif cannot have --look crt: a GIF holds 256 colours, and the crt look has "
-        "thousands; use --png-frames or --raw with it");
-  }
-  const std::pair<const char*, const std::string*> outputs[] = {
-      {"--gif", &o.gif},       {"--png-frames", &o.pngFrames},    {"--raw", &o.raw},
-      {"--stills", &o.stills}, {"--scene-pages", &o.scenePages},  {"--font-sheet", &o.fontSheet},
-      {"--video", &o.video},   {"--flash-report", &o.flashReport}};
-  for (std::size_t i = 0; i < std::size(outputs); ++i) {
-    const auto& [name, path] = outputs[i];
-    for (std::size_t j = i + 1; j < std::size(outputs) && !path->empty(); ++j) {
-      const auto& [otherName, other] = outputs[j];
-      const bool toStandardOutput = isStandardOutput(*path), otherToIt = isStandardOutput(*other);
+  const auto table = outputs();
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const Output& kind = table[i];
+    const std::string& path = o.*kind.path;
+    if (path.empty()) continue;
+    if (const std::string wrong = kind.check(o); !wrong.empty()) throw Refusal(wrong);
+    for (std::size_t j = i + 1; j < table.size(); ++j) {
+      const std::string& other = o.*table[j].path;
+      const bool toStandardOutput = isStandardOutput(path), otherToIt = isStandardOutput(other);
       if (toStandardOutput && otherToIt) {
-        throw Refusal(std::string(name) + " and " + otherName +
+        throw Refusal(std::string(kind.option) + " and " + table[j].option +
                       " cannot both be written to standard output");
       }
-      if (!toStandardOutput && !otherToIt && !other->empty() && sameDestination(*path, *other)) {
-        throw Refusal("two outputs cannot both be written to " + *other);
+      if (!toStandardOutput && !otherToIt && !other.empty() && sameDestination(path, other)) {
+        throw Refusal("two outputs cannot both be written to " + other);
       }
     }
   }
+}
+
+// The outputs' lines of the usage, from the table: the option and its value in a column of 24,
+// then what it writes.
+std::string outputsUsage() {
+  constexpr std::size_t column = 24, width = 96;
+  std::string text;
+  for (const Output& kind : outputs()) {
+    std::string head = std::string("  ") + kind.option + " " + kind.value;
+    head.resize(std::max(column, head.size() + 2), ' ');
+    std::string lines = kind.usage;
+    if (kind.destination == Destination::file) {           // FILE, yet not -
+      const std::size_t lastLine = lines.rfind('\n') + 1;  // 0 for a single line
+      lines += column + lines.size() - lastLine + 8 > width ? "\n(not -)" : " (not -)";
+    }
+    for (std::size_t start = 0; start <= lines.size();) {
+      const std::size_t end = std::min(lines.find('\n', start), lines.size());
+      text +=
+          (start == 0 ? head : std::string(column, ' ')) + lines.substr(start, end - start) + '\n';
+      start = end + 1;
+    }
+  }
+  return text;
 }
 
 }  // namespace
@@ -216,30 +196,21 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
   return result;
 }
 
+std::vector<std::string> optionNames() {
+  CommandLine line;
+  ParsedArguments unused;
+  describe(line, unused);
+  return line.names();
+}
+
 std::string usage() {
   return R"(usage: vemu-capture [OPTION]...
 Runs the intro on the virtual host, deterministically and faster than real time, and records it.
 With no output it just plays the intro to its end.
 
 Outputs, any number in one run (one FILE may be -, standard output):
-  --gif FILE            an animated GIF of what the window shows, refresh by refresh
-  --png-frames DIR      every distinct frame as DIR/frame-NNNNN.png, and DIR/frames.json
-                        (index, file, start and duration in seconds)
-  --raw FILE            every refresh as raw RGB24 frames at the refresh rate
-  --stills DIR          the visible page at the start of every wait as DIR/wait-NNNNN.png, and
-                        DIR/stills.json (index, scene, limit, iterations, time)
-  --scene-pages DIR     the eight pages at the end of the start-up and of every scene as
-                        DIR/NN-SCENE/page-K.png, and DIR/scenes.json with the screen state
-  --font-sheet FILE     the 256 glyphs as a 128 x 128 picture, 16 to a row
-  --video FILE          every refresh as one frame of a video at the refresh rate, by the
-                        extension: .mp4 (H.264 High 4:2:0), .webm (VP9 4:2:0) or, with
-                        --lossless, .mkv (RGB, exactly the frames' pixels); 4:3 at 1600 x 1200
-                        unless --scale or --aspect says otherwise (not -)
-  --flash-report FILE   the general and red flashes of WCAG 2.3.1 in every second, with the
-                        area that flashed, and whether at most three come in any one second;
-                        the pixels that change too often and the stripes that stand; as the
-                        window shows the run at --speed in --look (crt unless given) (not -)
-
+)" + outputsUsage() +
+         R"(
 How:
   --from T, --to T      record only from T, to T: seconds, m:ss.fff or a scene's name (its
                         start, as vemu lists them); times in the outputs count from T

@@ -1,5 +1,7 @@
 #include "app/program/command_line.h"
 
+#include <algorithm>
+
 #include <CLI/CLI.hpp>
 
 #include <iostream>
@@ -33,6 +35,18 @@ CommandLine& CommandLine::option(const std::string& name, const std::string& nee
 CommandLine& CommandLine::flag(const std::string& names, std::function<void()> take) {
   entries_.push_back({names, names.substr(names.rfind(',') + 1), {}, {}, std::move(take)});
   return *this;
+}
+
+std::vector<std::string> CommandLine::names() const {
+  std::vector<std::string> all;
+  for (const Entry& e : entries_) {
+    for (std::size_t start = 0; start <= e.names.size();) {
+      const std::size_t end = std::min(e.names.find(',', start), e.names.size());
+      all.push_back(e.names.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  return all;
 }
 
 const CommandLine::Entry* CommandLine::find(const std::string& name) const {

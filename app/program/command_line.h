@@ -35,6 +35,9 @@ class CommandLine {
   // A switch; `names` may give a short name first: "-h,--help".
   CommandLine& flag(const std::string& names, std::function<void()> take);
 
+  // Every name it takes, short ones too, in the order they were described.
+  std::vector<std::string> names() const;
+
   // Reads the arguments after the program's name; throws Refusal saying the first thing wrong.
   void parse(const std::vector<std::string>& arguments) const;
 

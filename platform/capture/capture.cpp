@@ -8,12 +8,9 @@
 
 #include "driver/intro.h"
 #include "platform/capture/capture_host.h"
-#include "platform/capture/flash_recorder.h"
 #include "platform/capture/frame_recorders.h"
-#include "platform/capture/gif_recorder.h"
-#include "platform/capture/page_recorders.h"
-#include "platform/capture/video_recorder.h"
-#include "platform/period/local_time.h"
+#include "platform/capture/outputs.h"
+#include "platform/moments/moments.h"
 #include "platform/png/output_error.h"
 #include "screen/errors.h"
 
@@ -38,33 +35,11 @@ void warnOfSharpFrames(const CaptureOptions& o, const Geometry& geometry) {
 std::vector<std::unique_ptr<Recorder>> stageOutputs(const CaptureOptions& o,
                                                     const std::atomic<int>& stopSignal,
                                                     std::FILE* terminal) {
-  const Geometry geometry(o.scale, o.aspect);
-  warnOfSharpFrames(o, geometry);
+  warnOfSharpFrames(o, Geometry(o.scale, o.aspect));
   std::vector<std::unique_ptr<Recorder>> recorders;
-  if (!o.gif.empty()) recorders.push_back(std::make_unique<GifRecorder>(o.gif, geometry, terminal));
-  if (!o.pngFrames.empty()) {
-    recorders.push_back(
-        std::make_unique<PngFrameRecorder>(o.pngFrames, geometry, o.look, o.frameMask()));
-  }
-  if (!o.raw.empty())
-    recorders.push_back(std::make_unique<RawRecorder>(o.raw, geometry, stopSignal, terminal, o.look,
-                                                      o.frameMask()));
-  if (!o.stills.empty()) {
-    recorders.push_back(std::make_unique<StillsRecorder>(o.stills, geometry));
-  }
-  if (!o.scenePages.empty()) {
-    recorders.push_back(std::make_unique<ScenePagesRecorder>(o.scenePages));
-  }
-  if (!o.fontSheet.empty())
-    recorders.push_back(std::make_unique<FontSheetRecorder>(o.fontSheet, terminal));
-  if (!o.flashReport.empty()) {
-    recorders.push_back(std::make_unique<FlashReportRecorder>(
-        o.flashReport, flash::Viewing{o.speed, o.flashLook(), o.host.refreshHz}));
-  }
-  if (!o.video.empty()) {
-    recorders.push_back(std::make_unique<VideoRecorder>(
-        o.video, *video::videoKindFor(o.video), Geometry(o.videoScale(), o.videoAspect()),
-        o.videoLook(), o.videoMask(), o.host.refreshHz));
+  const RecorderSetup setup{o, stopSignal, terminal};
+  for (const Output& output : outputs()) {
+    if (!(o.*output.path).empty()) recorders.push_back(output.make(setup));
   }
   return recorders;
 }
@@ -77,6 +52,31 @@ std::vector<StagedPath*> outputsOf(const std::vector<std::unique_ptr<Recorder>>&
   return outputs;
 }
 
+// Where the run ends at these options: the intro alone on the virtual host, a fraction of a
+// second.
+std::int64_t runEnd(const VirtualHostOptions& options) {
+  VirtualHost host(options);
+  Intro(host).run();
+  return host.now();
+}
+
+// Why the part of the run asked for, from `from` to `to`, holds no refresh, or empty when it
+// holds one: it starts at or past the run's end, or no refresh falls between its ends. Only a
+// part that starts after the run's start can be empty, and only then is the run played to find
+// its end.
+std::string emptyPart(const CaptureOptions& o, const RecordedPart& part) {
+  if (part.from == 0) return {};
+  const std::int64_t end = runEnd(o.host);
+  const std::string length = "the intro lasts " + formatMoment(end);
+  if (part.from >= end) return "nothing to record from " + formatMoment(o.from) + ": " + length;
+  if (part.to <= part.from) {
+    return "nothing to record from " + formatMoment(o.from) + " to " + formatMoment(o.to) +
+           ": no refresh of the " + std::to_string(o.host.refreshHz) +
+           " Hz display falls within it (" + length + ")";
+  }
+  return {};
+}
+
 CaptureResult stopped(int signal, std::int64_t duration) {
   return CaptureResult{128 + signal, {}, duration, {}};
 }
@@ -84,8 +84,10 @@ CaptureResult stopped(int signal, std::int64_t duration) {
 }  // namespace
 
 bool CaptureOptions::anyOutput() const {
-  return !(gif.empty() && pngFrames.empty() && raw.empty() && stills.empty() &&
-           scenePages.empty() && fontSheet.empty() && video.empty() && flashReport.empty());
+  for (const Output& output : outputs()) {
+    if (!(this->*output.path).empty()) return true;
+  }
+  return false;
 }
 
 int CaptureOptions::frameWidth() const {
@@ -98,6 +100,16 @@ int CaptureOptions::frameHeight() const {
 
 CaptureResult runCapture(const CaptureOptions& options, const std::atomic<int>& stopSignal,
                          std::FILE* progress) {
+  const VirtualHostOptions& hostOptions = options.host;
+  const auto atRefresh = [&](std::int64_t t) {
+    return t == PeriodTime::never
+               ? t
+               : refreshTime(firstRefreshFrom(t, hostOptions.refreshHz), hostOptions.refreshHz);
+  };
+  const RecordedPart range{atRefresh(options.from), atRefresh(options.to)};
+  if (const std::string why = emptyPart(options, range); !why.empty()) {
+    return CaptureResult{unwritableStatus, why, 0, {}};
+  }
   std::vector<std::unique_ptr<Recorder>> recorders;
   try {
     recorders = stageOutputs(options, stopSignal, progress);
@@ -111,17 +123,8 @@ CaptureResult runCapture(const CaptureOptions& options, const std::atomic<int>& 
   std::vector<Recorder*> observers;
   for (const auto& r : recorders) observers.push_back(r.get());
 
-  VirtualHostOptions hostOptions = options.host;
-  if (options.localTimeOfDay) hostOptions.timeOfDay = localTimeOfDay();
   std::optional<ProgressBar> bar;
   if (progress) bar.emplace(progress);
-
-  const auto atRefresh = [&](std::int64_t t) {
-    return t == PeriodTime::never
-               ? t
-               : refreshTime(firstRefreshFrom(t, hostOptions.refreshHz), hostOptions.refreshHz);
-  };
-  const RecordedPart range{atRefresh(options.from), atRefresh(options.to)};
   CaptureHost host(hostOptions, std::move(observers), stopSignal, bar ? &*bar : nullptr, range);
   Intro intro(host, &host);
   Outcome outcome;

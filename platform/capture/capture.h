@@ -11,8 +11,8 @@
 
 namespace vemu::capture {
 
-// What one capture records, and how. Empty paths ask for nothing; "-" is standard output for
-// the outputs that are one file.
+// What one capture records, and how. Each output's path is a row of outputs() (outputs.h); an
+// empty path asks for nothing, "-" is standard output for the outputs that may take it.
 struct CaptureOptions {
   std::string gif;
   std::string pngFrames;
@@ -27,7 +27,7 @@ struct CaptureOptions {
   bool speedGiven = false;
 
   VirtualHostOptions host;
-  bool localTimeOfDay = false;  // the clock's time of day, read when the run starts
+  bool localTimeOfDay = false;  // host.timeOfDay was read from the clock, once
   // The part of the run recorded, in period time, each end taken to the refresh at or after
   // it: times in the outputs count from `from`, and the capture is complete at `to`.
   std::int64_t from = 0;
@@ -62,7 +62,9 @@ struct CaptureResult {
   std::vector<std::string> written;  // once in place: a line on each output that has one
 };
 
-// Runs the intro once on the virtual host and records what the options ask for. A non-zero
+// Runs the intro once on the virtual host and records what the options ask for. A part of the
+// run that holds no refresh (it starts past the end, or ends at the refresh it starts at) is
+// refused with status 2 before any output is made. A non-zero
 // stopSignal (set from a signal handler) ends the capture at the next refresh. The progress
 // bar and a FIFO's wait for its reader, when asked for, go to `progress`, a terminal.
 CaptureResult runCapture(const CaptureOptions& options, const std::atomic<int>& stopSignal,

@@ -22,6 +22,7 @@
 #include "platform/capture/capture.h"
 #include "platform/capture/gif_recorder.h"
 #include "platform/capture/json.h"
+#include "platform/capture/outputs.h"
 #include "platform/capture/staged_path.h"
 #include "platform/picture/picture.h"
 #include "platform/png/output_error.h"
@@ -302,6 +303,79 @@ TEST(OptionsTest, TakesOptionsWithTheirValuesInEitherForm) {
 }
 
 // Video is what the window shows, 4:3 at 1600 x 1200, unless --scale or --aspect says otherwise.
+// The manual page's source, the text after `from` up to `to`.
+std::string manualSection(const std::string& from, const std::string& to) {
+  std::ifstream in(VEMU_CAPTURE_MANUAL);
+  const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t start = page.find(from);
+  if (start == std::string::npos) return {};
+  return page.substr(start, page.find(to, start) - start);
+}
+
+// How a manual page writes an option's name: every "-" escaped.
+std::string roffName(const std::string& name) {
+  std::string escaped;
+  for (const char c : name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+  return escaped;
+}
+
+// Each output of the table is taken by the parser into its own field, and the usage and the
+// manual page list it with its value, in the table's order, and nothing else as an output.
+TEST(OutputsTest, TheParserTheUsageAndTheManualPageHaveEveryOutputOfTheTable) {
+  const std::string text = usage();
+  const std::string outputsText = text.substr(0, text.find("\nHow:"));
+  const std::string manual = manualSection(".SS Outputs", ".SS How");
+  ASSERT_FALSE(manual.empty()) << VEMU_CAPTURE_MANUAL;
+  std::size_t inUsage = 0, inManual = 0;
+  for (const Output& output : outputs()) {
+    const std::string value = output.destination == Destination::directory ? "out" : "out.mp4";
+    const auto parsed = parseArguments({output.option, value});
+    ASSERT_EQ(parsed.action, ParsedArguments::Action::capture) << output.option << parsed.error;
+    EXPECT_EQ(parsed.options.*output.path, value) << output.option;
+    EXPECT_TRUE(parsed.options.anyOutput()) << output.option;
+    for (const Output& other : outputs()) {
+      if (&other != &output) {
+        EXPECT_EQ(parsed.options.*other.path, "") << output.option;
+      }
+    }
+    const std::size_t usageAt =
+        outputsText.find("\n  " + std::string(output.option) + " " + output.value + " ");
+    EXPECT_NE(usageAt, std::string::npos) << output.option << " is not in the usage";
+    EXPECT_GT(usageAt + 1, inUsage) << output.option << " is out of the table's order";
+    inUsage = usageAt + 1;
+    const std::size_t manualAt =
+        manual.find(".BI " + roffName(output.option) + " \" " + output.value + "\"\n");
+    EXPECT_NE(manualAt, std::string::npos) << output.option << " is not in the manual page";
+    EXPECT_GT(manualAt + 1, inManual) << output.option << " is out of the table's order";
+    inManual = manualAt + 1;
+  }
+  const auto count = [](const std::string& in, const std::string& line) {
+    std::size_t n = 0;
+    for (std::size_t at = in.find(line); at != std::string::npos; at = in.find(line, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(outputsText, "\n  --"), outputs().size()) << "an output not in the table";
+  EXPECT_EQ(count(manual, "\n.TP\n"), outputs().size()) << "an output not in the table";
+}
+
+// Every option the parser takes is in the usage and in the manual page, and the fuzz target,
+// which takes its names from optionNames(), knows every output among them.
+TEST(OutputsTest, TheUsageAndTheManualPageHaveEveryOption) {
+  const std::string text = usage();
+  const std::string manual = manualSection(".SH OPTIONS", ".SH EXIT STATUS");
+  const std::vector<std::string> names = optionNames();
+  for (const std::string& name : names) {
+    EXPECT_TRUE(text.find("  " + name + " ") != std::string::npos ||
+                text.find(" " + name + ",") != std::string::npos ||
+                text.find(", " + name) != std::string::npos)
+        << name << " is not in the usage";
+    EXPECT_NE(manual.find(roffName(name)), std::string::npos) << name << " is not in the manual";
+  }
+  for (const Output& output : outputs()) {
+    EXPECT_NE(std::find(names.begin(), names.end(), output.option), names.end()) << output.option;
+  }
+}
+
 TEST(OptionsTest, VideoIsAsTheWindowUnlessTheSizeIsGiven) {
   const struct {
     std::vector<std::string> args;

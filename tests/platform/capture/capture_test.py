@@ -3,7 +3,7 @@
 pngcheck, ImageMagick, Python's json), its command line, its failures and interruptions.
 
 usage: capture_test.py --capture BIN --golden DIR --reference BIN GROUP
-GROUP: outputs | scaled | look | repeat | cli | stop | paths | flash
+GROUP: outputs | scaled | look | repeat | cli | stop | paths | flash | range | empty
 """
 import argparse
 import json
@@ -975,9 +975,53 @@ def group_flash(work):
           f"the ray bursts' stripes: {report['patterns']}")
 
 
+def refused_alone(args, work, message):
+    """vemu-capture refuses before it runs: status 2, one line of its own that says `message`,
+    and nothing written in `work`."""
+    listing = sorted(os.listdir(work))
+    r = capture(args, work)
+    err = r.stderr.decode()
+    check(r.returncode == 2, f"{args}: status {r.returncode}, not 2 ({err!r})")
+    check(err.count("\n") == 1 and err.startswith("vemu-capture: ") and message in err,
+          f"{args}: {err!r} is not one line saying {message!r}")
+    check(r.stdout == b"", f"{args} wrote {len(r.stdout)} bytes to standard output")
+    check(sorted(os.listdir(work)) == listing,
+          f"{args} left {sorted(set(os.listdir(work)) - set(listing))}")
+
+
+def group_empty(work):
+    """A part of the run that holds no refresh is refused before anything runs, saying how long
+    the intro is; the last refresh before the end is still a part of one frame."""
+    end = Decimal(load_end(work))
+    millis = int(end * 1000)
+    length = f"the intro lasts {millis // 60000}:{millis // 1000 % 60:02d}.{millis % 1000:03d}"
+    last = math.floor(end * 60) / 60  # the last refresh before the end, at 60 Hz
+    cases = [
+        ["--from", "100", "--gif", "x.gif"],
+        ["--from", "100", "--video", "x.mp4"],
+        ["--from", "100", "--flash-report", "x.json"],
+        ["--from", "100", "--png-frames", "frames", "--raw", "-"],
+        ["--from", "100"],
+        ["--from", str(end), "--stills", "stills"],
+        ["--from", f"{last + 0.001:.3f}", "--gif", "x.gif"],
+        # No refresh between the ends: 25.0166... is a refresh, 25.016666667 just after it.
+        ["--from", "25.016666667", "--to", "25.025", "--gif", "x.gif"],
+        # At 50 Hz none between 25.001 and 25.019, where 60 Hz has 25.0166...
+        ["--refresh-hz", "50", "--from", "25.001", "--to", "25.019", "--png-frames", "frames"],
+    ]
+    for args in cases:
+        refused_alone(args, work, length)
+    for args, images in ((["--from", f"{last - 0.001:.3f}"], 1),
+                         (["--from", "25.001", "--to", "25.019"], 1)):
+        capture_ok(args + ["--gif", "part.gif"], work)
+        got = gif_info(os.path.join(work, "part.gif"))["images"]
+        check(got == images, f"{args}: {got} images, not {images}")
+        os.remove(os.path.join(work, "part.gif"))
+
+
 GROUPS = {"outputs": group_outputs, "scaled": group_scaled, "look": group_look,
           "repeat": group_repeat, "cli": group_cli, "stop": group_stop, "paths": group_paths,
-          "flash": group_flash, "range": group_range}
+          "flash": group_flash, "range": group_range, "empty": group_empty}
 
 
 def main():
