@@ -23,6 +23,11 @@ struct CaptureOptions {
   std::string video;  // its kind by its extension
   bool lossless = false;
   std::string flashReport;
+  std::string poster;
+  // The poster's moment in period time (none: the title word once drawn) and its size.
+  std::optional<std::int64_t> posterAt;
+  Size posterSize{1600, 1200};
+  bool posterSizeGiven = false;
   double speed = 1;  // of the flash report's viewer: 0.25 to 4
   bool speedGiven = false;
 

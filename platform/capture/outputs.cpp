@@ -6,6 +6,7 @@
 #include "platform/capture/frame_recorders.h"
 #include "platform/capture/gif_recorder.h"
 #include "platform/capture/page_recorders.h"
+#include "platform/capture/poster_recorder.h"
 #include "platform/capture/video_recorder.h"
 #include "platform/video/video_encoder.h"
 
@@ -107,6 +108,16 @@ const std::array table{
              const CaptureOptions& o = s.options;
              return std::make_unique<FlashReportRecorder>(
                  o.flashReport, flash::Viewing{o.speed, o.flashLook(), o.host.refreshHz});
+           }},
+    Output{"--poster", "FILE", Destination::file, &CaptureOptions::poster,
+           "one still of what the window shows, as an RGB PNG at --size in --look\n"
+           "(crt unless given): the title word once it is drawn, or the moment --at",
+           nothingWrong,
+           [](const RecorderSetup& s) -> std::unique_ptr<Recorder> {
+             const CaptureOptions& o = s.options;
+             std::optional<std::int64_t> at;
+             if (o.posterAt) at = *o.posterAt - o.from;
+             return std::make_unique<PosterRecorder>(o.poster, at, o.posterSize, o.videoLook());
            }},
 };
 

@@ -1019,9 +1019,49 @@ def group_empty(work):
         os.remove(os.path.join(work, "part.gif"))
 
 
+def group_poster(work):
+    # Sharp at 1600 x 1200, every pixel an exact block of 5 x 6: its colour numbers.
+    def poster_colours(args):
+        capture_ok(["--poster", "p.png", "--look", "sharp"] + args, work)
+        path = os.path.join(work, "p.png")
+        check(image_size(path) == (1600, 1200), f"{args}: poster of {image_size(path)}")
+        return set(color_numbers(path))
+
+    title = {9, 10, 11, 12, 13}  # the title's letters, the last (the "!") light magenta
+    whole = poster_colours([])
+    check(title <= whole, f"the title word's colours {title} not all in the poster: {whole}")
+    # Before the "!" is struck, its colour is missing; the later moment is what --at names.
+    check(13 not in poster_colours(["--at", "11.5"]), "the 11.5 s poster shows the whole title")
+    check(poster_colours(["--at", "bouncing-ball"]) != whole, "--at does not move the poster")
+
+    # The page's preview: 1200 x 630, the 4:3 crt picture of whole lines centred on black.
+    capture_ok(["--poster", "og.png", "--size", "1200x630"], work)
+    path = os.path.join(work, "og.png")
+    check(image_size(path) == (1200, 630), f"the preview is {image_size(path)}")
+    rgb = rgb_pixels(path)
+    lit = [x for x in range(1200) if any(rgb[(y * 1200 + x) * 3:(y * 1200 + x) * 3 + 3] != b"\0\0\0"
+                                           for y in range(0, 630, 3))]
+    check(lit and lit[0] >= 200 and lit[-1] < 1000,
+          f"the 800 x 600 picture is not centred: columns {lit[:1]} to {lit[-1:]} lit")
+
+    # A part without the title fails and leaves nothing.
+    r = capture(["--from", "greetings", "--poster", "late.png"], work)
+    check(r.returncode == 1 and b"does not draw the title word" in r.stderr and
+          not os.path.exists(os.path.join(work, "late.png")), f"a poster after the title: {r}")
+    for args, message in ((["--at", "10"], "the poster's"), (["--size", "640x480"], "the poster's"),
+                          (["--poster", "x.png", "--size", "640"], "--size"),
+                          (["--poster", "x.png", "--size", "8x8"], "--size"),
+                          (["--poster", "x.png", "--at", "100"], "the intro lasts 1:09.795"),
+                          (["--poster", "x.png", "--from", "20", "--at", "10"], "within the part"),
+                          (["--poster", "-"], "standard output")):
+        r = capture(args, work)
+        check(r.returncode == 2 and message.encode() in r.stderr and
+              not os.path.exists(os.path.join(work, "x.png")), f"{args}: {r.returncode} {r.stderr}")
+
+
 GROUPS = {"outputs": group_outputs, "scaled": group_scaled, "look": group_look,
           "repeat": group_repeat, "cli": group_cli, "stop": group_stop, "paths": group_paths,
-          "flash": group_flash, "range": group_range, "empty": group_empty}
+          "flash": group_flash, "poster": group_poster, "range": group_range, "empty": group_empty}
 
 
 def main():
