@@ -23,6 +23,7 @@ struct CaptureOptions {
   std::string video;  // its kind by its extension
   bool lossless = false;
   std::string flashReport;
+  std::string chapters;
   std::string poster;
   // The poster's moment in period time (none: the title word once drawn) and its size.
   std::optional<std::int64_t> posterAt;

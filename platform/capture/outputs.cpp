@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/capture/chapters.h"
 #include "platform/capture/flash_recorder.h"
 #include "platform/capture/frame_recorders.h"
 #include "platform/capture/gif_recorder.h"
@@ -90,13 +91,13 @@ const std::array table{
            "every refresh as one frame of a video at the refresh rate, by the\n"
            "extension: .mp4 (H.264 High 4:2:0), .webm (VP9 4:2:0) or, with\n"
            "--lossless, .mkv (RGB, exactly the frames' pixels); 4:3 at 1600 x 1200\n"
-           "unless --scale or --aspect says otherwise",
+           "unless --scale or --aspect says otherwise; a chapter for each scene",
            checkVideo,
            [](const RecorderSetup& s) -> std::unique_ptr<Recorder> {
              const CaptureOptions& o = s.options;
-             return std::make_unique<VideoRecorder>(o.video, *video::videoKindFor(o.video),
-                                                    Geometry(o.videoScale(), o.videoAspect()),
-                                                    o.videoLook(), o.videoMask(), o.host.refreshHz);
+             return std::make_unique<VideoRecorder>(
+                 o.video, *video::videoKindFor(o.video), Geometry(o.videoScale(), o.videoAspect()),
+                 o.videoLook(), o.videoMask(), o.host.refreshHz, sceneChapters(o));
            }},
     Output{"--flash-report", "FILE", Destination::file, &CaptureOptions::flashReport,
            "the general and red flashes of WCAG 2.3.1 in every second, with the\n"
@@ -108,6 +109,14 @@ const std::array table{
              const CaptureOptions& o = s.options;
              return std::make_unique<FlashReportRecorder>(
                  o.flashReport, flash::Viewing{o.speed, o.flashLook(), o.host.refreshHz});
+           }},
+    Output{"--chapters", "FILE", Destination::file, &CaptureOptions::chapters,
+           "the scenes as chapters for a video site's description: \"0:00 NAME\"\n"
+           "lines, each at least 10 s (shorter scenes merged with the next)",
+           nothingWrong,
+           [](const RecorderSetup& s) -> std::unique_ptr<Recorder> {
+             return std::make_unique<ChaptersRecorder>(s.options.chapters,
+                                                       sceneChapters(s.options));
            }},
     Output{"--poster", "FILE", Destination::file, &CaptureOptions::poster,
            "one still of what the window shows, as an RGB PNG at --size in --look\n"

@@ -136,9 +136,10 @@ class VideoRecorder::Pipeline {
 };
 
 VideoRecorder::VideoRecorder(const std::string& path, video::VideoKind kind, Geometry geometry,
-                             Look look, CrtMask mask, int refreshHz)
+                             Look look, CrtMask mask, int refreshHz,
+                             std::vector<video::Chapter> chapters)
     : staged_(StagedPath::Kind::file, path),
-      format_{kind, geometry.width(), geometry.height(), refreshHz},
+      format_{kind, geometry.width(), geometry.height(), refreshHz, std::move(chapters)},
       encoder_(std::make_unique<video::VideoEncoder>(staged_.path(), staged_.finalPath(), format_)),
       pipeline_(std::make_unique<Pipeline>(format_, std::move(geometry), look, mask)) {}
 

@@ -13,6 +13,7 @@ extern "C" {
 #include <vector>
 
 #include "platform/png/output_error.h"
+#include "platform/video/chapters.h"
 #include "platform/video/yuv.h"
 
 namespace vemu::video {
@@ -221,6 +222,7 @@ struct VideoEncoder::Codec {
     check(avio_open(&muxer->pb, path.c_str(), AVIO_FLAG_WRITE), "cannot open");
     AVDictionary* options = nullptr;
     for (const Option& o : recipe.muxerOptions) av_dict_set(&options, o.name, o.value, 0);
+    if (!addChapters(muxer, format.chapters)) failToWrite(name, "out of memory");
     const int written = avformat_write_header(muxer, &options);
     av_dict_free(&options);
     check(written, "cannot write the header");

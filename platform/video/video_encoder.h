@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct AVFrame;
 
@@ -21,11 +22,19 @@ std::optional<VideoKind> videoKindFor(const std::string& path);
 // How a message names the kind: "H.264", "VP9", "lossless RGB H.264".
 const char* describe(VideoKind kind);
 
+// A named part of the video, in nanoseconds from its start.
+struct Chapter {
+  std::string title;
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+};
+
 struct VideoFormat {
   VideoKind kind = VideoKind::mp4;
   int width = 0;   // even
   int height = 0;  // even
   int framesPerSecond = 60;
+  std::vector<Chapter> chapters;  // in order, none overlapping
 };
 
 // One frame's pixels in the pixel format of its kind's encoder. Filling one is safe on any

@@ -4,7 +4,7 @@ ffmpeg (libavcodec): frame count, timestamps, colour tags, key frames, fidelity 
 (which are the PNG frames' pixels) and exact equality for the lossless kind.
 
 usage: video_test.py --capture BIN GROUP
-GROUP: web | lossless | cli | crt
+GROUP: web | lossless | cli | crt | chapters
 """
 import argparse
 import json
@@ -208,7 +208,73 @@ def group_crt(work):
           f"crt.mp4 is no nearer the maskless frames: {plain}, {masked}")
 
 
-GROUPS = {"web": group_web, "lossless": group_lossless, "cli": group_cli, "crt": group_crt}
+def chapters_of(path):
+    out = subprocess.run(["ffprobe", "-v", "error", "-show_chapters", "-of", "json", path],
+                         check=True, capture_output=True, text=True).stdout
+    return [(c["tags"]["title"], Fraction(c["start"]) * Fraction(c["time_base"]),
+             Fraction(c["end"]) * Fraction(c["time_base"])) for c in json.loads(out)["chapters"]]
+
+
+def at_refresh(t):
+    """The first refresh at or after t seconds, as a fraction."""
+    n = -(-t * RATE // 1)
+    return Fraction(n, RATE)
+
+
+def group_chapters(work):
+    # Where each scene ends in the run, as the scene pages' manifest has it.
+    capture(["--scene-pages", "pages"], work)
+    ends = [at_refresh(Fraction(s["time"]).limit_denominator(10**9))
+            for s in capture_test.load(os.path.join(work, "pages", "scenes.json"))]
+    starts = [Fraction(0)] + ends[:-1]
+    small = ["--scale", "1", "--look", "sharp"]
+    for name, extra, unit in (("c.mp4", [], Fraction(1, 1000)), ("c.webm", [], Fraction(1, 1000)),
+                              ("c.mkv", ["--lossless"], Fraction(1, 10**9))):
+        capture(small + extra + ["--video", name], work)
+        chapters = chapters_of(os.path.join(work, name))
+        check([c[0] for c in chapters] == capture_test.SCENES,
+              f"{name}: chapters {[c[0] for c in chapters]}")
+        # Each from its scene's first refresh to the next one's, to the millisecond at least.
+        wrong = [(c, s, e) for c, s, e in zip(chapters, starts, ends)
+                 if abs(c[1] - s) > unit or abs(c[2] - e) > unit]
+        check(len(chapters) == 9 and not wrong, f"{name}: chapters against the scenes: {wrong}")
+
+    # A part: the scenes within it, counted from its start, the first and last cut to it.
+    capture(small + ["--from", "25", "--to", "greetings", "--video", "part.mp4"], work)
+    chapters = chapters_of(os.path.join(work, "part.mp4"))
+    check([c[0] for c in chapters] == ["bouncing-ball", "closing-bursts", "computer-and-figure"] and
+          chapters[0][1] == 0 and abs(chapters[1][1] - (ends[3] - 25)) <= Fraction(1, 1000) and
+          abs(chapters[-1][2] - (ends[5] - 25)) <= Fraction(1, 1000),
+          f"the part's chapters: {chapters}")
+
+    # For a description: from 0:00, each at least ten seconds by the starts as written, every
+    # scene in order in one of them.
+    capture(["--chapters", "chapters.txt"], work)
+    with open(os.path.join(work, "chapters.txt")) as f:
+        lines = f.read().splitlines()
+    written = []
+    for line in lines:
+        m = re.fullmatch(r"(\d+):(\d\d) (.+)", line)
+        check(m is not None, f"a description line {line!r}")
+        if m:
+            written.append((int(m.group(1)) * 60 + int(m.group(2)), m.group(3).split(" / ")))
+    seconds = [w[0] for w in written] + [int(ends[-1])]
+    check(seconds[0] == 0 and all(b - a >= 10 for a, b in zip(seconds, seconds[1:])),
+          f"the description's chapters start at {seconds}")
+    check([n for w in written for n in w[1]] == capture_test.SCENES, f"description {lines}")
+    check(len(written) >= 3, f"video sites want three chapters at least: {lines}")
+    # Each starts where its first scene does.
+    for at, names in written:
+        check(at == int(starts[capture_test.SCENES.index(names[0])]), f"{names} at {at} s")
+
+    r = subprocess.run([CAPTURE, "--from", "rotating-cube", "--to", "58", "--chapters", "c.txt"],
+                       cwd=work, capture_output=True, text=True)
+    check(r.returncode == 1 and "too short for a chapter" in r.stderr and
+          not os.path.exists(os.path.join(work, "c.txt")), f"a part of 6 s: {r}")
+
+
+GROUPS = {"web": group_web, "lossless": group_lossless, "cli": group_cli, "crt": group_crt,
+          "chapters": group_chapters}
 
 
 def main():
