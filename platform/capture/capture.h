@@ -23,6 +23,7 @@ struct CaptureOptions {
   std::string video;  // its kind by its extension
   bool lossless = false;
   std::string flashReport;
+  std::string upload;  // an .mp4 for video sites, 3200 x 2400 sharp
   std::string chapters;
   std::string poster;
   // The poster's moment in period time (none: the title word once drawn) and its size.

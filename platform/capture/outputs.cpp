@@ -45,6 +45,20 @@ std::string checkVideo(const CaptureOptions& o) {
   return {};
 }
 
+std::string checkUpload(const CaptureOptions& o) {
+  if (video::videoKindFor(o.upload) != video::VideoKind::mp4) {
+    return "--upload makes an .mp4 file, not " + o.upload;
+  }
+  if (o.lookGiven && o.look != Look::sharp) {
+    return "--upload is sharp pixels, whose colours survive a site's re-encoding: not --look crt";
+  }
+  return {};
+}
+
+// 3200 x 2400: every picture pixel a block of 10 x 12, even both ways, so that each 2 x 2 block
+// of 4:2:0 chroma lies inside one pixel and keeps its one colour.
+constexpr int uploadScale = 10;
+
 const std::array table{
     Output{"--gif", "FILE", Destination::stream, &CaptureOptions::gif,
            "an animated GIF of what the window shows, refresh by refresh", checkGif,
@@ -109,6 +123,17 @@ const std::array table{
              const CaptureOptions& o = s.options;
              return std::make_unique<FlashReportRecorder>(
                  o.flashReport, flash::Viewing{o.speed, o.flashLook(), o.host.refreshHz});
+           }},
+    Output{"--upload", "FILE", Destination::file, &CaptureOptions::upload,
+           "an .mp4 for video sites: 3200 x 2400, sharp pixels of 10 x 12 whose\n"
+           "colours survive 4:2:0, H.264 High tagged BT.709, a closed group every\n"
+           "half second, its index first; a chapter for each scene",
+           checkUpload,
+           [](const RecorderSetup& s) -> std::unique_ptr<Recorder> {
+             const CaptureOptions& o = s.options;
+             return std::make_unique<VideoRecorder>(
+                 o.upload, video::VideoKind::upload, Geometry(uploadScale, true), Look::sharp,
+                 CrtMask::none, o.host.refreshHz, sceneChapters(o));
            }},
     Output{"--chapters", "FILE", Destination::file, &CaptureOptions::chapters,
            "the scenes as chapters for a video site's description: \"0:00 NAME\"\n"

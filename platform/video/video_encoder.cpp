@@ -34,6 +34,7 @@ struct Recipe {
   AVPixelFormat pixels;
   std::vector<Option> options;
   std::vector<Option> muxerOptions;
+  int keyFramesPerSecond = 1;
 };
 
 const Recipe& recipeFor(VideoKind kind) {
@@ -61,7 +62,11 @@ const Recipe& recipeFor(VideoKind kind) {
   // still pictures reward: a tenth of the size of FFV1, whose frames are all key frames.
   static const Recipe mkv{
       "matroska", "libx264rgb", AV_PIX_FMT_RGB24, {{"preset", "veryfast"}, {"qp", "0"}}, {}};
+  // The same as mp4 but for its groups: sites cut at key frames when they re-encode.
+  static const Recipe upload{mp4.muxer, mp4.encoder, mp4.pixels, mp4.options, mp4.muxerOptions, 2};
   switch (kind) {
+    case VideoKind::upload:
+      return upload;
     case VideoKind::mp4:
       return mp4;
     case VideoKind::webm:
@@ -96,6 +101,8 @@ const char* describe(VideoKind kind) {
   switch (kind) {
     case VideoKind::mp4:
       return "H.264";
+    case VideoKind::upload:
+      return "H.264 for upload";
     case VideoKind::webm:
       return "VP9";
     case VideoKind::mkv:
@@ -193,7 +200,7 @@ struct VideoEncoder::Codec {
     context->framerate = AVRational{format.framesPerSecond, 1};
     context->sample_aspect_ratio = AVRational{1, 1};
     context->pix_fmt = recipe.pixels;
-    context->gop_size = format.framesPerSecond;
+    context->gop_size = std::max(1, format.framesPerSecond / recipe.keyFramesPerSecond);
     context->thread_count = 0;  // as many as the machine has
     context->flags |= AV_CODEC_FLAG_CLOSED_GOP;
     if (muxer->oformat->flags & AVFMT_GLOBALHEADER) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;

@@ -15,11 +15,15 @@ enum class VideoKind {
   mp4,   // H.264 High, 4:2:0, for the web and phones
   webm,  // VP9, 4:2:0, for the web
   mkv,   // lossless RGB (H.264 High 4:4:4 Predictive, RGB): decodes to exactly the input
+  // H.264 High, 4:2:0 in MP4 for video sites, which cut and re-encode it: a key frame opening a
+  // closed group every half second
+  upload,
 };
 
-// The kind for a path's extension (.mp4, .webm, .mkv, in any case); none for any other.
+// The kind for a path's extension (.mp4, .webm, .mkv, in any case); none for any other. The
+// upload kind is asked for by name, never by extension.
 std::optional<VideoKind> videoKindFor(const std::string& path);
-// How a message names the kind: "H.264", "VP9", "lossless RGB H.264".
+// How a message names the kind: "H.264", "VP9", "lossless RGB H.264", "H.264 for upload".
 const char* describe(VideoKind kind);
 
 // A named part of the video, in nanoseconds from its start.
@@ -59,7 +63,8 @@ class VideoFrame {
 // and libavformat. Frame n starts at n / framesPerSecond exactly (to the container's time unit:
 // WebM and Matroska count milliseconds). Colour is tagged BT.709, square pixels; 4:2:0 kinds in
 // TV range with chroma sited at the centre of each 2 x 2 block, the lossless kind as full-range
-// RGB. Keyframes come at least once a second, each opening a closed group of pictures.
+// RGB. Keyframes come at least once a second (twice for upload), each opening a closed group of
+// pictures.
 //
 // Every call may throw OutputError naming `shownName`. A file not finished is left incomplete;
 // the caller throws it away.
