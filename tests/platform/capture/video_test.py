@@ -4,7 +4,8 @@ ffmpeg (libavcodec): frame count, timestamps, colour tags, key frames, fidelity 
 (which are the PNG frames' pixels) and exact equality for the lossless kind.
 
 usage: video_test.py --capture BIN GROUP
-GROUP: web | lossless | cli | crt | chapters
+GROUP: web | lossless | cli | crt | chapters | upload
+(upload needs --roundtrip BIN: bench/upload_roundtrip.cpp)
 """
 import argparse
 import json
@@ -106,13 +107,13 @@ def check_frames(path, exact):
           f"a second apart (longest gap {max(gaps)} frames)")
 
 
-def check_tags(path, want):
+def check_tags(path, want, frames=FRAMES):
     stream, fmt = probe(path)
     for field, value in want.items():
         check(stream.get(field) == value,
               f"{path}: {field} is {stream.get(field)!r}, not {value!r}")
-    check(Fraction(fmt["duration"]) == Fraction(FRAMES, RATE),
-          f"{path}: lasts {fmt['duration']} s, not {FRAMES / RATE}")
+    check(Fraction(fmt["duration"]) == Fraction(frames, RATE),
+          f"{path}: lasts {fmt['duration']} s, not {frames / RATE}")
 
 
 def top_level_boxes(path):
@@ -273,17 +274,47 @@ def group_chapters(work):
           not os.path.exists(os.path.join(work, "c.txt")), f"a part of 6 s: {r}")
 
 
+def group_upload(work):
+    # The ray bursts, lines a pixel wide side by side in different colours: the hardest second.
+    part = ["--from", "36", "--to", "37.5"]
+    capture(part + ["--upload", "up.mp4"], work)
+    path = os.path.join(work, "up.mp4")
+    check_tags(path, {**WEB_TAGS, "codec_name": "h264", "profile": "High", "width": 3200,
+                      "height": 2400, "chroma_location": "center"}, frames=90)
+    frames = frame_times(path)
+    keys = [n for n, (_, key) in enumerate(frames) if key]
+    check(len(frames) == 90 and keys == list(range(0, 90, 30)),
+          f"up.mp4: {len(frames)} frames, key frames at {keys}, not every half second")
+    boxes = top_level_boxes(path)
+    check(boxes.index("moov") < boxes.index("mdat"), f"up.mp4: the index after the data: {boxes}")
+    check([c[0] for c in chapters_of(path)] == ["closing-bursts", "computer-and-figure"],
+          f"up.mp4: chapters {chapters_of(path)}")
+    # Every block decodes to its colour, and the picture is within the PSNR goal.
+    r = subprocess.run([ROUNDTRIP, path, CAPTURE] + part, capture_output=True, text=True)
+    print(r.stdout, flush=True)
+    check(r.returncode == 0 and "blocks exactly right: 100.0000 %" in r.stdout,
+          f"the round trip: {r.returncode} {r.stdout} {r.stderr}")
+    for args, message in ((["--upload", "up.webm"], "--upload makes an .mp4"),
+                          (["--upload", "u.mp4", "--look", "crt"], "sharp pixels")):
+        r = subprocess.run([CAPTURE] + args, cwd=work, capture_output=True, text=True)
+        check(r.returncode == 2 and message in r.stderr, f"{args}: {r.returncode} {r.stderr!r}")
+
+
 GROUPS = {"web": group_web, "lossless": group_lossless, "cli": group_cli, "crt": group_crt,
-          "chapters": group_chapters}
+          "chapters": group_chapters, "upload": group_upload}
 
 
 def main():
-    global CAPTURE
+    global CAPTURE, ROUNDTRIP
     parser = argparse.ArgumentParser()
     parser.add_argument("--capture", required=True)
+    parser.add_argument("--roundtrip")
     parser.add_argument("group", choices=sorted(GROUPS))
     args = parser.parse_args()
     CAPTURE = capture_test.CAPTURE = os.path.abspath(args.capture)
+    ROUNDTRIP = args.roundtrip and os.path.abspath(args.roundtrip)
+    if args.group == "upload" and not ROUNDTRIP:
+        sys.exit("the upload group needs --roundtrip")
     missing = [t for t in ("ffmpeg", "ffprobe") if not shutil.which(t)]
     if missing:
         sys.exit(f"missing tools: {' '.join(missing)} (./setup.sh installs them)")
