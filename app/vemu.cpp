@@ -1,6 +1,5 @@
 // vemu: plays the intro in a window (see app/player/player.h).
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -8,6 +7,7 @@
 
 #include "app/player/player.h"
 #include "app/program/command_line.h"
+#include "app/program/numbers.h"
 #include "app/program/stop_signals.h"
 #include "platform/look/look.h"
 #include "platform/moments/moments.h"
@@ -63,20 +63,60 @@ struct Command {
   bool localTimeOfDay = true;
   std::optional<std::string> start;
   vemu::PlayOptions play;
+  std::string playingOption;  // the first option given that is for playing, not listing
 };
-
-// A speed from 0.25 to 4, as a decimal number.
-bool parseSpeed(const std::string& text, double& speed) {
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || !(value >= 0.25 && value <= 4)) return false;
-  speed = value;
-  return true;
-}
 
 // The time of day the run plays at, read once from the local clock unless given.
 vemu::TimeOfDay timeOfDay(const Command& command) {
   return command.localTimeOfDay ? vemu::localTimeOfDay() : *command.play.host.timeOfDay;
+}
+
+// The options for playing: each notes that it was given, so that --list-scenes can refuse it.
+void describePlaying(vemu::CommandLine& line, Command& command) {
+  const auto given = [&command](const char* name) {
+    if (command.playingOption.empty()) command.playingOption = name;
+  };
+  line.flag("--fullscreen",
+            [&command, given] {
+              command.fullscreen = true;
+              given("--fullscreen");
+            })
+      .flag("--loop",
+            [&command, given] {
+              command.play.loop = true;
+              given("--loop");
+            })
+      .flag("--paused",
+            [&command, given] {
+              command.play.host.paused = true;
+              given("--paused");
+            })
+      .option("--look", "crt or sharp",
+              [&command, given](const std::string& value) {
+                const auto look = vemu::lookNamed(value);
+                if (look) command.look = *look;
+                given("--look");
+                return look.has_value();
+              })
+      .option("--screenshot-dir", "a folder",
+              [&command, given](const std::string& folder) {
+                command.play.screenshotFolder = folder;
+                given("--screenshot-dir");
+                return true;
+              })
+      // Its syntax and scene names here; whether it lies within the run once that is known.
+      .option("--start", vemu::momentNeeds, [&command, given](const std::string& value) {
+        if (!vemu::parseMoment(value, {}) && !vemu::sceneNamed(value)) {
+          throw vemu::Refusal(vemu::noMomentSays("--start", value));
+        }
+        command.start = value;
+        given("--start");
+        return true;
+      });
+  vemu::decimalNumberOption(line, "--speed", 0.25, 4, [&command, given](double speed) {
+    command.play.host.speed = speed;
+    given("--speed");
+  });
 }
 
 // Reads the command line into `command`; the status to exit with when it is wrong.
@@ -84,30 +124,7 @@ std::optional<int> parseCommand(int argc, char** argv, Command& command) {
   vemu::CommandLine line;
   line.flag("-h,--help", [&command] { command.help = true; })
       .flag("--version", [&command] { command.version = true; })
-      .flag("--fullscreen", [&command] { command.fullscreen = true; })
-      .flag("--loop", [&command] { command.play.loop = true; })
-      .flag("--paused", [&command] { command.play.host.paused = true; })
       .flag("--list-scenes", [&command] { command.listScenes = true; })
-      .option("--look", "crt or sharp",
-              [&command](const std::string& value) {
-                const auto look = vemu::lookNamed(value);
-                if (look) command.look = *look;
-                return look.has_value();
-              })
-      .option("--screenshot-dir", "a folder",
-              [&command](const std::string& folder) {
-                command.play.screenshotFolder = folder;
-                return true;
-              })
-      .option("--start", "seconds, m:ss.fff or a scene's name",
-              [&command](const std::string& value) {
-                command.start = value;
-                return true;
-              })
-      .option("--speed", "a number from 0.25 to 4",
-              [&command](const std::string& value) {
-                return parseSpeed(value, command.play.host.speed);
-              })
       .option("--time-of-day", "HH:MM:SS.cc (00:00:00.00 to 23:59:59.99) or now",
               [&command](const std::string& value) {
                 command.localTimeOfDay = value == "now";
@@ -117,35 +134,41 @@ std::optional<int> parseCommand(int argc, char** argv, Command& command) {
                 command.play.host.timeOfDay = t;
                 return true;
               });
+  describePlaying(line, command);
   try {
     line.parse(std::vector<std::string>(argv + 1, argv + argc));
+    if (command.listScenes && !command.playingOption.empty()) {
+      throw vemu::Refusal("--list-scenes plays nothing, so " + command.playingOption +
+                          " does not go with it");
+    }
   } catch (const vemu::Refusal& refusal) {
     return vemu::refuseArguments("vemu", refusal.what(), usage);
   }
   return std::nullopt;
 }
 
-// The scenes of the run at this time of day, with their start and length.
+// The scenes of the run at this time of day, each with its start and length in whole
+// milliseconds: each start plus its length is the next start, and each start lands where the
+// scene's name does.
 int listScenes(vemu::Moments& moments) {
   std::printf("%-26s %10s %9s\n", "scene", "start", "length");
-  for (const vemu::SceneSpan& scene : moments.scenes()) {
-    std::printf("%-26s %10s %7.3f s\n", scene.name.c_str(), vemu::formatMoment(scene.start).c_str(),
-                double(scene.length) * 1e-9);
+  for (const vemu::SceneSpan& scene : moments.listed()) {
+    const long long milliseconds = scene.length / 1'000'000;
+    std::printf("%-26s %10s %3lld.%03lld s\n", scene.name.c_str(),
+                vemu::formatMoment(scene.start).c_str(), milliseconds / 1000, milliseconds % 1000);
   }
   return 0;
 }
 
 // Where --start asks the run to begin, a refresh within the run; the status to exit with when
-// it names no moment.
+// it lies past the run's end.
 std::optional<int> readStart(Command& command, vemu::Moments& moments) {
   if (!command.start) return std::nullopt;
-  const auto at = moments.named(*command.start);
-  if (!at) {
-    return vemu::refuseArguments(
-        "vemu", "--start needs seconds, m:ss.fff or a scene's name, not '" + *command.start + "'",
-        usage);
+  const std::int64_t at = *moments.named(*command.start);
+  if (at >= moments.end()) {
+    return vemu::refuseArguments("vemu", moments.pastTheEndSays("--start", *command.start), usage);
   }
-  command.play.host.start = moments.within(*at);
+  command.play.host.start = moments.within(at);
   return std::nullopt;
 }
 
@@ -167,6 +190,7 @@ int main(int argc, char** argv) {
   vemu::Moments moments(*command.play.host.timeOfDay);
   if (command.listScenes) return listScenes(moments);
   if (const auto status = readStart(command, moments)) return *status;
+  command.play.moments = moments;
   vemu::catchStopSignals();
   std::optional<vemu::SdlWindow> window;
   try {

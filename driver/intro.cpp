@@ -41,31 +41,39 @@ void Intro::calibrationHandler() {
   printLine(equipmentNotice);
   busyWait(loopsPerSecond * 5);
   clearScreen();
-  sceneEnds("start-up");
+  sceneEnds(scenes_[0].name);
   playScenes();
 }
 
+// The last scene ends the program itself, through endProgram.
+const Intro::Scene Intro::scenes_[] = {
+    {"start-up", nullptr},
+    {"opening-titles", &Intro::playOpeningTitles},
+    {"proverbs-and-banner", &Intro::playProverbsAndBanner},
+    {"bouncing-ball", &Intro::playBouncingBall},
+    {"closing-bursts", &Intro::playClosingBursts},
+    {"computer-and-figure", &Intro::playComputerAndFigure},
+    {"greetings", &Intro::playGreetings},
+    {"rotating-cube", &Intro::playRotatingCube},
+    {"credits-and-closing-line", &Intro::playCreditsAndClosingLine},
+};
+
+std::span<const std::string_view> Intro::sceneNames() {
+  static const auto names = [] {
+    std::array<std::string_view, std::size(scenes_)> all;
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = scenes_[i].name;
+    return all;
+  }();
+  return names;
+}
+
 void Intro::playScenes() {
-  static constexpr struct {
-    std::string_view name;
-    void (Intro::*play)();
-  } scenes[] = {
-      {"opening-titles", &Intro::playOpeningTitles},
-      {"proverbs-and-banner", &Intro::playProverbsAndBanner},
-      {"bouncing-ball", &Intro::playBouncingBall},
-      {"closing-bursts", &Intro::playClosingBursts},
-      {"computer-and-figure", &Intro::playComputerAndFigure},
-      {"greetings", &Intro::playGreetings},
-      {"rotating-cube", &Intro::playRotatingCube},
-  };
-  for (const auto& scene : scenes) {
+  for (const Scene& scene : std::span(scenes_).subspan(1)) {
     scene_ = scene.name;
     (this->*scene.play)();
     sceneEnds(scene.name);
   }
-  // The last scene ends the program itself, through endProgram.
-  scene_ = "credits-and-closing-line";
-  playCreditsAndClosingLine();
+  failIllegalFunctionCall();
 }
 
 void Intro::endProgram() {

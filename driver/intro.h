@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "driver/polling_loop.h"
 #include "screen/services.h"
@@ -28,6 +29,10 @@ class Intro : public Services {
 
   // The program's entry; it never returns normally, the program ends inside it.
   [[noreturn]] void runIntro();
+
+  // The names of the start-up and the scenes, in the order they play: what observers hear at
+  // each one's end (observer.h), the same in every run.
+  static std::span<const std::string_view> sceneNames();
 
   float loopsPerSecondValue() const { return loopsPerSecond; }
   std::uint64_t loopCounterValue() const { return loopCounter; }
@@ -98,6 +103,12 @@ class Intro : public Services {
  private:
   [[noreturn]] void calibrationHandler();
   [[noreturn]] void playScenes();
+  // A scene and the member that plays it; the start-up has none, being the calibration's.
+  struct Scene {
+    std::string_view name;
+    void (Intro::*play)();
+  };
+  static const Scene scenes_[];
   void sceneEnds(std::string_view scene) {
     if (observer_) observer_->sceneEnds(*this, scene);
   }

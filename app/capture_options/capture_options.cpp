@@ -1,13 +1,11 @@
 #include "app/capture_options/capture_options.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
-#include <cstdlib>
-#include <functional>
 #include <string_view>
 
 #include "app/program/command_line.h"
+#include "app/program/numbers.h"
 #include "platform/capture/outputs.h"
 #include "platform/capture/staged_path.h"
 #include "platform/look/look.h"
@@ -21,17 +19,6 @@ constexpr int maxScale = 8;
 constexpr int maxRefreshHz = 1000;
 constexpr std::int64_t maxPollNanoseconds = 1'000'000'000;
 
-// Whole decimal numbers only: " 5", "+5", "0x10" and "5s" are no numbers.
-template <typename Number>
-bool parseNumber(std::string_view text, Number& value, Number low, Number high) {
-  Number parsed{};
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-  if (error != std::errc() || end != text.data() + text.size()) return false;
-  if (parsed < low || parsed > high) return false;
-  value = parsed;
-  return true;
-}
-
 // An output's path, refused for standard output where the output cannot be written there.
 void output(CommandLine& line, const Output& output, CaptureOptions& o) {
   line.option(output.option, destinationNeeds(output.destination),
@@ -44,21 +31,6 @@ void output(CommandLine& line, const Output& output, CaptureOptions& o) {
                                      : " writes a directory, which standard output cannot take"));
                 }
                 o.*output.path = value;
-                return true;
-              });
-}
-
-// `given` runs once the number is taken.
-template <typename Number>
-void number(
-    CommandLine& line, const char* name, Number& field, Number low, Number high,
-    const char* unit = "", std::function<void()> given = [] {}) {
-  line.option(name,
-              "a whole number" + std::string(unit) + " from " + std::to_string(low) + " to " +
-                  std::to_string(high),
-              [&field, low, high, given](const std::string& value) {
-                if (!parseNumber(value, field, low, high)) return false;
-                given();
                 return true;
               });
 }
@@ -81,10 +53,11 @@ void describe(CommandLine& line, ParsedArguments& result) {
                   return true;
                 });
   }
-  number(line, "--poll-ns", o.host.pollNanoseconds, std::int64_t{1}, maxPollNanoseconds,
-         " of nanoseconds");
-  number(line, "--refresh-hz", o.host.refreshHz, 1, maxRefreshHz);
-  number(line, "--scale", o.scale, 1, maxScale, "", [&o] { o.scaleOrAspectGiven = true; });
+  wholeNumberOption(line, "--poll-ns", o.host.pollNanoseconds, std::int64_t{1}, maxPollNanoseconds,
+                    " of nanoseconds");
+  wholeNumberOption(line, "--refresh-hz", o.host.refreshHz, 1, maxRefreshHz);
+  wholeNumberOption(line, "--scale", o.scale, 1, maxScale, "",
+                    [&o] { o.scaleOrAspectGiven = true; });
   line.flag("--aspect", [&o] {
     o.aspect = true;
     o.scaleOrAspectGiven = true;
@@ -102,22 +75,20 @@ void describe(CommandLine& line, ParsedArguments& result) {
   line.option("--size", "WxH, each from 16 to 7680", [&o](const std::string& value) {
     const auto by = value.find('x');
     if (by == std::string::npos) return false;
-    Size size;
-    if (!parseNumber(std::string_view(value).substr(0, by), size.width, 16, 7680) ||
-        !parseNumber(std::string_view(value).substr(by + 1), size.height, 16, 7680)) {
-      return false;
-    }
+    const auto side = [](std::string_view text) {
+      const auto n = readWholeNumber(text);
+      return n && *n >= 16 && *n <= 7680 ? static_cast<int>(*n) : 0;
+    };
+    const Size size{side(std::string_view(value).substr(0, by)),
+                    side(std::string_view(value).substr(by + 1))};
+    if (size.width == 0 || size.height == 0) return false;
     o.posterSize = size;
     o.posterSizeGiven = true;
     return true;
   });
-  line.option("--speed", "a number from 0.25 to 4", [&o](const std::string& value) {
-    char* end = nullptr;
-    const double speed = std::strtod(value.c_str(), &end);
-    if (*end != '\0' || !(speed >= 0.25 && speed <= 4)) return false;
+  decimalNumberOption(line, "--speed", 0.25, 4, [&o](double speed) {
     o.speed = speed;
     o.speedGiven = true;
-    return true;
   });
   line.option("--mask", "on or off", [&o](const std::string& value) {
     if (value != "on" && value != "off") return false;
@@ -135,17 +106,17 @@ void readRange(const ParsedArguments& result, CaptureOptions& o) {
   const auto read = [&moments](const char* name, const std::string& text, std::int64_t& at) {
     if (text.empty()) return;
     const auto moment = moments.named(text);
-    if (!moment)
-      throw Refusal(std::string(name) + " needs seconds, m:ss.fff or a scene's name, not '" + text +
-                    "'");
+    if (!moment) throw Refusal(noMomentSays(name, text));
     at = *moment;
   };
   read("--from", result.from, o.from);
+  if (o.from >= moments.end()) throw Refusal(moments.pastTheEndSays("--from", result.from));
   read("--to", result.to, o.to);
   if (o.to <= o.from) throw Refusal("--to must come after --from");
   if (result.at.empty()) return;
   std::int64_t at = 0;
   read("--at", result.at, at);
+  if (at >= moments.end()) throw Refusal(moments.pastTheEndSays("--at", result.at));
   if (at < o.from || at >= o.to) throw Refusal("--at must be within the part recorded");
   o.posterAt = at;
 }

@@ -54,7 +54,7 @@ class Controls {
       : window_(window),
         screenshotFolder_(options.screenshotFolder),
         loop_(options.loop),
-        moments_(timeOfDay) {
+        moments_(options.moments.value_or(Moments(timeOfDay))) {
     useUtf8Characters();
   }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "app/player/screenshot.h"
 #include "platform/live/live_host.h"
+#include "platform/moments/moments.h"
 #include "platform/sdl/window.h"
 
 namespace vemu {
@@ -13,6 +15,8 @@ struct PlayOptions {
   LiveHostOptions host;
   bool loop = false;  // start over at the end instead of closing
   std::string screenshotFolder = defaultScreenshotFolder();  // where F12 saves
+  // The run's moments, when the caller has them already (for the scenes' run played once).
+  std::optional<Moments> moments;
 };
 
 // Plays the intro in `window`: the intro on a thread of its own, this thread presenting the

@@ -61,18 +61,22 @@ std::int64_t runEnd(const VirtualHostOptions& options) {
 }
 
 // Why the part of the run asked for, from `from` to `to`, holds no refresh, or empty when it
-// holds one: it starts at or past the run's end, or no refresh falls between its ends. Only a
-// part that starts after the run's start can be empty, and only then is the run played to find
-// its end.
+// holds one: it starts at or past the run's end, or no refresh falls between its ends. The
+// command line has refused a start past the end at the default options; these are the ends as
+// this run has them, at its refresh rate and poll time. Only a part that starts after the run's
+// start can be empty, and only then is the run played to find its end.
 std::string emptyPart(const CaptureOptions& o, const RecordedPart& part) {
   if (part.from == 0) return {};
   const std::int64_t end = runEnd(o.host);
-  const std::string length = "the intro lasts " + formatMoment(end);
-  if (part.from >= end) return "nothing to record from " + formatMoment(o.from) + ": " + length;
+  const std::string length = "the intro lasts " + formatMoment(end) + " at these options";
+  if (part.from >= end) {
+    return "--from " + formatMoment(o.from) + " is past the end, its first refresh at " +
+           formatMoment(part.from) + ": " + length;
+  }
   if (part.to <= part.from) {
-    return "nothing to record from " + formatMoment(o.from) + " to " + formatMoment(o.to) +
-           ": no refresh of the " + std::to_string(o.host.refreshHz) +
-           " Hz display falls within it (" + length + ")";
+    return "--from " + formatMoment(o.from) + " --to " + formatMoment(o.to) +
+           " holds no refresh of the " + std::to_string(o.host.refreshHz) + " Hz display (" +
+           length + ")";
   }
   return {};
 }

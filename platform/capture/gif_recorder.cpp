@@ -1,9 +1,13 @@
 #include "platform/capture/gif_recorder.h"
 
+#include <fcntl.h>
 #include <gif_lib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/capture/frame_recorders.h"
 #include "platform/png/output_error.h"
@@ -25,26 +29,52 @@ std::string gifError(int code) {
 
 GifRecorder::GifRecorder(const std::string& path, Geometry geometry, std::FILE* terminal)
     : geometry_(std::move(geometry)), row_(static_cast<std::size_t>(geometry_.width())) {
-  int error = 0;
   if (isStandardOutput(path)) {
     name_ = standardOutputName;
-    gif_ = EGifOpenFileHandle(openStandardOutput("a GIF"), &error);  // closed with the GIF
+    fd_ = openStandardOutput("a GIF");
   } else {
     staged_.emplace(StagedPath::Kind::file, path, terminal);
     name_ = staged_->finalPath();
-    gif_ = EGifOpenFileName(staged_->path().c_str(), false, &error);
+    fd_ = ::open(staged_->path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd_ < 0) failToWrite(name_);
   }
+  buffer_.reserve(bufferSize);
+  int error = 0;
+  gif_ = EGifOpen(this, &GifRecorder::put, &error);
   if (!gif_) failToWrite(name_, gifError(error));
   writeHeader();
 }
 
 GifRecorder::~GifRecorder() {
   if (gif_) EGifCloseFile(gif_, nullptr);
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int GifRecorder::put(GifFileType* gif, const GifByteType* bytes, int length) {
+  auto& self = *static_cast<GifRecorder*>(gif->UserData);
+  self.buffer_.insert(self.buffer_.end(), bytes, bytes + length);
+  if (self.buffer_.size() >= bufferSize && !self.flush()) return 0;
+  return length;
+}
+
+bool GifRecorder::flush() {
+  for (std::size_t done = 0; done < buffer_.size();) {
+    const ssize_t written = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) {
+      writeError_ = std::strerror(errno);
+      return false;
+    }
+    done += static_cast<std::size_t>(written);
+  }
+  buffer_.clear();
+  return true;
 }
 
 void GifRecorder::check(int result) {
   if (result != GIF_ERROR) return;
-  failToWrite(name_, gifError(gif_->Error));
+  // A failed write is the system's reason, which giflib's code would only guess at.
+  failToWrite(name_, writeError_.empty() ? gifError(gif_->Error) : writeError_);
 }
 
 void GifRecorder::writeHeader() {
@@ -117,7 +147,13 @@ void GifRecorder::close() {
   int error = 0;
   GifFileType* gif = gif_;
   gif_ = nullptr;
-  if (EGifCloseFile(gif, &error) == GIF_ERROR) failToWrite(name_, gifError(error));
+  if (EGifCloseFile(gif, &error) == GIF_ERROR) {
+    failToWrite(name_, writeError_.empty() ? gifError(error) : writeError_);
+  }
+  if (!flush()) failToWrite(name_, writeError_);
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) failToWrite(name_);
 }
 
 }  // namespace vemu::capture

@@ -40,6 +40,14 @@ class GifRecorder : public Recorder {
   void writeImage(Rect area, const Picture& picture, std::int64_t delay);
   void close();
   void check(int result);
+  // giflib's output: the bytes go to fd_ through buffer_; 0 when writing failed.
+  static int put(GifFileType* gif, const unsigned char* bytes, int length);
+  bool flush();
+
+  static constexpr std::size_t bufferSize = 1 << 16;
+  int fd_ = -1;
+  std::vector<std::uint8_t> buffer_;
+  std::string writeError_;  // why the last write failed, as the system says
 
   std::optional<StagedPath> staged_;  // none for standard output
   std::string name_;

@@ -94,7 +94,7 @@ StagedPath::StagedPath(Kind kind, std::string path, std::FILE* terminal)
     return;
   }
   std::string name = temporaryTemplate(destination_);
-  if (kind_ == Kind::file) {
+  if (kind_ != Kind::directory) {
     const int fd = ::mkstemp(name.data());
     if (fd < 0) failToWrite(given_);
     ::fchmod(fd, ordinaryMode(0666));
@@ -128,7 +128,12 @@ bool StagedPath::writtenInPlace() const {
   }
   const bool directory = S_ISDIR(st.st_mode);
   if (special(st.st_mode) && kind_ == Kind::file) return true;
-  if (kind_ == Kind::file && directory) failToWrite(given_, "it is a directory");
+  if (special(st.st_mode) && kind_ == Kind::seekableFile) {
+    failToWrite(given_,
+                "it is a device or a FIFO, and this output is finished by going back "
+                "over what it wrote: give a file");
+  }
+  if (kind_ != Kind::directory && directory) failToWrite(given_, "it is a directory");
   if (kind_ == Kind::directory && !directory) failToWrite(given_, "it is not a directory");
   if (!directory && !S_ISREG(st.st_mode)) {
     failToWrite(given_, "it is neither a file, a directory, a device nor a FIFO");
@@ -143,6 +148,12 @@ bool StagedPath::writtenInPlace() const {
   const uid_t me = ::geteuid();
   if ((parent.st_mode & S_ISVTX) && me != 0 && st.st_uid != me && parent.st_uid != me) {
     failToWrite(given_, "it belongs to another user in a directory that keeps it for them");
+  }
+  // Renaming needs only the parent's permission; what the user may not write is not replaced,
+  // and the replacement keeps the owner, which only root can give another user's file.
+  if (::faccessat(AT_FDCWD, destination_.c_str(), W_OK, AT_EACCESS) != 0) failToWrite(given_);
+  if (me != 0 && st.st_uid != me) {
+    failToWrite(given_, "it belongs to another user, who would lose it to a copy of yours");
   }
   return false;
 }
@@ -165,10 +176,15 @@ void StagedPath::openFifo(std::FILE* terminal) {
   // Its writer opens it again, at once now that the reader is there.
 }
 
-// As careful tools do, what replaces a file or a directory gets its permission bits.
+// As careful tools do, what replaces a file or a directory gets its owner, group and permission
+// bits: the owner is the user's own or, for root, anyone's (see writtenInPlace); a group the
+// user is not in stays the user's own.
 void StagedPath::keepReplacedMode() const {
   struct stat st {};
   if (::stat(destination_.c_str(), &st) != 0) return;
+  if (::chown(temporary_.c_str(), st.st_uid, st.st_gid) != 0) {
+    [[maybe_unused]] const int ignored = ::chown(temporary_.c_str(), st.st_uid, gid_t(-1));
+  }
   ::chmod(temporary_.c_str(), st.st_mode & 0777);
 }
 

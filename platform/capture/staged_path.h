@@ -13,15 +13,19 @@ namespace vemu::capture {
 // directory counts as that directory.
 //
 // A file replaces an existing file. A directory takes the place of nothing or of an empty
-// directory: a directory that holds anything is refused, never overwritten. What replaces a
-// file or a directory keeps its permissions.
+// directory: a directory that holds anything is refused, never overwritten. What the user may
+// not write (a read-only file, a directory without write permission) is refused, though a
+// rename would only need its parent's permission; so is, for a user other than root, a file or
+// directory that another user owns. What replaces a file or a directory keeps its owner, its
+// group (where the user may give it) and its permission bits.
 //
 // A FIFO is opened when it is staged, which waits for its reader; the wait is told on
 // `terminal` when there is one. It stays open until the output is done, so that the reader
 // sees the end only then.
 class StagedPath {
  public:
-  enum class Kind { file, directory };
+  // A seekable file is read back and rewritten while it is made: a regular file only.
+  enum class Kind { file, seekableFile, directory };
 
   // Checks the destination and creates the temporary file or directory; throws OutputError
   // naming `path` when the destination cannot be written.

@@ -138,7 +138,7 @@ class VideoRecorder::Pipeline {
 VideoRecorder::VideoRecorder(const std::string& path, video::VideoKind kind, Geometry geometry,
                              Look look, CrtMask mask, int refreshHz,
                              std::vector<video::Chapter> chapters)
-    : staged_(StagedPath::Kind::file, path),
+    : staged_(StagedPath::Kind::seekableFile, path),
       format_{kind, geometry.width(), geometry.height(), refreshHz, std::move(chapters)},
       encoder_(std::make_unique<video::VideoEncoder>(staged_.path(), staged_.finalPath(), format_)),
       pipeline_(std::make_unique<Pipeline>(format_, std::move(geometry), look, mask)) {}

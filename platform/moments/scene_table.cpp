@@ -33,13 +33,8 @@ std::vector<SceneSpan> sceneTable(TimeOfDay timeOfDay) {
   return ends.scenes;
 }
 
-const std::vector<std::string>& sceneNames() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> all;
-    for (SceneSpan& scene : sceneTable(nominalTimeOfDay)) all.push_back(std::move(scene.name));
-    return all;
-  }();
-  return names;
+std::span<const std::string_view> sceneNames() {
+  return Intro::sceneNames();
 }
 
 const SceneSpan* sceneAt(const std::vector<SceneSpan>& scenes, std::int64_t t) {

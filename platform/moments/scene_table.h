@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "screen/host.h"
@@ -19,9 +21,9 @@ struct SceneSpan {
 // the virtual host (a fraction of a second).
 std::vector<SceneSpan> sceneTable(TimeOfDay timeOfDay);
 
-// The names of the start-up and the scenes, in order: the same at every time of day. Worked out
-// once per process.
-const std::vector<std::string>& sceneNames();
+// The names of the start-up and the scenes, in order: the same at every time of day, from the
+// intro's own table, without a run.
+std::span<const std::string_view> sceneNames();
 
 // The scene that period time `t` falls in; the last one from its start on.
 const SceneSpan* sceneAt(const std::vector<SceneSpan>& scenes, std::int64_t t);

@@ -8,7 +8,10 @@ extern "C" {
 
 #include <algorithm>
 #include <cctype>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -19,6 +22,13 @@ extern "C" {
 namespace vemu::video {
 
 namespace {
+
+// The encoder's threads: a fixed count, never the machine's. x264's frame threads and libvpx's
+// tile and row threads each make a stream that depends on how many there are, and on nothing
+// else, so a fixed count gives the same bytes on any machine, under any CPU affinity. Eight
+// was the fastest of 4, 8, 16 and the machine's count (15 cores) for both encoders; on fewer
+// cores the threads share them.
+constexpr int encoderThreads = 8;
 
 struct Option {
   const char* name;
@@ -83,6 +93,33 @@ std::string errorText(int code) {
   return text;
 }
 
+// The libraries' own last error, kept for our message instead of printed: a line of theirs on
+// standard error ("[mp4 @ 0x...] ...") would come before ours and run into the progress bar.
+std::mutex libraryErrorLock;
+std::string libraryError;
+
+void keepLibraryError(void*, int level, const char* format, std::va_list arguments) {
+  if (level > AV_LOG_ERROR) return;
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, arguments);
+  std::string line = text;
+  while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
+  const std::lock_guard<std::mutex> hold(libraryErrorLock);
+  libraryError = line;
+}
+
+// What went wrong, with the library's own words when it said any since `startLibraryErrors`.
+std::string reason(int code) {
+  const std::lock_guard<std::mutex> hold(libraryErrorLock);
+  return libraryError.empty() ? errorText(code) : errorText(code) + " (" + libraryError + ")";
+}
+
+void startLibraryErrors() {
+  av_log_set_callback(keepLibraryError);
+  const std::lock_guard<std::mutex> hold(libraryErrorLock);
+  libraryError.clear();
+}
+
 }  // namespace
 
 std::optional<VideoKind> videoKindFor(const std::string& path) {
@@ -144,8 +181,7 @@ void VideoFrame::fill(const std::uint8_t* rgb) {
 struct VideoEncoder::Codec {
   Codec(const std::string& path, std::string shown, const VideoFormat& f)
       : name(std::move(shown)), format(f), recipe(recipeFor(f.kind)) {
-    // The libraries' notes on every setting would run into the progress bar; errors show.
-    av_log_set_level(AV_LOG_ERROR);
+    startLibraryErrors();
     openMuxer(path);
     openEncoder();
     openFile(path);
@@ -162,7 +198,7 @@ struct VideoEncoder::Codec {
   }
 
   [[noreturn]] void fail(const std::string& what, int code) const {
-    failToWrite(name, what + ": " + errorText(code));
+    failToWrite(name, what + ": " + reason(code));
   }
   void check(int code, const char* what) const {
     if (code < 0) fail(what, code);
@@ -171,6 +207,9 @@ struct VideoEncoder::Codec {
   void openMuxer(const std::string& path) {
     check(avformat_alloc_output_context2(&muxer, nullptr, recipe.muxer, path.c_str()),
           "cannot make the container");
+    // No random segment identifier (Matroska, WebM) and no library version: the same bytes
+    // every time.
+    muxer->flags |= AVFMT_FLAG_BITEXACT;
   }
 
   void openEncoder() {
@@ -201,7 +240,7 @@ struct VideoEncoder::Codec {
     context->sample_aspect_ratio = AVRational{1, 1};
     context->pix_fmt = recipe.pixels;
     context->gop_size = std::max(1, format.framesPerSecond / recipe.keyFramesPerSecond);
-    context->thread_count = 0;  // as many as the machine has
+    context->thread_count = encoderThreads;
     context->flags |= AV_CODEC_FLAG_CLOSED_GOP;
     if (muxer->oformat->flags & AVFMT_GLOBALHEADER) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     context->color_primaries = AVCOL_PRI_BT709;

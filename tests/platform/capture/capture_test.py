@@ -3,7 +3,8 @@
 pngcheck, ImageMagick, Python's json), its command line, its failures and interruptions.
 
 usage: capture_test.py --capture BIN --golden DIR --reference BIN GROUP
-GROUP: outputs | scaled | look | repeat | cli | stop | paths | flash | range | empty
+GROUP: outputs | scaled | look | repeat | cli | stop | paths | flash | poster | range | empty | permissions |
+       reasons
 """
 import argparse
 import json
@@ -497,6 +498,17 @@ BAD_ARGUMENTS = [
     (["--gif="], "needs a path"),
     (["--gif=", "x.gif"], "--gif needs a path"),
     (["--scale=", "2"], "--scale needs a whole number"),
+    # Numbers as vemu reads them, worded alike.
+    *[(["--scale", v], f"vemu-capture: --scale needs a whole number from 1 to 8, not '{v}'")
+      for v in (" 2", "2 ", "+2", "0x2", "2.", "2.0", "1e0", "09")],
+    (["--poll-ns", "1e3"],
+     "--poll-ns needs a whole number of nanoseconds from 1 to 1000000000, not '1e3'"),
+    (["--refresh-hz", "1001"], "--refresh-hz needs a whole number from 1 to 1000, not '1001'"),
+    # Moments as vemu reads them: a typo told the nearest name, a part that would be empty.
+    (["--from", "Greeting"], "--from needs seconds, m:ss.fff or a scene's name, not 'Greeting'; "
+     "the scenes, nearest first: greetings, "),
+    (["--from", "100", "--gif", "x.gif"], "--from 100 is past the end: the intro lasts 1:09."),
+    (["--from", "1:10", "--to", "1:11"], "--from 1:10 is past the end"),
     (["--aspect=1"], "--aspect takes no value"),
     (["-h", "--help"], "--help is given twice"),
     (["--stills", "-"], "--stills writes a directory"),
@@ -982,7 +994,11 @@ def refused_alone(args, work, message):
     r = capture(args, work)
     err = r.stderr.decode()
     check(r.returncode == 2, f"{args}: status {r.returncode}, not 2 ({err!r})")
-    check(err.count("\n") == 1 and err.startswith("vemu-capture: ") and message in err,
+    # One line of its own; a moment past the end at the default options is a bad argument,
+    # told with the usage's synopsis as every one is.
+    lines = err.splitlines()
+    check(lines[:1] and lines[0].startswith("vemu-capture: ") and message in lines[0] and
+          lines[1:] in ([], ["usage: vemu-capture [OPTION]...", "(vemu-capture --help tells more)"]),
           f"{args}: {err!r} is not one line saying {message!r}")
     check(r.stdout == b"", f"{args} wrote {len(r.stdout)} bytes to standard output")
     check(sorted(os.listdir(work)) == listing,
@@ -1059,9 +1075,112 @@ def group_poster(work):
               not os.path.exists(os.path.join(work, "x.png")), f"{args}: {r.returncode} {r.stderr}")
 
 
+NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+
+
+def owner_and_mode(path):
+    st = os.stat(path)
+    return st.st_uid, st.st_gid, stat.S_IMODE(st.st_mode)
+
+
+def group_permissions(work):
+    """What the user may not write is refused before the run, though renaming would only need
+    the directory's permission; what is replaced keeps its owner and mode. Run as the user
+    nobody, in a directory of nobody's own, and as root."""
+    if os.geteuid() != 0 or not shutil.which("setpriv"):
+        print("skipped: switching to the user nobody needs root and setpriv", flush=True)
+        return
+    path = os.path.dirname(CAPTURE)
+    while path != "/":
+        if not os.stat(path).st_mode & stat.S_IXOTH:
+            print(f"skipped: the user nobody cannot reach {path}", flush=True)
+            return
+        path = os.path.dirname(path)
+    os.chmod(work, 0o755)
+    nobody, nogroup = 65534, 65534
+    home = os.path.join(work, "nobody")
+    os.mkdir(home)
+    os.chown(home, nobody, nogroup)
+
+    def made(name, mode, uid, directory=False, text="before\n"):
+        path = os.path.join(home, name)
+        if directory:
+            os.mkdir(path)
+        else:
+            with open(path, "w") as f:
+                f.write(text)
+        os.chown(path, uid, nogroup if uid == nobody else 0)
+        os.chmod(path, mode)
+        return path
+
+    read_only = made("read-only.gif", 0o444, nobody)
+    closed = made("closed", 0o555, nobody, directory=True)
+    roots = made("roots.gif", 0o666, 0)
+    for args, reason in ((["--gif", read_only], "Permission denied"),
+                         (["--stills", closed], "Permission denied"),
+                         (["--gif", roots], "belongs to another user"),
+                         # A device or a FIFO too: raw video streams as the run goes, so any of it
+                         # means the run came before the refusal.
+                         (["--raw", "-", "--gif", read_only], "Permission denied")):
+        listing = sorted(os.listdir(home))
+        r = subprocess.run(NOBODY + [CAPTURE] + args, cwd=home, capture_output=True)
+        err = r.stderr.decode()
+        check(r.returncode == 2, f"as nobody, {args}: status {r.returncode}, not 2 ({err!r})")
+        check(err.count("\n") == 1 and reason in err, f"as nobody, {args}: {err!r} lacks {reason!r}")
+        check(r.stdout == b"", f"as nobody, {args}: the run came before the refusal")
+        check(sorted(os.listdir(home)) == listing, f"as nobody, {args} left "
+              f"{sorted(set(os.listdir(home)) - set(listing))}")
+    check(open(read_only, "rb").read() == b"before\n" and open(roots, "rb").read() == b"before\n"
+          and os.listdir(closed) == [], "as nobody, what was refused changed")
+
+    # What the user may write is replaced, and keeps its owner and mode; so it does for root,
+    # whose replacement of another user's file stays theirs.
+    own = made("own.gif", 0o640, nobody)
+    r = subprocess.run(NOBODY + [CAPTURE, "--gif", own], cwd=home, capture_output=True)
+    check(r.returncode == 0, f"as nobody, --gif on a file of nobody's: {r.stderr.decode()}")
+    theirs = made("theirs.gif", 0o600, nobody)
+    empty = made("empty", 0o750, nobody, directory=True)
+    r = capture(["--gif", theirs, "--stills", empty], home)
+    check(r.returncode == 0, f"as root, on nobody's file and directory: {r.stderr.decode()}")
+    for path, mode in ((own, 0o640), (theirs, 0o600), (empty, 0o750)):
+        check(owner_and_mode(path) == (nobody, nogroup, mode),
+              f"{os.path.basename(path)} is now {owner_and_mode(path)}, not nobody's {mode:o}")
+    for path in (own, theirs):
+        check(open(path, "rb").read(6) == b"GIF89a", f"{os.path.basename(path)} was not replaced")
+    check(len(os.listdir(empty)) > 1, "the stills did not fill nobody's directory")
+
+
+def group_reasons(work):
+    """A failed output says why in one line of vemu-capture's own, with the system's reason."""
+    # A GIF whose reader has gone, and one on a full device.
+    p = subprocess.Popen([CAPTURE, "--scale", "2", "--gif", "-"], cwd=work,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    p.stdout.read(100)
+    p.stdout.close()
+    _, err = p.communicate(timeout=120)
+    check(p.returncode == 1 and err == b"vemu-capture: cannot write standard output: Broken pipe\n",
+          f"a GIF to a reader that went away: {p.returncode} {err!r}")
+    r = capture(["--gif", "/dev/full"], work)
+    check(r.returncode == 1 and
+          r.stderr == b"vemu-capture: cannot write /dev/full: No space left on device\n",
+          f"a GIF to a full device: {r.returncode} {r.stderr!r}")
+    # A video into a FIFO or a device cannot be finished: refused before the run, in our words.
+    fifo = os.path.join(work, "fifo.mp4")
+    os.mkfifo(fifo)
+    device = os.path.join(work, "null.mp4")
+    os.symlink("/dev/null", device)
+    for target in (fifo, device):
+        r = capture(["--video", target, "--raw", "-"], work, timeout=60)
+        err = r.stderr.decode()
+        check(r.returncode == 2 and err.count("\n") == 1 and "device or a FIFO" in err and
+              "@ 0x" not in err, f"--video {target}: {r.returncode} {err!r}")
+        check(r.stdout == b"", f"--video {target}: the run came before the refusal")
+
+
 GROUPS = {"outputs": group_outputs, "scaled": group_scaled, "look": group_look,
           "repeat": group_repeat, "cli": group_cli, "stop": group_stop, "paths": group_paths,
-          "flash": group_flash, "poster": group_poster, "range": group_range, "empty": group_empty}
+          "flash": group_flash, "poster": group_poster, "range": group_range, "empty": group_empty,
+          "permissions": group_permissions, "reasons": group_reasons}
 
 
 def main():

@@ -4,8 +4,10 @@ ffmpeg (libavcodec): frame count, timestamps, colour tags, key frames, fidelity 
 (which are the PNG frames' pixels) and exact equality for the lossless kind.
 
 usage: video_test.py --capture BIN GROUP
-GROUP: web | lossless | cli | crt | chapters | upload
 (upload needs --roundtrip BIN: bench/upload_roundtrip.cpp)
+
+
+GROUP: web | lossless | cli | crt | same | chapters | upload
 """
 import argparse
 import json
@@ -300,8 +302,34 @@ def group_upload(work):
         check(r.returncode == 2 and message in r.stderr, f"{args}: {r.returncode} {r.stderr!r}")
 
 
+def group_same(work):
+    """Every kind of video and the GIF are the same bytes on one core as on all of them: the
+    encoders' threads do not follow the machine. A stretch with the most change (the ray bursts
+    and the figure), where frame threads differ most."""
+    cpus = sorted(os.sched_getaffinity(0))
+    if len(cpus) < 2:
+        print("skipped: one processor, nothing to compare with", flush=True)
+        return
+    part = ["--from", "closing-bursts", "--to", "computer-and-figure"]
+    for name, args in (("x.mp4", []), ("x.webm", []), ("x.mkv", ["--lossless"]),
+                       ("x.gif", ["--scale", "2"])):
+        output = ["--gif" if name.endswith(".gif") else "--video", name] + args
+        files = []
+        for affinity in ({cpus[0]}, set(cpus)):
+            subdir = os.path.join(work, f"on-{len(affinity)}")
+            os.makedirs(subdir, exist_ok=True)
+            r = subprocess.run([CAPTURE] + part + output, cwd=subdir, capture_output=True,
+                               preexec_fn=lambda a=affinity: os.sched_setaffinity(0, a))
+            check(r.returncode == 0, f"{name} on {len(affinity)} cores: {r.stderr.decode()}")
+            with open(os.path.join(subdir, name), "rb") as f:
+                files.append(f.read())
+        check(files[0] == files[1] and len(files[0]) > 1000,
+              f"{name}: {len(files[0])} bytes on one core, {len(files[1])} on {len(cpus)}, "
+              "not the same")
+
+
 GROUPS = {"web": group_web, "lossless": group_lossless, "cli": group_cli, "crt": group_crt,
-          "chapters": group_chapters, "upload": group_upload}
+          "same": group_same, "chapters": group_chapters, "upload": group_upload}
 
 
 def main():

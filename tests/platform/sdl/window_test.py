@@ -724,6 +724,25 @@ def run_cli(args):
         (["--screenshot-dir"], {}, 2, None, "--screenshot-dir"),
         (["--screenshot-dir", ""], {}, 2, None, "--screenshot-dir needs a folder"),
         (["--screenshot-dir", "a", "--screenshot-dir=b"], {}, 2, None, "--screenshot-dir"),
+        # Numbers as vemu-capture reads them, worded alike.
+        *[(["--speed", v], {}, 2, None, f"vemu: --speed needs a number from 0.25 to 4, not '{v}'")
+          for v in ("0x1p-2", " 1", "1 ", "+1", "1e0", "inf", "0.2", "4.01", ".")],
+        # Moments: checked before anything runs (no window tried: status 2, not 1), a name in
+        # any case, a typo told the nearest name, a time past the end told the intro's length.
+        (["--list-scenes", "--start", "bogus"], {}, 2, None,
+         "--start needs seconds, m:ss.fff or a scene's name, not 'bogus'; the scenes, nearest "
+         "first: "),
+        (["--list-scenes", "--speed", "2"], {}, 2, None,
+         "--list-scenes plays nothing, so --speed does not go with it"),
+        (["--paused", "--list-scenes"], {}, 2, None, "so --paused does not go with it"),
+        (["--start", "greeting"], {}, 2, None, "not 'greeting'; the scenes, nearest first: "
+         "greetings, "),
+        (["--start", "100", "--time-of-day", "12:00:00"], {}, 2, None,
+         "vemu: --start 100 is past the end: the intro lasts 1:09."),
+        (["--start", "1:10"], {}, 2, None, "--start 1:10 is past the end"),
+        (["--start", "1e1"], {}, 2, None, "not '1e1'"),
+        *[(["--start", t], {}, 1, None, "vemu: cannot open a window: ")
+          for t in ("GREETINGS", "Opening-Titles", ".5", "5.", "0:46.5", "1:09")],
         (["--fullscreen"], {"DISPLAY": None}, 1, None, "vemu: cannot open a window: "),
         ([], {"DISPLAY": None}, 1, None, "vemu: cannot open a window: "),
         ([], {"DISPLAY": ":999"}, 1, None, "vemu: cannot open a window: "),
@@ -753,6 +772,30 @@ def run_cli(args):
             keys = ["Space, P", ". (full stop)", "F12", "Alt+Enter, F11", "Esc, Q", "--fullscreen",
                     "--screenshot-dir"]
             check(all(key in out for key in keys), f"--help lists the keys and options {keys}")
+    run_list_scenes(args)
+
+
+def run_list_scenes(args):
+    """--list-scenes: every start plus its length is the next start, and the names are the
+    intro's."""
+    run = Run(args.vemu, program_env(os.environ), "--list-scenes", "--time-of-day", "12:00:00")
+    got = run.wait(timeout=5)
+    out, err = run.output()
+    check(got == 0 and err == "", f"--list-scenes: status {got}, {err!r}")
+    rows = [line.split() for line in out.splitlines()[1:]]
+    check(len(rows) == 9 and all(len(row) == 4 and row[3] == "s" for row in rows),
+          f"--list-scenes: nine rows of name, start, length: {out!r}")
+
+    def milliseconds(text):
+        minutes, seconds = text.split(":") if ":" in text else ("0", text)
+        whole, fraction = seconds.split(".")
+        check(len(fraction) == 3, f"--list-scenes: {text} in milliseconds")
+        return (int(minutes) * 60 + int(whole)) * 1000 + int(fraction)
+
+    check(rows[0][0] == "start-up" and rows[0][1] == "0:00.000", f"the start first: {rows[0]}")
+    for row, following in zip(rows, rows[1:]):
+        check(milliseconds(row[1]) + milliseconds(row[2]) == milliseconds(following[1]),
+              f"--list-scenes: {row[0]} at {row[1]} for {row[2]} s, then {following[1]}")
 
 
 def run_picture(args):
