@@ -156,15 +156,18 @@ VideoFrame::~VideoFrame() {
   av_frame_free(&frame_);
 }
 
-void VideoFrame::fill(const std::uint8_t* rgb) {
+void VideoFrame::ownBuffer() {
   // An encoder may still hold the buffer the frame had: it gets a buffer of its own.
-  if (!frame_->buf[0] || !av_frame_is_writable(frame_)) {
-    av_frame_unref(frame_);
-    frame_->format = recipeFor(format_.kind).pixels;
-    frame_->width = format_.width;
-    frame_->height = format_.height;
-    if (av_frame_get_buffer(frame_, 0) < 0) throw std::bad_alloc();
-  }
+  if (frame_->buf[0] && av_frame_is_writable(frame_)) return;
+  av_frame_unref(frame_);
+  frame_->format = recipeFor(format_.kind).pixels;
+  frame_->width = format_.width;
+  frame_->height = format_.height;
+  if (av_frame_get_buffer(frame_, 0) < 0) throw std::bad_alloc();
+}
+
+void VideoFrame::fill(const std::uint8_t* rgb) {
+  ownBuffer();
   const int rowBytes = format_.width * 3;
   if (frame_->format == AV_PIX_FMT_RGB24) {
     for (int y = 0; y < format_.height; ++y) {
@@ -176,6 +179,27 @@ void VideoFrame::fill(const std::uint8_t* rgb) {
   rgbToYuv420(rgb, rowBytes, format_.width, format_.height,
               {frame_->data[0], frame_->data[1], frame_->data[2], frame_->linesize[0],
                frame_->linesize[1], frame_->linesize[2]});
+}
+
+void VideoFrame::fillBlocks(const std::uint8_t* numbers, int columns, int rows,
+                            const std::array<std::array<std::uint8_t, 3>, 16>& palette) {
+  const int across = format_.width / columns, down = format_.height / rows;
+  if (recipeFor(format_.kind).pixels != AV_PIX_FMT_YUV420P) {
+    std::vector<std::uint8_t> rgb(std::size_t(format_.width) * std::size_t(format_.height) * 3);
+    for (int y = 0; y < format_.height; ++y) {
+      for (int x = 0; x < format_.width; ++x) {
+        const auto& c = palette[numbers[(y / down) * columns + x / across] & 15u];
+        std::copy(c.begin(), c.end(),
+                  &rgb[(std::size_t(y) * std::size_t(format_.width) + std::size_t(x)) * 3]);
+      }
+    }
+    fill(rgb.data());
+    return;
+  }
+  ownBuffer();
+  blocksToYuv420(numbers, columns, rows, format_.width, format_.height, palette,
+                 {frame_->data[0], frame_->data[1], frame_->data[2], frame_->linesize[0],
+                  frame_->linesize[1], frame_->linesize[2]});
 }
 
 struct VideoEncoder::Codec {

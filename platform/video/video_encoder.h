@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -52,9 +53,16 @@ class VideoFrame {
 
   // The whole frame from RGB24: height rows of width * 3 bytes.
   void fill(const std::uint8_t* rgb);
+  // The whole frame from `columns` x `rows` colour numbers, each an even block of
+  // width / columns x height / rows pixels (both even) of its colour in `palette` (R, G, B):
+  // the same frame as fill() of those pixels gives, without making them.
+  void fillBlocks(const std::uint8_t* numbers, int columns, int rows,
+                  const std::array<std::array<std::uint8_t, 3>, 16>& palette);
 
  private:
   friend class VideoEncoder;
+  // Makes the frame a writable buffer of its format, keeping the one it has if it can.
+  void ownBuffer();
   VideoFormat format_;
   AVFrame* frame_;
 };
