@@ -25,6 +25,7 @@ struct CaptureOptions {
   std::string flashReport;
   std::string upload;  // an .mp4 for video sites, 3200 x 2400 sharp
   std::string chapters;
+  std::string transcript;  // WebVTT
   std::string poster;
   // The poster's moment in period time (none: the title word once drawn) and its size.
   std::optional<std::int64_t> posterAt;

@@ -8,6 +8,7 @@
 #include "platform/capture/gif_recorder.h"
 #include "platform/capture/page_recorders.h"
 #include "platform/capture/poster_recorder.h"
+#include "platform/capture/transcript_recorder.h"
 #include "platform/capture/video_recorder.h"
 #include "platform/video/video_encoder.h"
 
@@ -142,6 +143,14 @@ const std::array table{
            [](const RecorderSetup& s) -> std::unique_ptr<Recorder> {
              return std::make_unique<ChaptersRecorder>(s.options.chapters,
                                                        sceneChapters(s.options));
+           }},
+    Output{"--transcript", "FILE", Destination::file, &CaptureOptions::transcript,
+           "the words on the screen as WebVTT cues, each from when it shows to\n"
+           "when it goes: the notice, captions, proverbs, title word, greetings,\n"
+           "credits and the closing line",
+           nothingWrong,
+           [](const RecorderSetup& s) -> std::unique_ptr<Recorder> {
+             return std::make_unique<TranscriptRecorder>(s.options.transcript);
            }},
     Output{"--poster", "FILE", Destination::file, &CaptureOptions::poster,
            "one still of what the window shows, as an RGB PNG at --size in --look\n"
