@@ -3,7 +3,7 @@
 pngcheck, ImageMagick, Python's json), its command line, its failures and interruptions.
 
 usage: capture_test.py --capture BIN --golden DIR --reference BIN GROUP
-GROUP: outputs | scaled | look | repeat | cli | stop | paths | flash | poster | range | empty | permissions |
+GROUP: outputs | scaled | look | repeat | cli | stop | paths | flash | poster | transcript | range | empty | permissions |
        reasons
 """
 import argparse
@@ -1177,9 +1177,91 @@ def group_reasons(work):
         check(r.stdout == b"", f"--video {target}: the run came before the refusal")
 
 
+def read_vtt(path):
+    """The cues of a WebVTT file: (start, end, text), times as Decimal seconds."""
+    with open(path, encoding="utf-8") as f:
+        blocks = f.read().split("\n\n")
+    check(blocks[0] == "WEBVTT", f"{path} starts {blocks[0]!r}")
+    cues = []
+    for block in blocks[1:]:
+        lines = block.strip("\n").split("\n")
+        m = re.fullmatch(r"(\d\d):(\d\d):(\d\d\.\d\d\d) --> (\d\d):(\d\d):(\d\d\.\d\d\d)", lines[1])
+        check(len(lines) == 3 and lines[0].isdigit() and m is not None, f"a cue {block!r}")
+        if m:
+            g = m.groups()
+            start = int(g[0]) * 3600 + int(g[1]) * 60 + Decimal(g[2])
+            end = int(g[3]) * 3600 + int(g[4]) * 60 + Decimal(g[5])
+            cues.append((start, end, lines[2]))
+    return cues
+
+
+def printed_words():
+    """Every text the intro prints, as the reference lists them: its words (printable ASCII,
+    trimmed) with the times it was printed, for those of two letters or more."""
+    out = subprocess.run([REFERENCE, "prints"], check=True, capture_output=True, text=True).stdout
+    prints = {}
+    for line in out.splitlines():
+        at, _, hex_text = line.partition(" ")
+        text = "".join(chr(b) if 32 <= b < 127 else " " for b in bytes.fromhex(hex_text)).strip()
+        if sum(c.isalpha() for c in text) >= 2:
+            prints.setdefault(text, []).append(Decimal(at))
+    return prints
+
+
+def group_transcript(work):
+    capture_ok(["--transcript", "words.vtt"], work)
+    cues = read_vtt(os.path.join(work, "words.vtt"))
+    prints = printed_words()
+    texts = [c[2] for c in cues]
+    check(all(a[0] <= b[0] for a, b in zip(cues, cues[1:])) and all(s < e for s, e, _ in cues),
+          "cues out of order or empty")
+    # Every printed text shows, and every cue but the title word is a printed text, shown from a
+    # refresh within a twentieth of a second after one of its prints.
+    missing = [t for t in prints if t not in texts and not any(
+        len(t) == len(c) and sum(a != b for a, b in zip(t, c)) <= 2 for c in texts)]
+    check(not missing, f"printed but not in the transcript: {missing}")
+    def variants(text):  # the printed texts it reads as: itself, or with a highlight moved
+        return [t for t in prints if len(t) == len(text) and sum(a != b for a, b in zip(t, text)) <= 2]
+
+    for start, end, text in cues:
+        if text == "VEMU!":
+            continue
+        times = [t for v in variants(text) for t in prints[v]]
+        check(any(t <= start < t + Decimal("0.05") for t in times),
+              f"{text!r} shows at {start}, printed at {sorted(times)[:3]}")
+    # A text inside a longer one that shows is no cue of its own: "BY" is the caption alone.
+    check(texts.count("BY") == 1, f"BY in {texts.count('BY')} cues")
+    names = {c[2]: c for c in cues}
+    # The title word once it is drawn, within the opening titles; the greetings one a second,
+    # all gone together at the scene's end; the notice through the start-up.
+    title = names.get("VEMU!")
+    check(title is not None and 6 < title[0] < 16.25 and title[1] > title[0] + 1,
+          f"the title word's cue {title}")
+    greets = [names.get(n) for n in ("Pemko", "Dorfin", "Lubrak", "Yrmo")]
+    check(all(greets) and len({g[1] for g in greets}) == 1 and
+          all(abs(b[0] - a[0] - 1) < Decimal("0.05") for a, b in zip(greets, greets[1:])),
+          f"the greetings' cues {greets}")
+    notice = cues[0]
+    check("EGUIBMENT USED" in notice[2] and abs(notice[1] - Decimal("6.017")) < Decimal("0.01"),
+          f"the first cue {notice}")
+    # A line whose highlight runs along it is one cue, in its plain form.
+    closing = cues[-1]
+    check(closing[2] == "t  h  e     e  n  d" and closing[1] == Decimal("69.795"),
+          f"the closing line's cue {closing}")
+
+    # A part: its own times, only what shows in it.
+    capture_ok(["--from", "greetings", "--to", "rotating-cube", "--transcript", "part.vtt"], work)
+    part = read_vtt(os.path.join(work, "part.vtt"))
+    check([c[2] for c in part][:2] == ["to", "Pemko"] and part[0][0] < 2 and
+          "VEMU!" not in [c[2] for c in part], f"the part's cues {part[:3]}")
+    r = capture(["--from", "rotating-cube", "--to", "53", "--transcript", "none.vtt"], work)
+    check(r.returncode == 1 and b"no text shows" in r.stderr and
+          not os.path.exists(os.path.join(work, "none.vtt")), f"a part without words: {r}")
+
+
 GROUPS = {"outputs": group_outputs, "scaled": group_scaled, "look": group_look,
           "repeat": group_repeat, "cli": group_cli, "stop": group_stop, "paths": group_paths,
-          "flash": group_flash, "poster": group_poster, "range": group_range, "empty": group_empty,
+          "flash": group_flash, "poster": group_poster, "transcript": group_transcript, "range": group_range, "empty": group_empty,
           "permissions": group_permissions, "reasons": group_reasons}
 
 
