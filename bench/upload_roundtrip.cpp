@@ -1,9 +1,10 @@
-// The round trip of an upload file: decodes it with ffmpeg (turned into RGB by its BT.709 TV-range
-// tags), snaps each 10 x 12 block of every frame to the nearest of the 16 colours by its mean,
-// and compares it with the sharp frames vemu-capture draws for the same run. Prints the share of
-// blocks exactly right, the frames whose every block is, and the PSNR of the decoded frames
-// against the sharp ones (each block its pixel's colour): on average (of the mean squared error
-// over all frames, as ffmpeg's psnr filter has it) and of the worst frame.
+// The round trip of an upload file: decodes it with ffmpeg at every refresh of 60 a second
+// (turned into RGB by its BT.709 TV-range tags), snaps each 10 x 12 block of every frame to the
+// nearest of the 16 colours by its mean, and compares it with the sharp frames vemu-capture draws
+// for the same run. Prints the share of blocks exactly right, the frames whose every block is, and
+// the PSNR of the decoded frames against the sharp ones (each block its pixel's colour): on average
+// (of the mean squared error over all frames, as ffmpeg's psnr filter has it) and of the worst
+// frame.
 //   vemu_upload_roundtrip UPLOAD.mp4 VEMU-CAPTURE [OPTION]...
 // The options (--from, --to, --time-of-day) are those the upload was made with.
 // Exit status 0 when every block is right and the PSNR reaches 48 dB on average and 40 dB on
@@ -110,8 +111,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: vemu_upload_roundtrip UPLOAD.mp4 VEMU-CAPTURE [OPTION]...\n");
     return 2;
   }
+  // Every refresh at 60 a second, as the sharp frames come: the file stores only the changes.
   const std::string decode = "ffmpeg -v error -nostdin -i " + quoted(argv[1]) +
-                             " -vf scale=in_color_matrix=bt709:in_range=tv,format=rgb24"
+                             " -map 0:v:0 -fps_mode passthrough"
+                             " -vf fps=60,scale=in_color_matrix=bt709:in_range=tv,format=rgb24"
                              " -f rawvideo -";
   std::string reference = quoted(argv[2]);
   for (int i = 3; i < argc; ++i) reference += " " + quoted(argv[i]);

@@ -127,8 +127,9 @@ const std::array table{
            }},
     Output{"--upload", "FILE", Destination::file, &CaptureOptions::upload,
            "an .mp4 for video sites: 3200 x 2400, sharp pixels of 10 x 12 whose\n"
-           "colours survive 4:2:0, H.264 High tagged BT.709, a closed group every\n"
-           "half second, its index first; a chapter for each scene",
+           "colours survive 4:2:0, H.264 High tagged BT.709, the changed pictures\n"
+           "only, a closed group every half second, its index first; a chapter\n"
+           "for each scene",
            checkUpload,
            [](const RecorderSetup& s) -> std::unique_ptr<Recorder> {
              const CaptureOptions& o = s.options;

@@ -45,6 +45,9 @@ struct Recipe {
   std::vector<Option> options;
   std::vector<Option> muxerOptions;
   int keyFramesPerSecond = 1;
+  // Whether a refresh that repeats the picture before is left out, the frame before lasting
+  // on, except where a key frame is due.
+  bool changesOnly = false;
 };
 
 const Recipe& recipeFor(VideoKind kind) {
@@ -73,7 +76,21 @@ const Recipe& recipeFor(VideoKind kind) {
   static const Recipe mkv{
       "matroska", "libx264rgb", AV_PIX_FMT_RGB24, {{"preset", "veryfast"}, {"qp", "0"}}, {}};
   // The same as mp4 but for its groups: sites cut at key frames when they re-encode.
-  static const Recipe upload{mp4.muxer, mp4.encoder, mp4.pixels, mp4.options, mp4.muxerOptions, 2};
+  // As mp4, but with its groups half a second long (sites cut at key frames when they
+  // re-encode), and only the changed pictures stored: at four times the pixels, the encoder's
+  // work on every repeated refresh would take most of the time. A key frame due on a repeat is
+  // an IDR frame of its own.
+  static const Recipe upload{mp4.muxer,
+                             mp4.encoder,
+                             mp4.pixels,
+                             {{"profile", "high"},
+                              {"preset", "ultrafast"},
+                              {"x264-params", "cabac=1:8x8dct=1"},
+                              {"crf", "10"},
+                              {"forced-idr", "1"}},
+                             mp4.muxerOptions,
+                             2,
+                             true};
   switch (kind) {
     case VideoKind::upload:
       return upload;
@@ -303,11 +320,26 @@ struct VideoEncoder::Codec {
     av_frame_unref(last);
     check(av_frame_ref(last, frame.frame_), "out of memory");
     tag(last);
-    repeat();
+    send();
   }
 
   void repeat() {
+    // A kind that stores only changes lets the frame before go on, but for a key frame.
+    if (recipe.changesOnly && !atKeyFrame(count)) {
+      ++count;
+      return;
+    }
+    send();
+  }
+
+  bool atKeyFrame(std::int64_t refresh) const { return refresh % context->gop_size == 0; }
+
+  void send() {
     last->pts = count++;
+    if (recipe.changesOnly) {
+      last->pict_type = atKeyFrame(last->pts) ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    }
+    lastSent = last->pts;
     check(avcodec_send_frame(context, last), "cannot encode a frame");
     writePackets();
   }
@@ -324,6 +356,11 @@ struct VideoEncoder::Codec {
   }
 
   void finish() {
+    // The last refresh as a frame of its own, so that the file lasts to its end.
+    if (recipe.changesOnly && count > 0 && lastSent != count - 1) {
+      --count;
+      send();
+    }
     check(avcodec_send_frame(context, nullptr), "cannot encode the last frames");
     writePackets();
     check(av_write_trailer(muxer), "cannot write the index");
@@ -338,7 +375,8 @@ struct VideoEncoder::Codec {
   AVCodecContext* context = nullptr;
   AVFrame* last = nullptr;  // the frame added last
   AVPacket* packet = nullptr;
-  std::int64_t count = 0;
+  std::int64_t count = 0;      // refreshes so far
+  std::int64_t lastSent = -1;  // the refresh of the frame sent last
 };
 
 VideoEncoder::VideoEncoder(const std::string& path, const std::string& shownName,

@@ -17,7 +17,8 @@ enum class VideoKind {
   webm,  // VP9, 4:2:0, for the web
   mkv,   // lossless RGB (H.264 High 4:4:4 Predictive, RGB): decodes to exactly the input
   // H.264 High, 4:2:0 in MP4 for video sites, which cut and re-encode it: a key frame opening a
-  // closed group every half second
+  // closed group every half second, and only the refreshes that change the picture stored, each
+  // frame lasting until the next
   upload,
 };
 

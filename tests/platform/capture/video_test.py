@@ -283,9 +283,12 @@ def group_upload(work):
     path = os.path.join(work, "up.mp4")
     check_tags(path, {**WEB_TAGS, "codec_name": "h264", "profile": "High", "width": 3200,
                       "height": 2400, "chroma_location": "center"}, frames=90)
+    # Only the changed pictures, each at its refresh, and a key frame every half second.
     frames = frame_times(path)
-    keys = [n for n, (_, key) in enumerate(frames) if key]
-    check(len(frames) == 90 and keys == list(range(0, 90, 30)),
+    times = [t for t, _ in frames]
+    keys = [t for t, key in frames if key]
+    check(keys == [0, Fraction(1, 2), 1] and times == sorted(set(times)) and
+          all((t * RATE).denominator == 1 for t in times) and len(frames) < 90,
           f"up.mp4: {len(frames)} frames, key frames at {keys}, not every half second")
     boxes = top_level_boxes(path)
     check(boxes.index("moov") < boxes.index("mdat"), f"up.mp4: the index after the data: {boxes}")
