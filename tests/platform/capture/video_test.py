@@ -314,9 +314,10 @@ def group_same(work):
         print("skipped: one processor, nothing to compare with", flush=True)
         return
     part = ["--from", "closing-bursts", "--to", "computer-and-figure"]
-    for name, args in (("x.mp4", []), ("x.webm", []), ("x.mkv", ["--lossless"]),
-                       ("x.gif", ["--scale", "2"])):
-        output = ["--gif" if name.endswith(".gif") else "--video", name] + args
+    for name, option, args in (("x.mp4", "--video", []), ("x.webm", "--video", []),
+                               ("x.mkv", "--video", ["--lossless"]),
+                               ("x.gif", "--gif", ["--scale", "2"]), ("up.mp4", "--upload", [])):
+        output = [option, name] + args
         files = []
         for affinity in ({cpus[0]}, set(cpus)):
             subdir = os.path.join(work, f"on-{len(affinity)}")
