@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 #include "app/program/command_line.h"
 #include "app/program/numbers.h"
@@ -67,6 +68,28 @@ void describe(CommandLine& line, ParsedArguments& result) {
     o.lookGiven = true;
     return look.has_value();
   });
+  line.option("--at", "seconds, m:ss.fff or a scene's name", [&result](const std::string& value) {
+    result.at = value;
+    return true;
+  });
+  line.option("--size", "WxH, each from 16 to 7680", [&o](const std::string& value) {
+    const auto by = value.find('x');
+    if (by == std::string::npos) return false;
+    const auto side = [](std::string_view text) {
+      const auto n = readWholeNumber(text);
+      return n && *n >= 16 && *n <= 7680 ? static_cast<int>(*n) : 0;
+    };
+    const Size size{side(std::string_view(value).substr(0, by)),
+                    side(std::string_view(value).substr(by + 1))};
+    if (size.width == 0 || size.height == 0) return false;
+    o.posterSize = size;
+    o.posterSizeGiven = true;
+    return true;
+  });
+  decimalNumberOption(line, "--speed", 0.25, 4, [&o](double speed) {
+    o.speed = speed;
+    o.speedGiven = true;
+  });
   line.option("--mask", "on or off", [&o](const std::string& value) {
     if (value != "on" && value != "off") return false;
     o.mask = value == "on" ? CrtMask::aperture : CrtMask::none;
@@ -78,7 +101,7 @@ void describe(CommandLine& line, ParsedArguments& result) {
 
 // The recorded part's ends, named by --from and --to, in the run at the capture's time of day.
 void readRange(const ParsedArguments& result, CaptureOptions& o) {
-  if (result.from.empty() && result.to.empty()) return;
+  if (result.from.empty() && result.to.empty() && result.at.empty()) return;
   Moments moments(o.host.timeOfDay);
   const auto read = [&moments](const char* name, const std::string& text, std::int64_t& at) {
     if (text.empty()) return;
@@ -90,10 +113,22 @@ void readRange(const ParsedArguments& result, CaptureOptions& o) {
   if (o.from >= moments.end()) throw Refusal(moments.pastTheEndSays("--from", result.from));
   read("--to", result.to, o.to);
   if (o.to <= o.from) throw Refusal("--to must come after --from");
+  if (result.at.empty()) return;
+  std::int64_t at = 0;
+  read("--at", result.at, at);
+  if (at >= moments.end()) throw Refusal(moments.pastTheEndSays("--at", result.at));
+  if (at < o.from || at >= o.to) throw Refusal("--at must be within the part recorded");
+  o.posterAt = at;
 }
 
 void checkCombination(const CaptureOptions& o) {
   if (o.lossless && o.video.empty()) throw Refusal("--lossless is for --video FILE.mkv");
+  if ((o.posterAt || o.posterSizeGiven) && o.poster.empty()) {
+    throw Refusal("--at and --size are the poster's: give --poster too");
+  }
+  if (o.speedGiven && o.flashReport.empty()) {
+    throw Refusal("--speed is the flash report's: give --flash-report too");
+  }
   const auto table = outputs();
   for (std::size_t i = 0; i < table.size(); ++i) {
     const Output& kind = table[i];
@@ -182,10 +217,15 @@ How:
                         raw (1 to 8, default 1; video 5 with --aspect)
   --aspect              4:3: 240 rows instead of 200 (times N); with --scale 5 every pixel an
                         exact block of 5 x 6, as vemu's screenshots
-  --look L              how PNG frames, raw video and video show the picture: sharp (the
-                        default of frames and raw), or crt (the default of video), the period
-                        monitor's scanlines as RGB, which needs at least 3 rows a line
-                        (--scale 3, or --scale 3 --aspect) and is sharp below; not with --gif
+  --look L              how PNG frames, raw video, video, the poster and the flash report
+                        show the picture: sharp (the default of frames and raw), or crt (the
+                        default of video, the poster and the flash report), the period monitor's scanlines as RGB,
+                        which needs at least 3 rows a line in frames (--scale 3, or --scale 3
+                        --aspect) and is sharp below; not with --gif
+  --at T                the poster's moment: seconds, m:ss.fff or a scene's name (default:
+                        the title word once it is drawn)
+  --size WxH            the poster's size (default 1600x1200); the 4:3 picture is centred
+  --speed X             the flash report's viewer plays X times as fast, 0.25 to 4 (default 1)
   --mask on|off         the crt look's aperture mask (default on in frames and raw, as in the
                         window; off in video, which players rescale, where it would moire)
   --lossless            with --video FILE.mkv: every pixel exactly as in the PNG frames

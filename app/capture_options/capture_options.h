@@ -13,8 +13,9 @@ struct ParsedArguments {
   enum class Action { capture, help, version, fail };
   Action action = Action::capture;
   CaptureOptions options;
-  std::string error;     // what is wrong, for Action::fail
-  std::string from, to;  // as given: --from and --to, read once the time of day is known
+  std::string error;  // what is wrong, for Action::fail
+  // As given: --from, --to and --at, read once the time of day is known.
+  std::string from, to, at;
 };
 
 // Reads the command line after the program's name, by the rule of app/program/command_line.h.

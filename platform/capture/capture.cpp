@@ -114,6 +114,15 @@ CaptureResult runCapture(const CaptureOptions& options, const std::atomic<int>& 
   if (const std::string why = emptyPart(options, range); !why.empty()) {
     return CaptureResult{unwritableStatus, why, 0, {}};
   }
+  if (options.posterAt) {
+    if (const std::int64_t end = runEnd(options.host); *options.posterAt >= end) {
+      return CaptureResult{unwritableStatus,
+                           "no poster at " + formatMoment(*options.posterAt) +
+                               ": the intro lasts " + formatMoment(end),
+                           0,
+                           {}};
+    }
+  }
   std::vector<std::unique_ptr<Recorder>> recorders;
   try {
     recorders = stageOutputs(options, stopSignal, progress);

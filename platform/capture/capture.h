@@ -23,6 +23,16 @@ struct CaptureOptions {
   std::string video;  // its kind by its extension
   bool lossless = false;
   std::string flashReport;
+  std::string upload;  // an .mp4 for video sites, 3200 x 2400 sharp
+  std::string chapters;
+  std::string transcript;  // WebVTT
+  std::string poster;
+  // The poster's moment in period time (none: the title word once drawn) and its size.
+  std::optional<std::int64_t> posterAt;
+  Size posterSize{1600, 1200};
+  bool posterSizeGiven = false;
+  double speed = 1;  // of the flash report's viewer: 0.25 to 4
+  bool speedGiven = false;
 
   VirtualHostOptions host;
   bool localTimeOfDay = false;  // host.timeOfDay was read from the clock, once
@@ -45,6 +55,8 @@ struct CaptureOptions {
   int videoScale() const { return scaleOrAspectGiven ? scale : 5; }
   bool videoAspect() const { return scaleOrAspectGiven ? aspect : true; }
   Look videoLook() const { return lookGiven ? look : Look::crt; }
+  // The flash report sees what the window shows: the crt look unless --look says.
+  Look flashLook() const { return videoLook(); }
   CrtMask frameMask() const { return mask.value_or(CrtMask::aperture); }
   CrtMask videoMask() const { return mask.value_or(CrtMask::none); }
 };

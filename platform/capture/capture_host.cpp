@@ -17,6 +17,8 @@ CaptureHost::CaptureHost(VirtualHostOptions options, std::vector<Recorder*> reco
       range_(range) {
   wantPictures_ = std::any_of(recorders_.begin(), recorders_.end(),
                               [](const Recorder* r) { return r->wantsPictures(); });
+  wantOperations_ = std::any_of(recorders_.begin(), recorders_.end(),
+                                [](const Recorder* r) { return r->wantsOperations(); });
 }
 
 template <typename Call>
@@ -59,6 +61,13 @@ void CaptureHost::samplePicture(std::int64_t time) {
 
 std::int64_t CaptureHost::recorded() const {
   return std::max<std::int64_t>(0, std::min(now(), range_.to) - range_.from);
+}
+
+void CaptureHost::operation(const Operation& operation) {
+  if (!wantOperations_ || !recording()) return;
+  guarded([&](Recorder& r) {
+    if (r.wantsOperations()) r.operation(operation, now() - range_.from);
+  });
 }
 
 void CaptureHost::waitStarts(const Screen& screen, float limit, std::uint64_t iterations) {

@@ -47,6 +47,7 @@ class CaptureHost : public VirtualHost, public Observer {
   const std::vector<std::string>& scenes() const { return scenes_; }
 
   void watch(const Display& display) override { display_ = &display; }
+  void operation(const Operation& operation) override;
   void waitStarts(const Screen& screen, float limit, std::uint64_t iterations) override;
   void sceneEnds(const Screen& screen, std::string_view scene) override;
   void programEnds(const Screen&) override;
@@ -62,6 +63,7 @@ class CaptureHost : public VirtualHost, public Observer {
 
   std::vector<Recorder*> recorders_;
   bool wantPictures_ = false;
+  bool wantOperations_ = false;
   const std::atomic<int>& stopSignal_;
   ProgressBar* progress_;
   const Display* display_ = nullptr;

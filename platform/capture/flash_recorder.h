@@ -7,15 +7,16 @@
 
 #include "platform/capture/recorder.h"
 #include "platform/capture/staged_path.h"
-#include "platform/flash/flash_analyser.h"
+#include "platform/flash/viewing.h"
 
 namespace vemu::capture {
 
-// The run's flashes as a JSON report: the geometry it assumes, the verdict, and for every second
-// the general and red flashes with the area that flashed.
+// The run's flashes as a viewer sees them at a speed and in a look, as a JSON report: the light
+// and geometry it assumes, the verdict, for every second the general and red flashes with the
+// area that flashed and the pixels that changed too often, and the stripes that stood.
 class FlashReportRecorder : public Recorder {
  public:
-  explicit FlashReportRecorder(const std::string& path);
+  FlashReportRecorder(const std::string& path, flash::Viewing viewing);
 
   bool wantsPictures() const override { return true; }
   void picture(const Picture& picture, std::int64_t time, bool changed) override;
@@ -25,9 +26,9 @@ class FlashReportRecorder : public Recorder {
 
  private:
   StagedPath staged_;
-  std::unique_ptr<flash::FlashAnalyser> analyser_ = std::make_unique<flash::FlashAnalyser>();
+  flash::Viewing viewing_;
+  std::unique_ptr<flash::ViewedRun> run_;
   std::string summary_;
-  bool started_ = false;
 };
 
 }  // namespace vemu::capture

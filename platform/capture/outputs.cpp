@@ -2,10 +2,13 @@
 
 #include <array>
 
+#include "platform/capture/chapters.h"
 #include "platform/capture/flash_recorder.h"
 #include "platform/capture/frame_recorders.h"
 #include "platform/capture/gif_recorder.h"
 #include "platform/capture/page_recorders.h"
+#include "platform/capture/poster_recorder.h"
+#include "platform/capture/transcript_recorder.h"
 #include "platform/capture/video_recorder.h"
 #include "platform/video/video_encoder.h"
 
@@ -42,6 +45,20 @@ std::string checkVideo(const CaptureOptions& o) {
   }
   return {};
 }
+
+std::string checkUpload(const CaptureOptions& o) {
+  if (video::videoKindFor(o.upload) != video::VideoKind::mp4) {
+    return "--upload makes an .mp4 file, not " + o.upload;
+  }
+  if (o.lookGiven && o.look != Look::sharp) {
+    return "--upload is sharp pixels, whose colours survive a site's re-encoding: not --look crt";
+  }
+  return {};
+}
+
+// 3200 x 2400: every picture pixel a block of 10 x 12, even both ways, so that each 2 x 2 block
+// of 4:2:0 chroma lies inside one pixel and keeps its one colour.
+constexpr int uploadScale = 10;
 
 const std::array table{
     Output{"--gif", "FILE", Destination::stream, &CaptureOptions::gif,
@@ -89,20 +106,62 @@ const std::array table{
            "every refresh as one frame of a video at the refresh rate, by the\n"
            "extension: .mp4 (H.264 High 4:2:0), .webm (VP9 4:2:0) or, with\n"
            "--lossless, .mkv (RGB, exactly the frames' pixels); 4:3 at 1600 x 1200\n"
-           "unless --scale or --aspect says otherwise",
+           "unless --scale or --aspect says otherwise; a chapter for each scene",
            checkVideo,
            [](const RecorderSetup& s) -> std::unique_ptr<Recorder> {
              const CaptureOptions& o = s.options;
-             return std::make_unique<VideoRecorder>(o.video, *video::videoKindFor(o.video),
-                                                    Geometry(o.videoScale(), o.videoAspect()),
-                                                    o.videoLook(), o.videoMask(), o.host.refreshHz);
+             return std::make_unique<VideoRecorder>(
+                 o.video, *video::videoKindFor(o.video), Geometry(o.videoScale(), o.videoAspect()),
+                 o.videoLook(), o.videoMask(), o.host.refreshHz, sceneChapters(o));
            }},
     Output{"--flash-report", "FILE", Destination::file, &CaptureOptions::flashReport,
            "the general and red flashes of WCAG 2.3.1 in every second, with the\n"
-           "area that flashed, and whether at most three come in any one second",
+           "area that flashed, and whether at most three come in any one second;\n"
+           "the pixels that change too often and the stripes that stand; as the\n"
+           "window shows the run at --speed in --look (crt unless given)",
            nothingWrong,
            [](const RecorderSetup& s) -> std::unique_ptr<Recorder> {
-             return std::make_unique<FlashReportRecorder>(s.options.flashReport);
+             const CaptureOptions& o = s.options;
+             return std::make_unique<FlashReportRecorder>(
+                 o.flashReport, flash::Viewing{o.speed, o.flashLook(), o.host.refreshHz});
+           }},
+    Output{"--upload", "FILE", Destination::file, &CaptureOptions::upload,
+           "an .mp4 for video sites: 3200 x 2400, sharp pixels of 10 x 12 whose\n"
+           "colours survive 4:2:0, H.264 High tagged BT.709, the changed pictures\n"
+           "only, a closed group every half second, its index first; a chapter\n"
+           "for each scene",
+           checkUpload,
+           [](const RecorderSetup& s) -> std::unique_ptr<Recorder> {
+             const CaptureOptions& o = s.options;
+             return std::make_unique<VideoRecorder>(
+                 o.upload, video::VideoKind::upload, Geometry(uploadScale, true), Look::sharp,
+                 CrtMask::none, o.host.refreshHz, sceneChapters(o));
+           }},
+    Output{"--chapters", "FILE", Destination::file, &CaptureOptions::chapters,
+           "the scenes as chapters for a video site's description: \"0:00 NAME\"\n"
+           "lines, each at least 10 s (shorter scenes merged with the next)",
+           nothingWrong,
+           [](const RecorderSetup& s) -> std::unique_ptr<Recorder> {
+             return std::make_unique<ChaptersRecorder>(s.options.chapters,
+                                                       sceneChapters(s.options));
+           }},
+    Output{"--transcript", "FILE", Destination::file, &CaptureOptions::transcript,
+           "the words on the screen as WebVTT cues, each from when it shows to\n"
+           "when it goes: the notice, captions, proverbs, title word, greetings,\n"
+           "credits and the closing line",
+           nothingWrong,
+           [](const RecorderSetup& s) -> std::unique_ptr<Recorder> {
+             return std::make_unique<TranscriptRecorder>(s.options.transcript);
+           }},
+    Output{"--poster", "FILE", Destination::file, &CaptureOptions::poster,
+           "one still of what the window shows, as an RGB PNG at --size in --look\n"
+           "(crt unless given): the title word once it is drawn, or the moment --at",
+           nothingWrong,
+           [](const RecorderSetup& s) -> std::unique_ptr<Recorder> {
+             const CaptureOptions& o = s.options;
+             std::optional<std::int64_t> at;
+             if (o.posterAt) at = *o.posterAt - o.from;
+             return std::make_unique<PosterRecorder>(o.poster, at, o.posterSize, o.videoLook());
            }},
 };
 

@@ -8,6 +8,7 @@
 #include "platform/capture/staged_path.h"
 #include "platform/picture/picture.h"
 #include "screen/display.h"
+#include "screen/observer.h"
 #include "screen/screen.h"
 
 namespace vemu::capture {
@@ -43,6 +44,10 @@ class Recorder {
   // The picture the window shows from `time` on: at time 0 and at every refresh boundary.
   // `changed` tells whether it differs from the one before.
   virtual void picture(const Picture&, std::int64_t /*time*/, bool /*changed*/) {}
+  // Whether it reads the screen services the intro calls; they are only passed on when one does.
+  virtual bool wantsOperations() const { return false; }
+  // A screen service is about to be carried out at `time`.
+  virtual void operation(const Operation&, std::int64_t /*time*/) {}
   virtual void waitStarts(const WaitStart&) {}
   virtual void sceneEnds(const SceneEnd&) {}
   // The program has ended at `time`; `scenes` names the start-up and the scenes by number. It

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "platform/capture/frame_recorders.h"
+#include "screen/palette.h"
 
 namespace vemu::capture {
 
@@ -106,12 +108,17 @@ class VideoRecorder::Pipeline {
       if (slot.repeat) continue;
       lock.unlock();
       try {
-        if (crt) {
-          crt->draw(slot.picture, rgb.data());
+        if (!crt && evenBlocks()) {
+          slot.frame.fillBlocks(slot.picture.pixels.data(), Picture::width, Picture::height,
+                                blockPalette());
         } else {
-          renderRgb(slot.picture, geometry_, rgb.data());
+          if (crt) {
+            crt->draw(slot.picture, rgb.data());
+          } else {
+            renderRgb(slot.picture, geometry_, rgb.data());
+          }
+          slot.frame.fill(rgb.data());
         }
-        slot.frame.fill(rgb.data());
       } catch (...) {
         slot.error = std::current_exception();
       }
@@ -119,6 +126,24 @@ class VideoRecorder::Pipeline {
       slot.done = true;
       done_.notify_all();
     }
+  }
+
+  // Whether every picture pixel is a block of an even width and height: then each 2 x 2 chroma
+  // block has one colour, and the frame is filled from the colour numbers without its pixels.
+  bool evenBlocks() const {
+    const int across = format_.width / Picture::width, down = format_.height / Picture::height;
+    return across * Picture::width == format_.width && down * Picture::height == format_.height &&
+           across % 2 == 0 && down % 2 == 0;
+  }
+  static const std::array<std::array<std::uint8_t, 3>, 16>& blockPalette() {
+    static const auto palette = [] {
+      std::array<std::array<std::uint8_t, 3>, 16> p{};
+      for (std::size_t i = 0; i < p.size(); ++i) {
+        p[i] = {standardPalette[i].r, standardPalette[i].g, standardPalette[i].b};
+      }
+      return p;
+    }();
+    return palette;
   }
 
   video::VideoFormat format_;
@@ -136,9 +161,10 @@ class VideoRecorder::Pipeline {
 };
 
 VideoRecorder::VideoRecorder(const std::string& path, video::VideoKind kind, Geometry geometry,
-                             Look look, CrtMask mask, int refreshHz)
+                             Look look, CrtMask mask, int refreshHz,
+                             std::vector<video::Chapter> chapters)
     : staged_(StagedPath::Kind::seekableFile, path),
-      format_{kind, geometry.width(), geometry.height(), refreshHz},
+      format_{kind, geometry.width(), geometry.height(), refreshHz, std::move(chapters)},
       encoder_(std::make_unique<video::VideoEncoder>(staged_.path(), staged_.finalPath(), format_)),
       pipeline_(std::make_unique<Pipeline>(format_, std::move(geometry), look, mask)) {}
 

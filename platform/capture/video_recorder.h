@@ -22,9 +22,10 @@ namespace vemu::capture {
 // that shows the picture before repeats its frame, unconverted.
 class VideoRecorder : public Recorder {
  public:
-  // The frames are in `look` where it fits the geometry (see frameLook), else sharp.
+  // The frames are in `look` where it fits the geometry (see frameLook), else sharp; the file
+  // carries the chapters.
   VideoRecorder(const std::string& path, video::VideoKind kind, Geometry geometry, Look look,
-                CrtMask mask, int refreshHz);
+                CrtMask mask, int refreshHz, std::vector<video::Chapter> chapters = {});
   ~VideoRecorder() override;
 
   bool wantsPictures() const override { return true; }

@@ -16,6 +16,7 @@ extern "C" {
 #include <vector>
 
 #include "platform/output_error/output_error.h"
+#include "platform/video/chapters.h"
 #include "platform/video/yuv.h"
 
 namespace vemu::video {
@@ -43,6 +44,10 @@ struct Recipe {
   AVPixelFormat pixels;
   std::vector<Option> options;
   std::vector<Option> muxerOptions;
+  int keyFramesPerSecond = 1;
+  // Whether a refresh that repeats the picture before is left out, the frame before lasting
+  // on, except where a key frame is due.
+  bool changesOnly = false;
 };
 
 const Recipe& recipeFor(VideoKind kind) {
@@ -70,7 +75,25 @@ const Recipe& recipeFor(VideoKind kind) {
   // still pictures reward: a tenth of the size of FFV1, whose frames are all key frames.
   static const Recipe mkv{
       "matroska", "libx264rgb", AV_PIX_FMT_RGB24, {{"preset", "veryfast"}, {"qp", "0"}}, {}};
+  // The same as mp4 but for its groups: sites cut at key frames when they re-encode.
+  // As mp4, but with its groups half a second long (sites cut at key frames when they
+  // re-encode), and only the changed pictures stored: at four times the pixels, the encoder's
+  // work on every repeated refresh would take most of the time. A key frame due on a repeat is
+  // an IDR frame of its own.
+  static const Recipe upload{mp4.muxer,
+                             mp4.encoder,
+                             mp4.pixels,
+                             {{"profile", "high"},
+                              {"preset", "ultrafast"},
+                              {"x264-params", "cabac=1:8x8dct=1"},
+                              {"crf", "10"},
+                              {"forced-idr", "1"}},
+                             mp4.muxerOptions,
+                             2,
+                             true};
   switch (kind) {
+    case VideoKind::upload:
+      return upload;
     case VideoKind::mp4:
       return mp4;
     case VideoKind::webm:
@@ -132,6 +155,8 @@ const char* describe(VideoKind kind) {
   switch (kind) {
     case VideoKind::mp4:
       return "H.264";
+    case VideoKind::upload:
+      return "H.264 for upload";
     case VideoKind::webm:
       return "VP9";
     case VideoKind::mkv:
@@ -148,15 +173,18 @@ VideoFrame::~VideoFrame() {
   av_frame_free(&frame_);
 }
 
-void VideoFrame::fill(const std::uint8_t* rgb) {
+void VideoFrame::ownBuffer() {
   // An encoder may still hold the buffer the frame had: it gets a buffer of its own.
-  if (!frame_->buf[0] || !av_frame_is_writable(frame_)) {
-    av_frame_unref(frame_);
-    frame_->format = recipeFor(format_.kind).pixels;
-    frame_->width = format_.width;
-    frame_->height = format_.height;
-    if (av_frame_get_buffer(frame_, 0) < 0) throw std::bad_alloc();
-  }
+  if (frame_->buf[0] && av_frame_is_writable(frame_)) return;
+  av_frame_unref(frame_);
+  frame_->format = recipeFor(format_.kind).pixels;
+  frame_->width = format_.width;
+  frame_->height = format_.height;
+  if (av_frame_get_buffer(frame_, 0) < 0) throw std::bad_alloc();
+}
+
+void VideoFrame::fill(const std::uint8_t* rgb) {
+  ownBuffer();
   const int rowBytes = format_.width * 3;
   if (frame_->format == AV_PIX_FMT_RGB24) {
     for (int y = 0; y < format_.height; ++y) {
@@ -168,6 +196,27 @@ void VideoFrame::fill(const std::uint8_t* rgb) {
   rgbToYuv420(rgb, rowBytes, format_.width, format_.height,
               {frame_->data[0], frame_->data[1], frame_->data[2], frame_->linesize[0],
                frame_->linesize[1], frame_->linesize[2]});
+}
+
+void VideoFrame::fillBlocks(const std::uint8_t* numbers, int columns, int rows,
+                            const std::array<std::array<std::uint8_t, 3>, 16>& palette) {
+  const int across = format_.width / columns, down = format_.height / rows;
+  if (recipeFor(format_.kind).pixels != AV_PIX_FMT_YUV420P) {
+    std::vector<std::uint8_t> rgb(std::size_t(format_.width) * std::size_t(format_.height) * 3);
+    for (int y = 0; y < format_.height; ++y) {
+      for (int x = 0; x < format_.width; ++x) {
+        const auto& c = palette[numbers[(y / down) * columns + x / across] & 15u];
+        std::copy(c.begin(), c.end(),
+                  &rgb[(std::size_t(y) * std::size_t(format_.width) + std::size_t(x)) * 3]);
+      }
+    }
+    fill(rgb.data());
+    return;
+  }
+  ownBuffer();
+  blocksToYuv420(numbers, columns, rows, format_.width, format_.height, palette,
+                 {frame_->data[0], frame_->data[1], frame_->data[2], frame_->linesize[0],
+                  frame_->linesize[1], frame_->linesize[2]});
 }
 
 struct VideoEncoder::Codec {
@@ -231,7 +280,7 @@ struct VideoEncoder::Codec {
     context->framerate = AVRational{format.framesPerSecond, 1};
     context->sample_aspect_ratio = AVRational{1, 1};
     context->pix_fmt = recipe.pixels;
-    context->gop_size = format.framesPerSecond;
+    context->gop_size = std::max(1, format.framesPerSecond / recipe.keyFramesPerSecond);
     context->thread_count = encoderThreads;
     context->flags |= AV_CODEC_FLAG_CLOSED_GOP;
     if (muxer->oformat->flags & AVFMT_GLOBALHEADER) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -260,6 +309,7 @@ struct VideoEncoder::Codec {
     check(avio_open(&muxer->pb, path.c_str(), AVIO_FLAG_WRITE), "cannot open");
     AVDictionary* options = nullptr;
     for (const Option& o : recipe.muxerOptions) av_dict_set(&options, o.name, o.value, 0);
+    if (!addChapters(muxer, format.chapters)) failToWrite(name, "out of memory");
     const int written = avformat_write_header(muxer, &options);
     av_dict_free(&options);
     check(written, "cannot write the header");
@@ -270,11 +320,26 @@ struct VideoEncoder::Codec {
     av_frame_unref(last);
     check(av_frame_ref(last, frame.frame_), "out of memory");
     tag(last);
-    repeat();
+    send();
   }
 
   void repeat() {
+    // A kind that stores only changes lets the frame before go on, but for a key frame.
+    if (recipe.changesOnly && !atKeyFrame(count)) {
+      ++count;
+      return;
+    }
+    send();
+  }
+
+  bool atKeyFrame(std::int64_t refresh) const { return refresh % context->gop_size == 0; }
+
+  void send() {
     last->pts = count++;
+    if (recipe.changesOnly) {
+      last->pict_type = atKeyFrame(last->pts) ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    }
+    lastSent = last->pts;
     check(avcodec_send_frame(context, last), "cannot encode a frame");
     writePackets();
   }
@@ -291,6 +356,11 @@ struct VideoEncoder::Codec {
   }
 
   void finish() {
+    // The last refresh as a frame of its own, so that the file lasts to its end.
+    if (recipe.changesOnly && count > 0 && lastSent != count - 1) {
+      --count;
+      send();
+    }
     check(avcodec_send_frame(context, nullptr), "cannot encode the last frames");
     writePackets();
     check(av_write_trailer(muxer), "cannot write the index");
@@ -305,7 +375,8 @@ struct VideoEncoder::Codec {
   AVCodecContext* context = nullptr;
   AVFrame* last = nullptr;  // the frame added last
   AVPacket* packet = nullptr;
-  std::int64_t count = 0;
+  std::int64_t count = 0;      // refreshes so far
+  std::int64_t lastSent = -1;  // the refresh of the frame sent last
 };
 
 VideoEncoder::VideoEncoder(const std::string& path, const std::string& shownName,

@@ -1,6 +1,8 @@
 #include "platform/video/yuv.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 namespace vemu::video {
 
@@ -133,6 +135,34 @@ void rgbToYuv420(const std::uint8_t* rgb, int rgbStride, int width, int height,
       convertBlock(top + 3 * x, bottom + 3 * x, yTop + x, yBottom + x, cb + x / 2, cr + x / 2);
     }
   }
+}
+
+void blocksToYuv420(const std::uint8_t* numbers, int columns, int rows, int width, int height,
+                    const std::array<std::array<std::uint8_t, 3>, 16>& palette,
+                    const Yuv420Planes& out) {
+  // Each colour's samples, as the conversion makes them for a 2 x 2 block of it.
+  std::array<std::array<std::uint8_t, 3>, 16> samples{};
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    std::array<std::uint8_t, 12> block{};
+    for (std::size_t p = 0; p < 4; ++p) std::copy_n(palette[i].begin(), 3, &block[p * 3]);
+    std::array<std::uint8_t, 4> luma{};
+    rgbToYuv420(block.data(), 6, 2, 2, {luma.data(), &samples[i][1], &samples[i][2], 2, 1, 1});
+    samples[i][0] = luma[0];
+  }
+  const int across = width / columns, down = height / rows;
+  const auto fillPlane = [&](std::uint8_t* plane, int stride, int planeHeight, int blockWidth,
+                             int blockHeight, std::size_t sample) {
+    for (int y = 0; y < planeHeight; ++y) {
+      const std::uint8_t* row = numbers + (y / blockHeight) * columns;
+      std::uint8_t* to = plane + std::ptrdiff_t(y) * stride;
+      for (int x = 0; x < columns; ++x, to += blockWidth) {
+        std::memset(to, samples[row[x] & 15u][sample], std::size_t(blockWidth));
+      }
+    }
+  };
+  fillPlane(out.y, out.yStride, height, across, down, 0);
+  fillPlane(out.cb, out.cbStride, height / 2, across / 2, down / 2, 1);
+  fillPlane(out.cr, out.crStride, height / 2, across / 2, down / 2, 2);
 }
 
 }  // namespace vemu::video

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace vemu::video {
@@ -20,5 +21,12 @@ struct Yuv420Planes {
 // the luma of its own colour.
 void rgbToYuv420(const std::uint8_t* rgb, int rgbStride, int width, int height,
                  const Yuv420Planes& out);
+
+// The same planes as rgbToYuv420 gives for `columns` x `rows` colour numbers, each shown as a
+// block of width / columns x height / rows pixels (both even) of its colour in `palette`
+// (R, G, B), made straight from the numbers: every chroma block then lies in one colour.
+void blocksToYuv420(const std::uint8_t* numbers, int columns, int rows, int width, int height,
+                    const std::array<std::array<std::uint8_t, 3>, 16>& palette,
+                    const Yuv420Planes& out);
 
 }  // namespace vemu::video

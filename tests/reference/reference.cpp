@@ -6,6 +6,8 @@
 //   reference picture NS  what the monitor shows once the intro on the virtual host has reached
 //                         NS nanoseconds of period time: 200 rows of 320 hex digits, the colour
 //                         numbers
+//   reference prints      every text the intro prints, one line "SECONDS HEX" at each print,
+//                         the text's bytes in hex, seconds of period time since the start
 //   reference look LOOK W H   the picture read from standard input in that form, through the
 //                         look (crt or sharp) at W x H: raw RGB bytes on standard output
 #include <cstdint>
@@ -97,6 +99,27 @@ int printPictureAt(std::int64_t at) {
   return 0;
 }
 
+// Lists every printText and printLine with the period time it comes at.
+class PrintList : public vemu::VirtualHost, public vemu::Observer {
+ public:
+  void operation(const vemu::Operation& operation) override {
+    if (operation.name != "printText" && operation.name != "printLine") return;
+    std::string hex;
+    for (const char c : operation.text) {
+      const auto u = static_cast<unsigned char>(c);
+      hex += "0123456789abcdef"[u >> 4];
+      hex += "0123456789abcdef"[u & 15];
+    }
+    std::printf("%.9f %s\n", double(now()) * 1e-9, hex.c_str());
+  }
+};
+
+int printPrints() {
+  PrintList host;
+  const vemu::Outcome outcome = vemu::Intro(host, &host).run();
+  return outcome.status;
+}
+
 int printLook(std::string_view name, int width, int height) {
   const auto look = vemu::lookNamed(name);
   if (!look || width <= 0 || height <= 0) return 2;
@@ -126,12 +149,13 @@ int main(int argc, char** argv) {
   const std::string_view command = argc > 1 ? argv[1] : "";
   if (argc == 3 && command == "text") return printText(argv[2]);
   if (argc == 2 && command == "scenes") return printSceneEnds();
+  if (argc == 2 && command == "prints") return printPrints();
   if (argc == 3 && command == "picture") return printPictureAt(std::stoll(argv[2]));
   if (argc == 5 && command == "look") {
     return printLook(argv[2], std::stoi(argv[3]), std::stoi(argv[4]));
   }
   std::fputs(
-      "usage: reference text TEXT | reference scenes | reference picture NS | "
+      "usage: reference text TEXT | reference scenes | reference prints | reference picture NS | "
       "reference look LOOK W H\n",
       stderr);
   return 2;

@@ -3,7 +3,8 @@
 pngcheck, ImageMagick, Python's json), its command line, its failures and interruptions.
 
 usage: capture_test.py --capture BIN --golden DIR --reference BIN GROUP
-GROUP: outputs | scaled | look | repeat | cli | stop | paths | flash | range | empty | permissions | reasons
+GROUP: outputs | scaled | look | repeat | cli | stop | paths | flash | poster | transcript | range | empty | permissions |
+       reasons
 """
 import argparse
 import json
@@ -441,6 +442,10 @@ BAD_ARGUMENTS = [
     (["--refresh-hz", "0"], "--refresh-hz"),
     (["--refresh-hz", "120", "--gif", "x.gif"], "at most 100"),
     (["--poll-ns", "0"], "--poll-ns"),
+    (["--speed", "4.5", "--flash-report", "f.json"], "--speed needs a number from 0.25 to 4"),
+    (["--speed", "0.2", "--flash-report", "f.json"], "--speed"),
+    (["--speed", "2x", "--flash-report", "f.json"], "--speed"),
+    (["--speed", "2"], "--speed is the flash report's"),
     (["--poll-ns", "-5"], "--poll-ns"),
     (["--time-of-day", "24:00:00.00"], "--time-of-day"),
     (["--time-of-day", "12:60:00"], "--time-of-day"),
@@ -902,6 +907,25 @@ def group_flash(work):
           "a second with flashes in a passing report")
     changed = [s["second"] for s in seconds if s["generalArea"] >= 1793]
     check(len(changed) >= 2, f"only seconds {changed} show a change of a field's quarter")
+    check(report["viewing"]["speed"] == 1 and report["viewing"]["look"] == "crt",
+          f"the report's default viewing: {report['viewing']}")
+    check("linear-light sRGB" in report["light"]["luminanceModel"] and
+          "1024 x 768" in geometry["display"], f"the report's assumptions: {report['light']}")
+
+    # As a viewer sees it at other speeds and in either look: the viewer's seconds, the ray
+    # bursts' stripes standing longer than half a second in the crt look at 1x.
+    for speed, look, length in (("4", "sharp", 18), ("0.25", "crt", 280), ("1", "sharp", 70)):
+        capture_ok(["--flash-report", "viewed.json", "--speed", speed, "--look", look], work)
+        viewed = load(os.path.join(work, "viewed.json"))
+        check(viewed["viewing"] == {**viewed["viewing"], "speed": float(speed), "look": look} and
+              len(viewed["seconds"]) == length,
+              f"at {speed}x {look}: {viewed['viewing']}, {len(viewed['seconds'])} seconds")
+        check(viewed["passes"], f"the intro fails at {speed}x in the {look} look")
+    check(any(s["percentOfPictureOverThreeFlashes"] > 10 for s in viewed["seconds"]),
+          "no second where pixels change more often than three flashes make")
+    bursts = [p for p in report["patterns"] if 32 < float(p["from"]) < 37.3]
+    check(len(bursts) == 1 and bursts[0]["percentOfPicture"] > 25,
+          f"the ray bursts' stripes: {report['patterns']}")
 
 
 def refused_alone(args, work, message):
@@ -950,6 +974,46 @@ def group_empty(work):
         got = gif_info(os.path.join(work, "part.gif"))["images"]
         check(got == images, f"{args}: {got} images, not {images}")
         os.remove(os.path.join(work, "part.gif"))
+
+
+def group_poster(work):
+    # Sharp at 1600 x 1200, every pixel an exact block of 5 x 6: its colour numbers.
+    def poster_colours(args):
+        capture_ok(["--poster", "p.png", "--look", "sharp"] + args, work)
+        path = os.path.join(work, "p.png")
+        check(image_size(path) == (1600, 1200), f"{args}: poster of {image_size(path)}")
+        return set(color_numbers(path))
+
+    title = {9, 10, 11, 12, 13}  # the title's letters, the last (the "!") light magenta
+    whole = poster_colours([])
+    check(title <= whole, f"the title word's colours {title} not all in the poster: {whole}")
+    # Before the "!" is struck, its colour is missing; the later moment is what --at names.
+    check(13 not in poster_colours(["--at", "11.5"]), "the 11.5 s poster shows the whole title")
+    check(poster_colours(["--at", "bouncing-ball"]) != whole, "--at does not move the poster")
+
+    # The page's preview: 1200 x 630, the 4:3 crt picture of whole lines centred on black.
+    capture_ok(["--poster", "og.png", "--size", "1200x630"], work)
+    path = os.path.join(work, "og.png")
+    check(image_size(path) == (1200, 630), f"the preview is {image_size(path)}")
+    rgb = rgb_pixels(path)
+    lit = [x for x in range(1200) if any(rgb[(y * 1200 + x) * 3:(y * 1200 + x) * 3 + 3] != b"\0\0\0"
+                                           for y in range(0, 630, 3))]
+    check(lit and lit[0] >= 200 and lit[-1] < 1000,
+          f"the 800 x 600 picture is not centred: columns {lit[:1]} to {lit[-1:]} lit")
+
+    # A part without the title fails and leaves nothing.
+    r = capture(["--from", "greetings", "--poster", "late.png"], work)
+    check(r.returncode == 1 and b"does not draw the title word" in r.stderr and
+          not os.path.exists(os.path.join(work, "late.png")), f"a poster after the title: {r}")
+    for args, message in ((["--at", "10"], "the poster's"), (["--size", "640x480"], "the poster's"),
+                          (["--poster", "x.png", "--size", "640"], "--size"),
+                          (["--poster", "x.png", "--size", "8x8"], "--size"),
+                          (["--poster", "x.png", "--at", "100"], "the intro lasts 1:09.795"),
+                          (["--poster", "x.png", "--from", "20", "--at", "10"], "within the part"),
+                          (["--poster", "-"], "standard output")):
+        r = capture(args, work)
+        check(r.returncode == 2 and message.encode() in r.stderr and
+              not os.path.exists(os.path.join(work, "x.png")), f"{args}: {r.returncode} {r.stderr}")
 
 
 NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
@@ -1054,9 +1118,91 @@ def group_reasons(work):
         check(r.stdout == b"", f"--video {target}: the run came before the refusal")
 
 
+def read_vtt(path):
+    """The cues of a WebVTT file: (start, end, text), times as Decimal seconds."""
+    with open(path, encoding="utf-8") as f:
+        blocks = f.read().split("\n\n")
+    check(blocks[0] == "WEBVTT", f"{path} starts {blocks[0]!r}")
+    cues = []
+    for block in blocks[1:]:
+        lines = block.strip("\n").split("\n")
+        m = re.fullmatch(r"(\d\d):(\d\d):(\d\d\.\d\d\d) --> (\d\d):(\d\d):(\d\d\.\d\d\d)", lines[1])
+        check(len(lines) == 3 and lines[0].isdigit() and m is not None, f"a cue {block!r}")
+        if m:
+            g = m.groups()
+            start = int(g[0]) * 3600 + int(g[1]) * 60 + Decimal(g[2])
+            end = int(g[3]) * 3600 + int(g[4]) * 60 + Decimal(g[5])
+            cues.append((start, end, lines[2]))
+    return cues
+
+
+def printed_words():
+    """Every text the intro prints, as the reference lists them: its words (printable ASCII,
+    trimmed) with the times it was printed, for those of two letters or more."""
+    out = subprocess.run([REFERENCE, "prints"], check=True, capture_output=True, text=True).stdout
+    prints = {}
+    for line in out.splitlines():
+        at, _, hex_text = line.partition(" ")
+        text = "".join(chr(b) if 32 <= b < 127 else " " for b in bytes.fromhex(hex_text)).strip()
+        if sum(c.isalpha() for c in text) >= 2:
+            prints.setdefault(text, []).append(Decimal(at))
+    return prints
+
+
+def group_transcript(work):
+    capture_ok(["--transcript", "words.vtt"], work)
+    cues = read_vtt(os.path.join(work, "words.vtt"))
+    prints = printed_words()
+    texts = [c[2] for c in cues]
+    check(all(a[0] <= b[0] for a, b in zip(cues, cues[1:])) and all(s < e for s, e, _ in cues),
+          "cues out of order or empty")
+    # Every printed text shows, and every cue but the title word is a printed text, shown from a
+    # refresh within a twentieth of a second after one of its prints.
+    missing = [t for t in prints if t not in texts and not any(
+        len(t) == len(c) and sum(a != b for a, b in zip(t, c)) <= 2 for c in texts)]
+    check(not missing, f"printed but not in the transcript: {missing}")
+    def variants(text):  # the printed texts it reads as: itself, or with a highlight moved
+        return [t for t in prints if len(t) == len(text) and sum(a != b for a, b in zip(t, text)) <= 2]
+
+    for start, end, text in cues:
+        if text == "VEMU!":
+            continue
+        times = [t for v in variants(text) for t in prints[v]]
+        check(any(t <= start < t + Decimal("0.05") for t in times),
+              f"{text!r} shows at {start}, printed at {sorted(times)[:3]}")
+    # A text inside a longer one that shows is no cue of its own: "BY" is the caption alone.
+    check(texts.count("BY") == 1, f"BY in {texts.count('BY')} cues")
+    names = {c[2]: c for c in cues}
+    # The title word once it is drawn, within the opening titles; the greetings one a second,
+    # all gone together at the scene's end; the notice through the start-up.
+    title = names.get("VEMU!")
+    check(title is not None and 6 < title[0] < 16.25 and title[1] > title[0] + 1,
+          f"the title word's cue {title}")
+    greets = [names.get(n) for n in ("Pemko", "Dorfin", "Lubrak", "Yrmo")]
+    check(all(greets) and len({g[1] for g in greets}) == 1 and
+          all(abs(b[0] - a[0] - 1) < Decimal("0.05") for a, b in zip(greets, greets[1:])),
+          f"the greetings' cues {greets}")
+    notice = cues[0]
+    check("EGUIBMENT USED" in notice[2] and abs(notice[1] - Decimal("6.017")) < Decimal("0.01"),
+          f"the first cue {notice}")
+    # A line whose highlight runs along it is one cue, in its plain form.
+    closing = cues[-1]
+    check(closing[2] == "t  h  e     e  n  d" and closing[1] == Decimal("69.795"),
+          f"the closing line's cue {closing}")
+
+    # A part: its own times, only what shows in it.
+    capture_ok(["--from", "greetings", "--to", "rotating-cube", "--transcript", "part.vtt"], work)
+    part = read_vtt(os.path.join(work, "part.vtt"))
+    check([c[2] for c in part][:2] == ["to", "Pemko"] and part[0][0] < 2 and
+          "VEMU!" not in [c[2] for c in part], f"the part's cues {part[:3]}")
+    r = capture(["--from", "rotating-cube", "--to", "53", "--transcript", "none.vtt"], work)
+    check(r.returncode == 1 and b"no text shows" in r.stderr and
+          not os.path.exists(os.path.join(work, "none.vtt")), f"a part without words: {r}")
+
+
 GROUPS = {"outputs": group_outputs, "scaled": group_scaled, "look": group_look,
           "repeat": group_repeat, "cli": group_cli, "stop": group_stop, "paths": group_paths,
-          "flash": group_flash, "range": group_range, "empty": group_empty,
+          "flash": group_flash, "poster": group_poster, "transcript": group_transcript, "range": group_range, "empty": group_empty,
           "permissions": group_permissions, "reasons": group_reasons}
 
 

@@ -4,7 +4,10 @@ ffmpeg (libavcodec): frame count, timestamps, colour tags, key frames, fidelity 
 (which are the PNG frames' pixels) and exact equality for the lossless kind.
 
 usage: video_test.py --capture BIN GROUP
-GROUP: web | lossless | cli | crt | same
+(upload needs --roundtrip BIN: bench/upload_roundtrip.cpp)
+
+
+GROUP: web | lossless | cli | crt | same | chapters | upload
 """
 import argparse
 import json
@@ -14,6 +17,7 @@ import subprocess
 import sys
 from fractions import Fraction
 
+import capture_test
 from harness.checks import check, parse, run
 from harness.terminal import on_terminal
 
@@ -104,13 +108,13 @@ def check_frames(path, exact):
           f"a second apart (longest gap {max(gaps)} frames)")
 
 
-def check_tags(path, want):
+def check_tags(path, want, frames=FRAMES):
     stream, fmt = probe(path)
     for field, value in want.items():
         check(stream.get(field) == value,
               f"{path}: {field} is {stream.get(field)!r}, not {value!r}")
-    check(Fraction(fmt["duration"]) == Fraction(FRAMES, RATE),
-          f"{path}: lasts {fmt['duration']} s, not {FRAMES / RATE}")
+    check(Fraction(fmt["duration"]) == Fraction(frames, RATE),
+          f"{path}: lasts {fmt['duration']} s, not {frames / RATE}")
 
 
 def top_level_boxes(path):
@@ -206,6 +210,100 @@ def group_crt(work):
           f"crt.mp4 is no nearer the maskless frames: {plain}, {masked}")
 
 
+def chapters_of(path):
+    out = subprocess.run(["ffprobe", "-v", "error", "-show_chapters", "-of", "json", path],
+                         check=True, capture_output=True, text=True).stdout
+    return [(c["tags"]["title"], Fraction(c["start"]) * Fraction(c["time_base"]),
+             Fraction(c["end"]) * Fraction(c["time_base"])) for c in json.loads(out)["chapters"]]
+
+
+def at_refresh(t):
+    """The first refresh at or after t seconds, as a fraction."""
+    n = -(-t * RATE // 1)
+    return Fraction(n, RATE)
+
+
+def group_chapters(work):
+    # Where each scene ends in the run, as the scene pages' manifest has it.
+    capture(["--scene-pages", "pages"], work)
+    ends = [at_refresh(Fraction(s["time"]).limit_denominator(10**9))
+            for s in capture_test.load(os.path.join(work, "pages", "scenes.json"))]
+    starts = [Fraction(0)] + ends[:-1]
+    small = ["--scale", "1", "--look", "sharp"]
+    for name, extra, unit in (("c.mp4", [], Fraction(1, 1000)), ("c.webm", [], Fraction(1, 1000)),
+                              ("c.mkv", ["--lossless"], Fraction(1, 10**9))):
+        capture(small + extra + ["--video", name], work)
+        chapters = chapters_of(os.path.join(work, name))
+        check([c[0] for c in chapters] == capture_test.SCENES,
+              f"{name}: chapters {[c[0] for c in chapters]}")
+        # Each from its scene's first refresh to the next one's, to the millisecond at least.
+        wrong = [(c, s, e) for c, s, e in zip(chapters, starts, ends)
+                 if abs(c[1] - s) > unit or abs(c[2] - e) > unit]
+        check(len(chapters) == 9 and not wrong, f"{name}: chapters against the scenes: {wrong}")
+
+    # A part: the scenes within it, counted from its start, the first and last cut to it.
+    capture(small + ["--from", "25", "--to", "greetings", "--video", "part.mp4"], work)
+    chapters = chapters_of(os.path.join(work, "part.mp4"))
+    check([c[0] for c in chapters] == ["bouncing-ball", "closing-bursts", "computer-and-figure"] and
+          chapters[0][1] == 0 and abs(chapters[1][1] - (ends[3] - 25)) <= Fraction(1, 1000) and
+          abs(chapters[-1][2] - (ends[5] - 25)) <= Fraction(1, 1000),
+          f"the part's chapters: {chapters}")
+
+    # For a description: from 0:00, each at least ten seconds by the starts as written, every
+    # scene in order in one of them.
+    capture(["--chapters", "chapters.txt"], work)
+    with open(os.path.join(work, "chapters.txt")) as f:
+        lines = f.read().splitlines()
+    written = []
+    for line in lines:
+        m = re.fullmatch(r"(\d+):(\d\d) (.+)", line)
+        check(m is not None, f"a description line {line!r}")
+        if m:
+            written.append((int(m.group(1)) * 60 + int(m.group(2)), m.group(3).split(" / ")))
+    seconds = [w[0] for w in written] + [int(ends[-1])]
+    check(seconds[0] == 0 and all(b - a >= 10 for a, b in zip(seconds, seconds[1:])),
+          f"the description's chapters start at {seconds}")
+    check([n for w in written for n in w[1]] == capture_test.SCENES, f"description {lines}")
+    check(len(written) >= 3, f"video sites want three chapters at least: {lines}")
+    # Each starts where its first scene does.
+    for at, names in written:
+        check(at == int(starts[capture_test.SCENES.index(names[0])]), f"{names} at {at} s")
+
+    r = subprocess.run([CAPTURE, "--from", "rotating-cube", "--to", "58", "--chapters", "c.txt"],
+                       cwd=work, capture_output=True, text=True)
+    check(r.returncode == 1 and "too short for a chapter" in r.stderr and
+          not os.path.exists(os.path.join(work, "c.txt")), f"a part of 6 s: {r}")
+
+
+def group_upload(work):
+    # The ray bursts, lines a pixel wide side by side in different colours: the hardest second.
+    part = ["--from", "36", "--to", "37.5"]
+    capture(part + ["--upload", "up.mp4"], work)
+    path = os.path.join(work, "up.mp4")
+    check_tags(path, {**WEB_TAGS, "codec_name": "h264", "profile": "High", "width": 3200,
+                      "height": 2400, "chroma_location": "center"}, frames=90)
+    # Only the changed pictures, each at its refresh, and a key frame every half second.
+    frames = frame_times(path)
+    times = [t for t, _ in frames]
+    keys = [t for t, key in frames if key]
+    check(keys == [0, Fraction(1, 2), 1] and times == sorted(set(times)) and
+          all((t * RATE).denominator == 1 for t in times) and len(frames) < 90,
+          f"up.mp4: {len(frames)} frames, key frames at {keys}, not every half second")
+    boxes = top_level_boxes(path)
+    check(boxes.index("moov") < boxes.index("mdat"), f"up.mp4: the index after the data: {boxes}")
+    check([c[0] for c in chapters_of(path)] == ["closing-bursts", "computer-and-figure"],
+          f"up.mp4: chapters {chapters_of(path)}")
+    # Every block decodes to its colour, and the picture is within the PSNR goal.
+    r = subprocess.run([ROUNDTRIP, path, CAPTURE] + part, capture_output=True, text=True)
+    print(r.stdout, flush=True)
+    check(r.returncode == 0 and "blocks exactly right: 100.0000 %" in r.stdout,
+          f"the round trip: {r.returncode} {r.stdout} {r.stderr}")
+    for args, message in ((["--upload", "up.webm"], "--upload makes an .mp4"),
+                          (["--upload", "u.mp4", "--look", "crt"], "sharp pixels")):
+        r = subprocess.run([CAPTURE] + args, cwd=work, capture_output=True, text=True)
+        check(r.returncode == 2 and message in r.stderr, f"{args}: {r.returncode} {r.stderr!r}")
+
+
 def group_same(work):
     """Every kind of video and the GIF are the same bytes on one core as on all of them: the
     encoders' threads do not follow the machine. A stretch with the most change (the ray bursts
@@ -215,9 +313,10 @@ def group_same(work):
         print("skipped: one processor, nothing to compare with", flush=True)
         return
     part = ["--from", "closing-bursts", "--to", "computer-and-figure"]
-    for name, args in (("x.mp4", []), ("x.webm", []), ("x.mkv", ["--lossless"]),
-                       ("x.gif", ["--scale", "2"])):
-        output = ["--gif" if name.endswith(".gif") else "--video", name] + args
+    for name, option, args in (("x.mp4", "--video", []), ("x.webm", "--video", []),
+                               ("x.mkv", "--video", ["--lossless"]),
+                               ("x.gif", "--gif", ["--scale", "2"]), ("up.mp4", "--upload", [])):
+        output = [option, name] + args
         files = []
         for affinity in ({cpus[0]}, set(cpus)):
             subdir = os.path.join(work, f"on-{len(affinity)}")
@@ -233,15 +332,19 @@ def group_same(work):
 
 
 GROUPS = {"web": group_web, "lossless": group_lossless, "cli": group_cli, "crt": group_crt,
-          "same": group_same}
+          "same": group_same, "chapters": group_chapters, "upload": group_upload}
 
 
 def main():
-    global CAPTURE
+    global CAPTURE, ROUNDTRIP
     parser = argparse.ArgumentParser()
     parser.add_argument("--capture", required=True)
+    parser.add_argument("--roundtrip")
     args = parse(parser, GROUPS)
-    CAPTURE = os.path.abspath(args.capture)
+    CAPTURE = capture_test.CAPTURE = os.path.abspath(args.capture)
+    ROUNDTRIP = args.roundtrip and os.path.abspath(args.roundtrip)
+    if args.group == "upload" and not ROUNDTRIP:
+        sys.exit("the upload group needs --roundtrip")
     return run(f"video {args.group}", GROUPS[args.group], ["ffmpeg", "ffprobe"],
                tools_required=True)
 

@@ -143,5 +143,37 @@ TEST(Yuv, LikeBlocksConvertAsEachOnItsOwn) {
   }
 }
 
+// Colour numbers in even blocks convert straight to the planes their pixels would give.
+TEST(Yuv, EvenBlocksOfColourNumbersConvertAsTheirPixels) {
+  constexpr int columns = 32, rows = 20;
+  std::array<std::array<std::uint8_t, 3>, 16> palette{};
+  for (std::size_t i = 0; i < 16; ++i) {
+    palette[i] = {standardPalette[i].r, standardPalette[i].g, standardPalette[i].b};
+  }
+  std::vector<std::uint8_t> numbers(columns * rows);
+  for (std::size_t i = 0; i < numbers.size(); ++i) numbers[i] = std::uint8_t((i * 7 + i / 5) % 16);
+  const struct { int across, down; } blocks[] = {{2, 2}, {10, 12}, {4, 2}, {2, 6}};
+  for (const auto& b : blocks) {
+    const int width = columns * b.across, height = rows * b.down;
+    std::vector<std::uint8_t> rgb(std::size_t(width * height * 3));
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const auto& c = palette[numbers[std::size_t(y / b.down * columns + x / b.across)]];
+        std::copy(c.begin(), c.end(), &rgb[std::size_t((y * width + x) * 3)]);
+      }
+    }
+    const auto planes = [&](std::vector<std::uint8_t>& all) {
+      all.assign(std::size_t(width * height * 3 / 2), 0);
+      std::uint8_t* y = all.data();
+      return Yuv420Planes{y,     y + width * height, y + width * height * 5 / 4,
+                          width, width / 2,          width / 2};
+    };
+    std::vector<std::uint8_t> fromPixels, fromNumbers;
+    rgbToYuv420(rgb.data(), width * 3, width, height, planes(fromPixels));
+    blocksToYuv420(numbers.data(), columns, rows, width, height, palette, planes(fromNumbers));
+    EXPECT_EQ(fromNumbers, fromPixels) << b.across << " x " << b.down;
+  }
+}
+
 }  // namespace
 }  // namespace vemu::video
