@@ -83,7 +83,12 @@ function showProblem(text) {
   showStatus("error", "The intro cannot play.");
   message.textContent = text;
   message.hidden = false;
-  for (const id of ["screenshot", "shown-screenshot"]) document.getElementById(id).toggleAttribute("disabled", true);
+  for (const id of ["screenshot", "shown-screenshot"]) setDisabled(document.getElementById(id), true);
+}
+
+function setDisabled(button, disabled) {
+  button.toggleAttribute("disabled", disabled);
+  button.setAttribute("aria-disabled", String(disabled));
 }
 
 // The card over the picture: the end's, or the one that waits for a click to play.
@@ -360,7 +365,7 @@ function wireButtons() {
   againButton.onclick = () => video.play();
   cardButton.onclick = () => video.play();
   help.addEventListener("click", () => showHelp(false));
-  document.getElementById("fullscreen").toggleAttribute("disabled", !document.fullscreenEnabled);
+  setDisabled(document.getElementById("fullscreen"), !document.fullscreenEnabled);
 }
 
 function start() {

@@ -46,6 +46,7 @@ export class VemuVideo extends HTMLElement {
   static observedAttributes = ["look", "poster", "loop"];
 
   #worker = null;
+  #connected = false;
   #requests = 0;
   #answers = new Map();
   #ready = false;
@@ -87,22 +88,27 @@ export class VemuVideo extends HTMLElement {
     this.sceneEnds = []; // the benchmark's log of scene ends
   }
 
+  // The worker starts once the script that put the element on the page has set it up: a
+  // page's own module sets the attributes in the same task.
   connectedCallback() {
-    if (this.#worker || this.problem) return;
-    this.problem = this.#whyUnplayable();
-    if (this.problem) {
-      queueMicrotask(() => this.#fail(this.problem));
-      return;
-    }
-    this.#startWorker();
-    new ResizeObserver(() => this.#fit()).observe(this);
-    document.addEventListener("visibilitychange", () => this.#noteVisibility());
+    if (this.#connected) return;
+    this.#connected = true;
     this.#showPoster();
-    if (this.autoplay) this.play().catch(() => {});
+    queueMicrotask(() => {
+      this.problem = this.#whyUnplayable();
+      if (this.problem) {
+        this.#fail(this.problem);
+        return;
+      }
+      this.#startWorker();
+      new ResizeObserver(() => this.#fit()).observe(this);
+      document.addEventListener("visibilitychange", () => this.#noteVisibility());
+      if (this.autoplay) this.play().catch(() => {});
+    });
   }
 
   attributeChangedCallback(name) {
-    if (name === "look" && this.#ready) this.call("setLook", this.look);
+    if (name === "look" && this.#worker) this.call("setLook", this.look);
     if (name === "poster") this.#showPoster();
   }
 

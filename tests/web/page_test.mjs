@@ -47,6 +47,7 @@ const PALETTE = [
 const opts = options({
   site: path.join(sourceRoot, "build", "web", "site"),
   reference: path.join(sourceRoot, "build", "release", "tests", "reference", "vemu_reference"),
+  only: "", // the cases to run, by name, comma-separated; all when empty
 });
 
 let passed = 0;
@@ -615,7 +616,8 @@ async function moments(check, browser, url) {
 
   await page.waitForFunction(() => window.vemuPage.timelineSeconds() > 0, null, { timeout: 10_000 });
   const total = await page.evaluate(() => window.vemuPage.timelineSeconds());
-  const box = await page.locator("#timeline").boundingBox();
+  // The time range's track, inside Media Chrome's element.
+  const box = await page.locator("#timeline input[type=range]").boundingBox();
   await page.mouse.click(box.x + box.width * 0.25, box.y + box.height / 2);
   const clicked = await screenshotAt(check, page, "a click on the timeline");
   check(Math.abs(clicked / 1e9 - total * 0.25) < 0.1,
@@ -660,12 +662,14 @@ async function embedded(check, browser, url, kind) {
     const inner = page.frames().find((f) => f !== page.mainFrame());
     await waitUntil(inner, async () => (await window.vemuPage.position()) > 0, null, 10_000);
     await frame.locator("#picture").click();
+    check(await waitUntil(inner, () => document.getElementById("status").dataset.state === "paused", null, 5_000),
+      "a click on the picture in the frame pauses");
     const before = await position(inner);
     for (const key of ["PageDown", "ArrowDown", "Space", "ArrowRight"]) await page.keyboard.press(key);
     await page.waitForTimeout(300);
     const after = await position(inner);
     check(after > before + 1e9, `PageDown and Right in the frame go on (${before / 1e9} s to ${after / 1e9} s)`);
-    check((await statusOf(inner)).state === "paused", "Space in the frame pauses");
+    check((await statusOf(inner)).state === "playing", "Space in the frame resumes");
     check((await page.evaluate(() => window.scrollY)) === 0, "the embedding page has not scrolled");
   } finally {
     await page.close();
@@ -680,7 +684,8 @@ async function fromServer(kind) {
   const server = await startServer(opts.site, kind);
   const browser = await launchChromium();
   try {
-    for (const run of [isolation, withoutWorkerCanvas, licence, fatalError, fullscreen, moments, embedded, playToEnd]) {
+    const cases = [isolation, withoutWorkerCanvas, licence, fatalError, fullscreen, moments, embedded, playToEnd];
+    for (const run of cases.filter((c) => !opts.only || opts.only.split(",").includes(c.name))) {
       console.log(`== [${kind}] ${run.name}`);
       await run(check, browser, server.url, kind).catch((e) => check(false, `${run.name}: ${e.message.split("\n")[0]}`));
     }
