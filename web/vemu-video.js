@@ -249,7 +249,7 @@ export class VemuVideo extends HTMLElement {
     } finally {
       if (--this.#seeks === 0) this.#seekTo = null;
       this.#fire("seeked");
-      this.#fire("timeupdate");
+      this.#timeUpdate();
     }
   }
 
@@ -416,12 +416,15 @@ export class VemuVideo extends HTMLElement {
     this.#latest = state;
     if (moved && this.#shownMessage) this.#drawMessage(this.#shownMessage);
     if (this.bench) this.#logSceneEnds(state.sceneEnds);
-    const now = performance.now();
-    if (!this.paused && now - this.#lastTimeUpdate >= TIME_UPDATE_MS - 20) {
-      this.#lastTimeUpdate = now;
-      this.#fire("timeupdate");
-    }
+    if (!this.paused && performance.now() - this.#lastTimeUpdate >= TIME_UPDATE_MS - 20) this.#timeUpdate();
     this.#noteEnd(state);
+  }
+
+  // A seek's and the end's come at once; while it plays, the next comes a quarter of a second
+  // after the last.
+  #timeUpdate() {
+    this.#lastTimeUpdate = performance.now();
+    this.#fire("timeupdate");
   }
 
   #noteEnd(state) {
@@ -435,8 +438,7 @@ export class VemuVideo extends HTMLElement {
     }
     play.over = true;
     play.end = { status: end.status, message: end.message };
-    if (this.bench) console.log("vemu-bench end");
-    this.#fire("timeupdate");
+    this.#timeUpdate();
     this.#fire("pause");
     this.#fire("ended");
   }

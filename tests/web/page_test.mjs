@@ -678,13 +678,220 @@ async function embedded(check, browser, url, kind) {
   }
 }
 
+// --- the media element ---------------------------------------------------------------------------
+
+// The element's events from here on, in their order, with when each came.
+function recordEvents(page) {
+  return page.evaluate(() => {
+    const video = document.getElementById("video");
+    const listening = Array.isArray(window.vemuEvents);
+    window.vemuEvents = [];
+    if (!listening) for (const type of ["seeking", "seeked", "play", "playing", "pause", "ended", "ratechange",
+                        "timeupdate", "durationchange", "loadedmetadata"]) {
+      video.addEventListener(type, () => window.vemuEvents.push({ type, at: performance.now() }));
+    }
+  });
+}
+const eventsOf = (page, ...types) =>
+  page.evaluate((types) => window.vemuEvents.filter((e) => types.includes(e.type)).map((e) => e.type), types);
+
+// The picture the canvas shows in sharp pixels against the virtual host's of that moment.
+function checkCanvasIsReference(check, canvasPixels, nanoseconds, what) {
+  const expected = referencePicture(nanoseconds);
+  const differ = [];
+  for (let y = 0; y < HEIGHT; ++y) {
+    for (let x = 0; x < WIDTH; ++x) {
+      if (!near(canvasPixels[y][x], PALETTE[expected[y][x]])) differ.push(`(${x}, ${y})`);
+    }
+  }
+  const colours = new Set(expected.flat()).size;
+  check(differ.length === 0 && colours > 1,
+    `${what}: the canvas shows the virtual host's picture at ${nanoseconds} ns (${colours} colours)` +
+      (differ.length ? `; ${differ.length} pixels differ: ${differ.slice(0, 5).join(" ")}` : ""));
+}
+
+// The scene ends of the virtual host's run, as the reference tool prints them.
+function referenceScenes() {
+  return execFileSync(opts.reference, ["scenes"], { encoding: "utf8" }).trim().split("\n").map((line) => {
+    const [name, seconds] = line.split(" ");
+    return { name, end: Number(seconds) };
+  });
+}
+
+const REFRESH_NS = 1e9 / 60;
+
+// The media contract: currentTime seeks (seeking, then seeked, and the picture of that moment),
+// the chapters are the scene table, playbackRate and loop play as asked, and ended comes once.
+async function mediaElement(check, browser, url, kind) {
+  if (kind !== "plain") return;
+  const page = await browser.newPage({ viewport: VIEWPORT });
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  await page.goto(`${url}?time-of-day=12:00:00.00&look=sharp`);
+  await page.waitForFunction(() => document.getElementById("video").readyState >= 1, null, { timeout: 10_000 });
+
+  const cues = await page.evaluate(() =>
+    [...document.getElementById("video").textTracks[0].cues].map((c) => ({ name: c.text, start: c.startTime, end: c.endTime })));
+  const kinds = await page.evaluate(() => [...document.getElementById("video").textTracks].map((t) => t.kind));
+  const scenes = referenceScenes();
+  const wrongCues = scenes.filter((s, i) =>
+    cues[i]?.name !== s.name || Math.abs(cues[i].end - s.end) > 1e-6 ||
+    Math.abs(cues[i].start - (i ? scenes[i - 1].end : 0)) > 1e-6);
+  check(kinds.join() === "chapters" && cues.length === scenes.length && wrongCues.length === 0,
+    `the chapters track has the scene table's ${scenes.length} scenes` +
+      (wrongCues.length ? `; not ${wrongCues.map((s) => s.name).join(", ")} (${JSON.stringify(cues)})` : ""));
+  const duration = await page.evaluate(() => document.getElementById("video").duration);
+  check(Math.abs(duration - scenes.at(-1).end) < 1e-6, `duration is the run's length (${duration} s)`);
+
+  await page.evaluate(() => document.getElementById("video").pause());
+  for (const seconds of [20.25, 46.0667, 61.5]) {
+    await recordEvents(page);
+    await page.evaluate((t) => { document.getElementById("video").currentTime = t; }, seconds);
+    await page.waitForFunction(() => window.vemuEvents.some((e) => e.type === "seeked"), null, { timeout: 10_000 });
+    const standstill = await standingAt(page);
+    const order = await eventsOf(page, "seeking", "seeked");
+    check(order.join() === "seeking,seeked", `currentTime = ${seconds}: seeking, then seeked (${order.join()})`);
+    const current = await page.evaluate(() => document.getElementById("video").currentTime);
+    check(standstill !== null && standstill >= seconds * 1e9 && standstill < seconds * 1e9 + REFRESH_NS + 1 &&
+      Math.abs(current * 1e9 - standstill) < 1e3,
+      `currentTime = ${seconds}: it stands at the refresh at or after it (${standstill} ns, currentTime ${current})`);
+    if (standstill !== null) checkCanvasIsReference(check, logicalPixels(await readCanvas(page)), standstill, `currentTime = ${seconds}`);
+  }
+
+  // Twice the speed: period time runs at twice the page's clock's pace.
+  await recordEvents(page);
+  const rate = await page.evaluate(async () => {
+    const video = document.getElementById("video");
+    video.currentTime = 30;
+    video.playbackRate = 2;
+    await video.play();
+    await new Promise((resolve) => video.addEventListener("timeupdate", resolve, { once: true }));
+    const p0 = await window.vemuPage.periodNanoseconds();
+    const t0 = performance.now();
+    while (performance.now() - t0 < 1000) await new Promise((resolve) => video.addEventListener("timeupdate", resolve, { once: true }));
+    const p1 = await window.vemuPage.periodNanoseconds();
+    return { speed: (p1 - p0) / 1e6 / (performance.now() - t0), playbackRate: video.playbackRate };
+  });
+  check(rate.playbackRate === 2 && rate.speed > 1.6 && rate.speed < 2.4,
+    `playbackRate 2 plays at ${rate.speed.toFixed(2)} x`);
+  check((await eventsOf(page, "ratechange")).length === 1, "and says so with one ratechange");
+  const updates = await page.evaluate(() => window.vemuEvents.filter((e) => e.type === "timeupdate").map((e) => e.at));
+  const gaps = updates.slice(1).map((at, i) => at - updates[i]);
+  check(gaps.length > 1 && Math.min(...gaps) >= 200, `timeupdate at most 4 a second (the least gap ${Math.min(...gaps).toFixed(0)} ms)`);
+  await page.evaluate(() => document.getElementById("video").pause());
+  await standingAt(page);
+  await recordEvents(page);
+  await page.waitForFunction(() => document.getElementById("video").paused, null, { timeout: 5_000 });
+  const during = await page.evaluate(async () => {
+    const before = window.vemuEvents.length;
+    await window.vemuPage.periodNanoseconds();
+    await new Promise((resolve) => setTimeout(resolve, 600));
+    return window.vemuEvents.slice(before).filter((e) => e.type === "timeupdate").length;
+  });
+  check(during === 0, `no timeupdate while paused (${during})`);
+
+  // Loop: from near the end it plays on from the start, with no end.
+  await recordEvents(page);
+  const looped = await page.evaluate(async (duration) => {
+    const video = document.getElementById("video");
+    video.playbackRate = 1;
+    video.loop = true;
+    video.currentTime = duration - 0.5;
+    await video.play();
+    const t0 = performance.now();
+    while (performance.now() - t0 < 10_000) {
+      await new Promise((resolve) => video.addEventListener("timeupdate", resolve, { once: true }));
+      if (video.currentTime < 5) return video.currentTime;
+    }
+    return null;
+  }, duration);
+  check(looped !== null && (await eventsOf(page, "ended")).length === 0,
+    `loop: past the end it plays from the start (at ${looped} s), and no ended`);
+
+  // Without loop, the end comes once.
+  await recordEvents(page);
+  await page.evaluate((duration) => {
+    const video = document.getElementById("video");
+    video.loop = false;
+    video.currentTime = duration - 0.5;
+  }, duration);
+  await page.waitForFunction(() => window.vemuEvents.some((e) => e.type === "ended"), null, { timeout: 10_000 });
+  await page.evaluate(() => window.vemuPage.periodNanoseconds());
+  const end = await page.evaluate(() => {
+    const v = document.getElementById("video");
+    return { ended: v.ended, paused: v.paused };
+  });
+  await waitUntil(page, () => document.getElementById("status").dataset.state === "ended", null, 5_000);
+  check((await eventsOf(page, "ended")).length === 1 && end.ended && end.paused,
+    `ended comes once (${(await eventsOf(page, "ended")).length}), and the element is ended and paused`);
+  check(errors.length === 0, `no page errors${errors.length ? `: ${errors.join("; ")}` : ""}`);
+  await page.close();
+}
+
+// Every moment a seek lands on is written to the address rounded down to the millisecond, and
+// that address names the same refresh again: for 200 moments through the module's own parser
+// and a few by loading the page; an edited #t= seeks there.
+async function addressRoundTrip(check, browser, url, kind) {
+  if (kind !== "plain") return;
+  const page = await browser.newPage({ viewport: VIEWPORT });
+  await page.goto(`${url}?time-of-day=12:00:00.00&look=sharp`);
+  await page.waitForFunction(() => document.getElementById("video").readyState >= 1, null, { timeout: 10_000 });
+  const trips = await page.evaluate(async () => {
+    const video = document.getElementById("video");
+    video.pause();
+    const seeked = () => new Promise((resolve) => video.addEventListener("seeked", resolve, { once: true }));
+    const results = [];
+    let seed = 12345;
+    for (let i = 0; i < 200; ++i) {
+      seed = (seed * 1103515245 + 12345) % 2 ** 31;
+      const asked = 0.2 + (seed / 2 ** 31) * 69;
+      const answer = await video.seekWith("seek", asked * 1e9, true);
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      const written = new URLSearchParams(location.hash.slice(1)).get("t");
+      const again = await video.call("parseMoment", written);
+      const landed = await video.seekWith("seek", again, true);
+      results.push({ asked, to: answer.to, written, again: landed.to });
+    }
+    return results;
+  });
+  const wrong = trips.filter((t) => t.again !== t.to || !/^\d+\.\d{3}$/.test(t.written) ||
+    Number(t.written) > t.to / 1e9 || t.to / 1e9 - Number(t.written) >= 0.001);
+  check(trips.length === 200 && wrong.length === 0,
+    `200 seeks write #t= rounded down to the millisecond, each naming its own refresh again` +
+      (wrong.length ? `; not ${JSON.stringify(wrong.slice(0, 3))}` : ""));
+
+  for (const trip of trips.slice(0, 3)) {
+    await page.goto(`${url}?time-of-day=12:00:00.00&look=sharp#t=${trip.written}`);
+    await waitUntil(page, async () => (await window.vemuPage.position()) > 0, null, 10_000);
+    await page.evaluate(() => document.getElementById("video").pause());
+    const standstill = await standingAt(page);
+    // Period time stands within a microsecond of the refresh; the next is 16.7 ms on.
+    check(Math.abs(standstill - trip.to) < 1e3, `loading #t=${trip.written} stands at the refresh it was written at (${standstill} ns, written at ${trip.to} ns)`);
+  }
+
+  // Editing the address in the open page.
+  await page.evaluate(() => { location.hash = "#t=20.5"; });
+  await waitUntil(page, async () => (await window.vemuPage.position()) >= 20.5e9, null, 10_000);
+  const standstill = await standingAt(page);
+  check(standstill >= 20.5e9 && standstill < 20.5e9 + REFRESH_NS + 1,
+    `an edited #t=20.5 seeks there (standing at ${standstill} ns)`);
+  await page.evaluate(() => { location.hash = "#t=greetings"; });
+  const greetings = referenceScenes().find((s, i, all) => all[i - 1]?.name === "computer-and-figure" || false);
+  await waitUntil(page, async () => (await window.vemuPage.position()) >= 42.9e9, null, 10_000);
+  const atScene = await standingAt(page);
+  check(atScene !== null && Math.abs(atScene / 1e9 - 42.994076) < 0.02 && greetings?.name === "greetings",
+    `an edited #t=greetings goes to its start (standing at ${atScene} ns)`);
+  await page.close();
+}
+
 // Every case on the page from one kind of server, in a browser of its own.
 async function fromServer(kind) {
   const check = checker(kind);
   const server = await startServer(opts.site, kind);
   const browser = await launchChromium();
   try {
-    const cases = [isolation, withoutWorkerCanvas, licence, fatalError, fullscreen, moments, embedded, playToEnd];
+    const cases = [isolation, withoutWorkerCanvas, licence, fatalError, fullscreen, moments, embedded, playToEnd,
+                   mediaElement, addressRoundTrip];
     for (const run of cases.filter((c) => !opts.only || opts.only.split(",").includes(c.name))) {
       console.log(`== [${kind}] ${run.name}`);
       await run(check, browser, server.url, kind).catch((e) => check(false, `${run.name}: ${e.message.split("\n")[0]}`));
