@@ -10,8 +10,8 @@
 import "media-chrome/dist/media-controller.js";
 import "media-chrome/dist/media-control-bar.js";
 import "media-chrome/dist/media-play-button.js";
-import "media-chrome/dist/media-time-display.js";
-import "media-chrome/dist/media-playback-rate-button.js";
+import MediaTimeDisplay from "media-chrome/dist/media-time-display.js";
+import MediaPlaybackRateButton from "media-chrome/dist/media-playback-rate-button.js";
 import { MediaChromeButton } from "media-chrome/dist/media-chrome-button.js";
 import MediaTimeRange from "media-chrome/dist/media-time-range.js";
 import { RangeAnimation } from "media-chrome/dist/utils/range-animation.js";
@@ -57,6 +57,25 @@ class VemuTimeRange extends MediaTimeRange {
   }
 }
 customElements.define("vemu-time-range", VemuTimeRange);
+
+// A name that holds the text on show, as a control's name must for those who speak its label.
+class VemuRateButton extends MediaPlaybackRateButton {
+  attributeChangedCallback(name, oldValue, newValue) {
+    super.attributeChangedCallback(name, oldValue, newValue);
+    this.setAttribute("aria-label", `Speed ${this.container.textContent}`);
+  }
+}
+customElements.define("vemu-rate-button", VemuRateButton);
+
+// The time on show is text to read, not a control: the time range says the same to a screen
+// reader.
+class VemuTimeDisplay extends MediaTimeDisplay {
+  connectedCallback() {
+    super.connectedCallback();
+    this.removeAttribute("aria-label");
+  }
+}
+customElements.define("vemu-time-display", VemuTimeDisplay);
 
 // A button of ours in Media Chrome's style: its label is its text, its action the page's.
 class VemuButton extends MediaChromeButton {

@@ -884,6 +884,167 @@ async function addressRoundTrip(check, browser, url, kind) {
   await page.close();
 }
 
+// --- a phone, the keyboard alone, and axe ----------------------------------------------------------
+
+// The page's controls, by the selector Tab must reach, each with its accessible name.
+const CONTROLS = ["media-play-button", "#timeline input[type=range]", "#rate", "#loop",
+                  "#look", "#screenshot", "#shown-screenshot", "#help", "#fullscreen"];
+
+// What Tab reaches from the start of the page, in order: the deepest focused element's tag, id
+// and accessible name, through open shadow roots.
+async function tabOrder(page, presses) {
+  const reached = [];
+  await page.evaluate(() => document.activeElement?.blur());
+  for (let i = 0; i < presses; ++i) {
+    await page.keyboard.press("Tab");
+    reached.push(await page.evaluate(() => {
+      let e = document.activeElement;
+      while (e?.shadowRoot?.activeElement) e = e.shadowRoot.activeElement;
+      const host = e?.getRootNode()?.host;
+      const owner = host && host.localName !== "media-chrome-range" ? host : e;
+      return { tag: e?.localName, id: e?.id ?? "", owner: owner?.localName, ownerId: owner?.id ?? "",
+               name: e?.getAttribute("aria-label") || owner?.getAttribute?.("aria-label") || e?.textContent?.trim() || "",
+               valueText: e?.getAttribute("aria-valuetext") ?? "", role: e?.getAttribute("role") ?? e?.type ?? "" };
+    }));
+  }
+  return reached;
+}
+
+// Elements that lie outside the viewport, in the page and in the controls' shadow roots.
+function outsideViewport(page) {
+  return page.evaluate(() => {
+    const out = [];
+    const visit = (root) => {
+      for (const e of root.querySelectorAll("*")) {
+        const r = e.getBoundingClientRect();
+        const style = getComputedStyle(e);
+        if (r.width > 0 && r.height > 0 && style.visibility !== "hidden" && style.display !== "none" &&
+            (r.left < -0.5 || r.top < -0.5 || r.right > innerWidth + 0.5 || r.bottom > innerHeight + 0.5)) {
+          out.push(`${e.localName}${e.id ? `#${e.id}` : ""} (${Math.round(r.left)}, ${Math.round(r.top)}, ${Math.round(r.right)}, ${Math.round(r.bottom)})`);
+        }
+        if (e.shadowRoot) visit(e.shadowRoot);
+      }
+    };
+    visit(document);
+    const { scrollWidth, scrollHeight } = document.documentElement;
+    if (scrollWidth > innerWidth || scrollHeight > innerHeight) out.push(`the page (${scrollWidth} x ${scrollHeight})`);
+    return out;
+  });
+}
+
+const statusIs = (page, state) =>
+  waitUntil(page, (s) => document.getElementById("status").dataset.state === s, state, 5_000);
+
+// A phone held upright, with touch: nothing outside the screen, taps that pause and resume, a
+// double tap that goes fullscreen, and every control reachable, named and big enough to touch.
+async function phone(check, browser, url, kind) {
+  if (kind !== "plain") return;
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true,
+                                             hasTouch: true, deviceScaleFactor: 3 });
+  const page = await context.newPage();
+  await page.goto(`${url}?look=sharp&t=${"x".repeat(300)}`);
+  await statusIs(page, "error");
+  await waitUntil(page, async () => (await window.vemuPage.position()) > 0, null, 10_000);
+  const outside = await outsideViewport(page);
+  check(outside.length === 0, `390 x 844, a long unknown moment said: nothing outside the screen${outside.length ? `; ${outside.slice(0, 6).join(", ")}` : ""}`);
+
+  const small = await page.evaluate((selectors) => selectors.flatMap((selector) => {
+    const e = document.querySelector("#bar").querySelector(selector.split(" ")[0]);
+    const r = e.getBoundingClientRect();
+    return r.width >= 44 && r.height >= 44 ? [] : [`${selector} ${r.width.toFixed(0)} x ${r.height.toFixed(0)}`];
+  }), CONTROLS.filter((c) => !c.includes("input")));
+  check(small.length === 0, `every control is at least 44 x 44 CSS pixels${small.length ? `; not ${small.join(", ")}` : ""}`);
+
+  const box = await page.locator("#video").boundingBox();
+  const centre = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  await page.touchscreen.tap(centre.x, centre.y);
+  check(await statusIs(page, "paused"), "a tap on the picture pauses");
+  // A second tap, later than a double tap's time.
+  const firstTap = await page.evaluate(() => performance.now());
+  await waitUntil(page, (t) => performance.now() - t > 400, firstTap, 5_000);
+  await page.touchscreen.tap(centre.x, centre.y);
+  check(await statusIs(page, "playing"), "another tap resumes");
+  await waitUntil(page, (t) => performance.now() - t > 400, await page.evaluate(() => performance.now()), 5_000);
+  await page.touchscreen.tap(centre.x, centre.y);
+  await page.touchscreen.tap(centre.x, centre.y);
+  check(await waitUntil(page, () => document.fullscreenElement?.id === "screen", null, 5_000) &&
+    (await statusOf(page)).state === "playing", "a double tap goes fullscreen and leaves it playing");
+  await page.evaluate(() => document.exitFullscreen());
+
+  const reached = await tabOrder(page, 16);
+  const missing = CONTROLS.filter((selector) => !reached.some((r) =>
+    selector.includes("input") ? r.ownerId === "timeline" || r.tag === "input" : r.owner === selector || `#${r.ownerId}` === selector));
+  check(missing.length === 0, `Tab reaches every control${missing.length ? `; not ${missing.join(", ")} (${JSON.stringify(reached)})` : ""}`);
+  const unnamed = reached.filter((r) => r.tag && r.tag !== "body" && !r.name);
+  check(unnamed.length === 0, `each has a name${unnamed.length ? `; not ${JSON.stringify(unnamed)}` : ""}`);
+  const slider = reached.find((r) => r.tag === "input");
+  check(/^\d+:\d\d\.\d of 1:09\.7, [a-z-]+$/.test(slider?.valueText ?? ""),
+    `the time range is a slider whose value says where, of how long, in which scene ("${slider?.valueText}")`);
+  await context.close();
+}
+
+// axe finds no violation of WCAG 2.1 A and AA while it plays, paused, with the help open, on the
+// end card and on the card that waits for a click; so with reduced motion, which starts there.
+async function accessibility(check, browser, url, kind) {
+  if (kind !== "plain") return;
+  const { default: AxeBuilder } = await import("@axe-core/playwright");
+  const audit = async (page, what) => {
+    const { violations } = await new AxeBuilder({ page })
+      .withTags(["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"]).analyze();
+    check(violations.length === 0, `axe, ${what}: no WCAG 2.1 A or AA violation` +
+      (violations.length ? `; ${violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).slice(0, 3).join(", ")}`).join("; ")}` : ""));
+  };
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, reducedMotion: "reduce" });
+  const page = await context.newPage();
+  await page.goto(`${url}?look=sharp`);
+  check(await statusIs(page, "ready") && (await page.isVisible("#card")),
+    "with reduced motion the page starts on the card that waits for a click");
+  await audit(page, "the click-to-play card");
+  await page.click("#card-button");
+  await statusIs(page, "playing");
+  await waitUntil(page, async () => (await window.vemuPage.position()) > 0, null, 10_000);
+  await audit(page, "playing");
+  await page.keyboard.press("Space");
+  await statusIs(page, "paused");
+  await audit(page, "paused");
+  await page.keyboard.press("?");
+  check(await page.isVisible("#help-panel"), "? shows the keys");
+  await audit(page, "the help open");
+  await page.keyboard.press("x");
+  check(await page.isHidden("#help-panel"), "and any key hides them");
+  await page.evaluate(() => { document.getElementById("video").currentTime = 69.7; });
+  await page.keyboard.press("Space");
+  await statusIs(page, "ended");
+  await audit(page, "the end card");
+  await context.close();
+}
+
+// The element alone on a page of its own, as another site puts it: one module script, one tag.
+async function elementAlone(check, browser, url, kind) {
+  if (kind !== "plain") return;
+  const docs = readFileSync(path.join(sourceRoot, "docs", "web.md"), "utf8");
+  const snippet = docs.match(/<script type="module"[^>]*><\/script>\s*<vemu-video[^>]*><\/vemu-video>/)?.[0];
+  if (!check(snippet !== undefined, "docs/web.md shows the element's snippet")) return;
+  const html = `<!doctype html><html lang="en"><title>Another page</title><body>${snippet.replace(/https?:\/\/[^"]*\//, url)}</body></html>`;
+  const page = await browser.newPage({ viewport: VIEWPORT });
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  await page.route(`${url}alone.html`, (route) => route.fulfill({ body: html, contentType: "text/html" }));
+  await page.goto(`${url}alone.html`);
+  const playing = await waitUntil(page, () => {
+    const v = document.querySelector("vemu-video");
+    return v && !v.paused && v.currentTime > 1;
+  }, null, 10_000);
+  check(playing, "it plays by itself");
+  const size = await page.evaluate(() => {
+    const v = document.querySelector("vemu-video");
+    return { width: v.clientWidth, height: v.clientHeight, rows: v.shadowRoot.getElementById("picture").height };
+  });
+  check(size.rows >= 600, `its canvas has room for the crt look (${size.width} x ${size.height}, ${size.rows} rows)`);
+  check(errors.length === 0, `no page errors${errors.length ? `: ${errors.join("; ")}` : ""}`);
+  await page.close();
+}
+
 // Every case on the page from one kind of server, in a browser of its own.
 async function fromServer(kind) {
   const check = checker(kind);
@@ -891,7 +1052,7 @@ async function fromServer(kind) {
   const browser = await launchChromium();
   try {
     const cases = [isolation, withoutWorkerCanvas, licence, fatalError, fullscreen, moments, embedded, playToEnd,
-                   mediaElement, addressRoundTrip];
+                   mediaElement, addressRoundTrip, phone, accessibility, elementAlone];
     for (const run of cases.filter((c) => !opts.only || opts.only.split(",").includes(c.name))) {
       console.log(`== [${kind}] ${run.name}`);
       await run(check, browser, server.url, kind).catch((e) => check(false, `${run.name}: ${e.message.split("\n")[0]}`));
