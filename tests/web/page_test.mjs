@@ -661,6 +661,8 @@ async function embedded(check, browser, url, kind) {
     await frame.locator("#picture").waitFor();
     const inner = page.frames().find((f) => f !== page.mainFrame());
     await waitUntil(inner, async () => (await window.vemuPage.position()) > 0, null, 10_000);
+    const rows = await inner.evaluate(async () => (await window.vemuPage.readCanvas()).height);
+    check(rows >= 600, `the snippet's canvas has room for the crt look at a device pixel ratio of 1 (${rows} rows)`);
     await frame.locator("#picture").click();
     check(await waitUntil(inner, () => document.getElementById("status").dataset.state === "paused", null, 5_000),
       "a click on the picture in the frame pauses");
