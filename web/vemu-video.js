@@ -274,6 +274,10 @@ export class VemuVideo extends HTMLElement {
   get scenes() {
     return this.#scenes;
   }
+  // Where the picture lies on the canvas, in device pixels ({ x, y, width, height }), once drawn.
+  get picturePlace() {
+    return this.#latest?.place ?? null;
+  }
 
   // --- the worker --------------------------------------------------------------------------
 

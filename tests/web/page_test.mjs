@@ -108,9 +108,16 @@ function pictureRect(width, height) {
   return { x: Math.floor((width - w) / 2), y: Math.floor((height - h) / 2), w, h };
 }
 
+// Where the page shows the picture in either look: the crt look's rectangle, a whole number of
+// rows a line, where it fits; as large as fits where it does not.
+function shownRect(width, height) {
+  const crt = crtRect(width, height);
+  return crt.h >= 3 * HEIGHT ? crt : pictureRect(width, height);
+}
+
 // The 320 x 200 picture, read at the centre of each logical pixel.
 function logicalPixels(picture) {
-  const r = pictureRect(picture.width, picture.height);
+  const r = shownRect(picture.width, picture.height);
   const rows = [];
   for (let y = 0; y < HEIGHT; ++y) {
     const row = [];
@@ -154,7 +161,7 @@ function checkNotice(check, picture, where) {
 }
 
 function checkBorderBlack(check, picture, where) {
-  const r = pictureRect(picture.width, picture.height);
+  const r = shownRect(picture.width, picture.height);
   const stray = [];
   for (let y = 0; y < picture.height; y += 3) {
     for (let x = 0; x < picture.width; x += 3) {
@@ -169,7 +176,7 @@ function checkBorderBlack(check, picture, where) {
 // for an underline in the top left cell of 80 x 25 cells of 8 x 14 scan lines), otherwise
 // "graphics at (x, y)" for the first pixel that belongs to neither.
 function textScreenState(picture) {
-  const r = pictureRect(picture.width, picture.height);
+  const r = shownRect(picture.width, picture.height);
   const line = r.h / 350;
   const inCursor = (x, y) => x <= r.x + r.w / 80 + 1 && y >= r.y + 10 * line && y <= r.y + 14 * line + 1;
   for (let y = 0; y < picture.height; ++y) {
@@ -185,7 +192,7 @@ function textScreenState(picture) {
 
 // The middle of the cursor's underline on a canvas of this size.
 function cursorPoint(width, height) {
-  const r = pictureRect(width, height);
+  const r = shownRect(width, height);
   return { x: r.x + Math.floor(r.w / 160), y: Math.floor(r.y + (12 * r.h) / 350) };
 }
 
@@ -985,6 +992,61 @@ async function phone(check, browser, url, kind) {
   await context.close();
 }
 
+// At each size: nothing outside the window, the picture as large as fits at 4:3 (a whole number
+// of rows a line where the crt look fits), the same rectangle in both looks, and the looks
+// differ on the screen.
+const LAYOUTS = [
+  { width: 390, height: 844, touch: true },
+  { width: 844, height: 390, touch: true },
+  { width: 1280, height: 800 },
+  { width: 1920, height: 1080 },
+];
+
+async function layouts(check, browser, url, kind) {
+  if (kind !== "plain") return;
+  for (const { width, height, touch = false } of LAYOUTS) {
+    const what = `${width} x ${height}`;
+    const context = await browser.newContext({ viewport: { width, height }, isMobile: touch, hasTouch: touch });
+    const page = await context.newPage();
+    await page.goto(`${url}?time-of-day=12:00:00.00#t=46.5`);
+    await waitUntil(page, async () => (await window.vemuPage.position()) > 0, null, 10_000);
+    await page.keyboard.press("Space");
+    await standingAt(page);
+    const outside = await outsideViewport(page);
+    check(outside.length === 0, `${what}: nothing outside the window${outside.length ? `; ${outside.slice(0, 4).join(", ")}` : ""}`);
+    const placeIn = (look) => page.evaluate(async (look) => {
+      const video = document.getElementById("video");
+      video.look = look;
+      const canvas = await window.vemuPage.readCanvas();
+      for (let i = 0; i < 100 && !(video.picturePlace?.width > 0); ++i) await new Promise((r) => setTimeout(r, 20));
+      return { canvas: { width: canvas.width, height: canvas.height }, place: video.picturePlace,
+               element: { width: video.clientWidth, height: video.clientHeight } };
+    }, look);
+    const crt = await placeIn("crt");
+    await standingAt(page);
+    const crtPixels = await readCanvas(page);
+    const sharp = await placeIn("sharp");
+    await standingAt(page);
+    const sharpPixels = await readCanvas(page);
+    const expected = shownRect(crt.canvas.width, crt.canvas.height);
+    const got = crt.place;
+    check(got && got.x === expected.x && got.y === expected.y && got.width === expected.w && got.height === expected.h,
+      `${what}: the picture is as large as fits at 4:3 (${JSON.stringify(got)} on ${crt.canvas.width} x ${crt.canvas.height})`);
+    check(JSON.stringify(sharp.place) === JSON.stringify(crt.place), `${what}: sharp pixels take the same rectangle (${JSON.stringify(sharp.place)})`);
+    check(crt.element.width === width && crt.element.height >= height - 80,
+      `${what}: the element takes the window but for the footer (${crt.element.width} x ${crt.element.height})`);
+    if (expected.h >= 3 * HEIGHT) {
+      const r = shownRect(sharpPixels.width, sharpPixels.height);
+      let differ = 0;
+      for (let y = r.y; y < r.y + r.h; y += 2) {
+        for (let x = r.x; x < r.x + r.w; x += 2) if (!near(sharpPixels.at(x, y), crtPixels.at(x, y))) ++differ;
+      }
+      check(differ > 100, `${what}: the look changes what is seen (${differ} pixels differ)`);
+    }
+    await context.close();
+  }
+}
+
 // axe finds no violation of WCAG 2.1 A and AA while it plays, paused, with the help open, on the
 // end card and on the card that waits for a click; so with reduced motion, which starts there.
 async function accessibility(check, browser, url, kind) {
@@ -1054,7 +1116,7 @@ async function fromServer(kind) {
   const browser = await launchChromium();
   try {
     const cases = [isolation, withoutWorkerCanvas, licence, fatalError, fullscreen, moments, embedded, playToEnd,
-                   mediaElement, addressRoundTrip, phone, accessibility, elementAlone];
+                   mediaElement, addressRoundTrip, phone, layouts, accessibility, elementAlone];
     for (const run of cases.filter((c) => !opts.only || opts.only.split(",").includes(c.name))) {
       console.log(`== [${kind}] ${run.name}`);
       await run(check, browser, server.url, kind).catch((e) => check(false, `${run.name}: ${e.message.split("\n")[0]}`));
