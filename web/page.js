@@ -221,6 +221,11 @@ function showHelp(shown) {
   document.getElementById("help").setAttribute("aria-expanded", String(shown));
 }
 
+// The controls show for a while, as after a mouse move: at the start, and after a key.
+function showControls() {
+  screen.dispatchEvent(new PointerEvent("pointermove", { bubbles: true, pointerType: "mouse" }));
+}
+
 function togglePause() {
   if (video.paused) video.play();
   else video.pause();
@@ -297,6 +302,7 @@ function onKey(event) {
   if (event.repeat && !REPEATING.has(name)) return;
   if (!video.readyState && name !== "help" && name !== "fullscreen" && name !== "look") return;
   ACTIONS[name]();
+  showControls();
 }
 
 // --- taps on the picture -------------------------------------------------------------------------
@@ -422,6 +428,7 @@ function start() {
   document.addEventListener("fullscreenchange", showFullscreen);
   window.addEventListener("hashchange", noteHashChange);
 
+  showControls();
   if (autoplay) {
     video.play().catch(() => {});
   } else {
