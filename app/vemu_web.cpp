@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -25,6 +26,9 @@
 #include "platform/period/scene_clock.h"
 #include "platform/picture/geometry.h"
 #include "platform/picture/picture_feed.h"
+#include "platform/player/commands.h"
+#include "platform/player/playback.h"
+#include "platform/player/runs.h"
 #include "platform/web/browser_clock.h"
 #include "screen/errors.h"
 #include "screen/palette.h"
@@ -84,9 +88,9 @@ std::unique_ptr<Play> play;
 bool playing = false;
 // A start asked for and not yet begun, with its host's options.
 std::optional<vemu::LiveHostOptions> startAsked;
-// Where the keys and the timeline go in the run that plays; made with each start.
-std::unique_ptr<vemu::Moments> moments;
-vemu::TimeOfDay timeOfDay;
+// The player the page drives: where its commands and the timeline go in the run that plays,
+// the messages and the state; made for each time of day.
+std::unique_ptr<vemu::Playback> playback;
 // The monitor's picture as the page last took it.
 vemu::PictureFeed frame;
 // The picture in the look the page asks for, as RGBA bytes for its canvas.
@@ -122,7 +126,7 @@ void playWhileAsked() {
     play->outcome = playToEnd(play->intro);
     playing = false;
     vemu_tell_page();
-    if (!startAsked && play->host.restartAt()) startAsked = play->host.restartOptions();
+    if (!startAsked) startAsked = vemu::runAfter(play->host);
   }
 }
 
@@ -134,11 +138,26 @@ void seekTo(std::int64_t to) {
     play->host.seek(to);
     return;
   }
-  vemu::LiveHostOptions options = play->host.restartOptions();
-  options.start = to;
-  startAsked = options;
+  startAsked = vemu::runTo(play->host, to);
   playWhileAsked();
 }
+
+// The play under way, or the last, as the playback controls it.
+class PageIntro : public vemu::Transport {
+ public:
+  void seek(std::int64_t periodTime) override { seekTo(periodTime); }
+  std::int64_t position() const override { return play ? play->host.position() : 0; }
+  void setPaused(bool paused) override {
+    if (playing) play->host.setPaused(paused);
+  }
+  bool paused() const override { return playing && play->host.paused(); }
+  void setSpeed(double speed) override {
+    if (playing) play->host.setSpeed(speed);
+  }
+  double speed() const override { return play ? play->host.speed() : 1; }
+  bool ended() const override { return play && play->outcome.has_value(); }
+};
+PageIntro pageIntro;
 
 const vemu::SceneClock* sceneLog() {
   return play ? &play->scenes : nullptr;
@@ -169,17 +188,23 @@ EMSCRIPTEN_KEEPALIVE int vemu_text_in_size() {
 // host's, 12:00:00.00, lets the benchmark compare scene times); -1 for the local clock's, read
 // now, once, so that every seek back plays the same run and the timeline is that run's.
 EMSCRIPTEN_KEEPALIVE void vemu_prepare(int hundredths) {
-  timeOfDay = hundredths < 0 ? vemu::localTimeOfDay()
-                             : vemu::TimeOfDay{hundredths / 360'000, hundredths / 6000 % 60,
-                                               hundredths / 100 % 60, hundredths % 100};
-  moments = std::make_unique<vemu::Moments>(timeOfDay);
+  const vemu::TimeOfDay timeOfDay =
+      hundredths < 0 ? vemu::localTimeOfDay()
+                     : vemu::TimeOfDay{hundredths / 360'000, hundredths / 6000 % 60,
+                                       hundredths / 100 % 60, hundredths % 100};
+  const vemu::Look look = playback ? playback->look() : vemu::Look::crt;
+  const bool loop = playback && playback->loops();
+  playback = std::make_unique<vemu::Playback>(timeOfDay);
+  playback->setLook(look);
+  playback->setLoop(loop);
+  playback->control(&pageIntro);
 }
 
 // The moment named in vemu_text_in (vemu::parseMoment), in nanoseconds; -1 when it is none.
 EMSCRIPTEN_KEEPALIVE double vemu_parse_moment() {
-  if (!moments) vemu_prepare(-1);
+  if (!playback) vemu_prepare(-1);
   textIn.back() = '\0';
-  const auto moment = vemu::parseMoment(textIn.data(), moments->scenes());
+  const auto moment = vemu::parseMoment(textIn.data(), playback->moments().scenes());
   return moment ? static_cast<double>(*moment) : -1;
 }
 
@@ -188,10 +213,10 @@ EMSCRIPTEN_KEEPALIVE double vemu_parse_moment() {
 // Returns at the intro's first sleep (the page goes on) or, when a play is under way, at once:
 // that play ends, and the new one begins where it returns.
 EMSCRIPTEN_KEEPALIVE void vemu_start(double startNanoseconds, int paused, double speed) {
-  if (!moments) vemu_prepare(-1);
+  if (!playback) vemu_prepare(-1);
   vemu::LiveHostOptions options;
-  options.timeOfDay = timeOfDay;
-  options.start = moments->within(static_cast<std::int64_t>(startNanoseconds));
+  options.timeOfDay = playback->timeOfDay();
+  options.start = playback->within(static_cast<std::int64_t>(startNanoseconds));
   options.paused = paused != 0;
   options.speed = speed;
   options.steps = pageSteps();
@@ -217,18 +242,19 @@ EMSCRIPTEN_KEEPALIVE int vemu_paused() {
 // run), by `refreshes` from the frame on show, or to the start of the next or this (or the
 // previous) scene. Returns the moment gone to, in nanoseconds.
 EMSCRIPTEN_KEEPALIVE double vemu_seek(double nanoseconds) {
-  if (!moments) return 0;
-  const std::int64_t to = moments->within(static_cast<std::int64_t>(nanoseconds));
+  if (!playback) return 0;
+  const std::int64_t to = playback->within(static_cast<std::int64_t>(nanoseconds));
   seekTo(to);
   return static_cast<double>(to);
 }
 EMSCRIPTEN_KEEPALIVE double vemu_seek_refreshes(int refreshes) {
-  if (!play || !moments) return 0;
-  return vemu_seek(static_cast<double>(moments->byRefreshes(play->host.position(), refreshes)));
+  if (!play || !playback) return 0;
+  return vemu_seek(
+      static_cast<double>(playback->moments().byRefreshes(play->host.position(), refreshes)));
 }
 EMSCRIPTEN_KEEPALIVE double vemu_seek_scene(int next) {
-  if (!play || !moments) return 0;
-  const auto to = moments->sceneStart(play->host.position(), next != 0);
+  if (!play || !playback) return 0;
+  const auto to = playback->moments().sceneStart(play->host.position(), next != 0);
   return to ? vemu_seek(static_cast<double>(*to)) : static_cast<double>(play->host.position());
 }
 // Whether a seek is on its way to its moment.
@@ -243,7 +269,7 @@ EMSCRIPTEN_KEEPALIVE int vemu_standing() {
 // "0:16.250  proverbs-and-banner" for a moment in nanoseconds.
 EMSCRIPTEN_KEEPALIVE const char* vemu_describe(double nanoseconds) {
   static std::string text;  // kept until the next call: the page copies it at once
-  text = moments ? moments->describe(static_cast<std::int64_t>(nanoseconds)) : "";
+  text = playback ? playback->moments().describe(static_cast<std::int64_t>(nanoseconds)) : "";
   return text.c_str();
 }
 // Where the intro is, in nanoseconds of period time: a seek's moment, or its last check.
@@ -257,6 +283,52 @@ EMSCRIPTEN_KEEPALIVE void vemu_set_speed(double speed) {
 }
 EMSCRIPTEN_KEEPALIVE double vemu_next_speed(double speed, int faster) {
   return vemu::nextSpeed(speed, faster != 0);
+}
+
+// The player's commands as JSON text: [{"name":"pause","keys":["Space","P"],"help":"pause and
+// resume","page":true}, ...], in the order the help lists them.
+EMSCRIPTEN_KEEPALIVE const char* vemu_commands() {
+  static const std::string json = vemu::commandsJson();
+  return json.c_str();
+}
+
+// Performs the command named in vemu_text_in; 1 when done, 0 when there is none such. The
+// page itself does what only it can (fullscreen, screenshots, showing the help).
+EMSCRIPTEN_KEEPALIVE int vemu_command() {
+  if (!playback) vemu_prepare(-1);
+  textIn.back() = '\0';
+  const bool done = playback->perform(textIn.data());
+  if (done) vemu_tell_page();
+  return done ? 1 : 0;
+}
+
+// The look the page shows (0 sharp, 1 crt), which the "look" command turns.
+EMSCRIPTEN_KEEPALIVE void vemu_set_look(int crt) {
+  if (!playback) vemu_prepare(-1);
+  playback->setLook(crt ? vemu::Look::crt : vemu::Look::sharp);
+}
+
+// What the page shows of the player, as JSON text: {"position":NS,"paused":B,"speed":X,
+// "loop":B,"look":"crt","scene":"NAME","message":"TEXT or empty","duration":NS,"ended":B,
+// "help":B,"mark":"4x loop"}. The message is the one over the picture now.
+EMSCRIPTEN_KEEPALIVE const char* vemu_state() {
+  static std::string json;  // kept until the next call: the page copies it at once
+  if (!playback) vemu_prepare(-1);
+  const vemu::PlaybackState state = playback->state();
+  const auto flag = [](bool b) { return b ? "true" : "false"; };
+  char numbers[160];
+  std::snprintf(numbers, sizeof numbers,
+                R"({"position":%lld,"paused":%s,"speed":%.17g,"loop":%s,"duration":%lld,)"
+                R"("ended":%s,"help":%s,)",
+                static_cast<long long>(state.position), flag(state.paused), state.speed,
+                flag(state.loop), static_cast<long long>(state.duration), flag(state.ended),
+                flag(state.help));
+  json = numbers;
+  json += R"("look":)" + vemu::jsonString(vemu::lookName(state.look));
+  json += R"(,"scene":)" + vemu::jsonString(state.scene);
+  json += R"(,"message":)" + vemu::jsonString(state.message);
+  json += R"(,"mark":)" + vemu::jsonString(playback->mark()) + "}";
+  return json.c_str();
 }
 
 // The message in vemu_text_in as the presenters lay it over the picture (vemu::drawMessage),
@@ -288,16 +360,20 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* vemu_message_image(int pictureHeight) {
 // The run's scenes for the timeline: how many, and each one's name, start and length in
 // seconds.
 EMSCRIPTEN_KEEPALIVE int vemu_timeline_count() {
-  return moments ? static_cast<int>(moments->scenes().size()) : 0;
+  return playback ? static_cast<int>(playback->moments().scenes().size()) : 0;
 }
 EMSCRIPTEN_KEEPALIVE const char* vemu_timeline_name(int i) {
-  return moments ? moments->scenes().at(static_cast<std::size_t>(i)).name.c_str() : "";
+  return playback ? playback->moments().scenes().at(static_cast<std::size_t>(i)).name.c_str() : "";
 }
 EMSCRIPTEN_KEEPALIVE double vemu_timeline_start(int i) {
-  return moments ? double(moments->scenes().at(static_cast<std::size_t>(i)).start) * 1e-9 : 0;
+  return playback
+             ? double(playback->moments().scenes().at(static_cast<std::size_t>(i)).start) * 1e-9
+             : 0;
 }
 EMSCRIPTEN_KEEPALIVE double vemu_timeline_length(int i) {
-  return moments ? double(moments->scenes().at(static_cast<std::size_t>(i)).length) * 1e-9 : 0;
+  return playback
+             ? double(playback->moments().scenes().at(static_cast<std::size_t>(i)).length) * 1e-9
+             : 0;
 }
 
 // How far the intro has come in period time, in nanoseconds (a double holds them exactly).

@@ -7,8 +7,8 @@ endif()
 
 set(VEMU_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 add_executable(vemu_web vemu_web.cpp)
-target_link_libraries(vemu_web PRIVATE vemu_web_host vemu_live vemu_look vemu_period
-                      vemu_picture vemu_intro vemu_moments vemu_overlay)
+target_link_libraries(vemu_web PRIVATE vemu_web_host vemu_live_host vemu_look vemu_period
+                      vemu_picture vemu_intro vemu_moments vemu_overlay vemu_player_core)
 set_target_properties(vemu_web PROPERTIES OUTPUT_NAME vemu SUFFIX .js
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/module)
 target_link_options(vemu_web PRIVATE

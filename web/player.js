@@ -241,6 +241,12 @@ function putText(text) {
   module.HEAPU8[at + bytes.length] = 0;
 }
 
+// What a front end shows of the player: { position, paused, speed, loop, look, scene, message,
+// duration, ended, help, mark }, position and duration in nanoseconds.
+function playerState() {
+  return JSON.parse(module.UTF8ToString(module._vemu_state()));
+}
+
 // After a seek: the picture of the moment gone to shows, paused too.
 function sought(to) {
   takenPaused = false;
@@ -304,8 +310,23 @@ const calls = {
   },
   setLook(asked) {
     look = asked;
+    module._vemu_set_look(asked === "crt" ? 1 : 0);
     requestFrame();
   },
+  // The player's table of commands: [{ name, keys, help, page }], in the help's order.
+  commands: () => JSON.parse(module.UTF8ToString(module._vemu_commands())),
+  // Performs the command of this name and answers the player's state (see playerState); an
+  // unknown name is an error.
+  command(name) {
+    putText(name);
+    if (module._vemu_command() !== 1) throw new Error(`no such command: ${name}`);
+    const state = playerState();
+    if (state.look !== look) look = state.look;
+    takenPaused = false;
+    requestFrame();
+    return state;
+  },
+  playerState: () => playerState(),
   setSize(width, height) {
     size = { width, height };
     requestFrame();
@@ -347,7 +368,8 @@ const calls = {
 
 // The requests that only read, after which the page has nothing new to hear.
 const READS = new Set(["readCanvas", "pixel", "periodNanoseconds", "position", "standing",
-                       "longestFrameWait", "timeline", "parseMoment"]);
+                       "longestFrameWait", "timeline", "parseMoment", "commands",
+                       "playerState"]);
 
 async function answer({ id, call, args }) {
   try {
@@ -374,6 +396,7 @@ self.onmessage = ({ data }) => {
   self.Module = {
     onRuntimeInitialized() {
       module = self.Module;
+      module._vemu_set_look(look === "crt" ? 1 : 0);
       module.vemuNews = () => {
         // A paused picture may change too, by a seek or a step.
         takenPaused = false;

@@ -14,9 +14,9 @@
 #include "app/program/stop_signals.h"
 #include "platform/live/live_runner.h"
 #include "platform/look/look.h"
-#include "platform/moments/moments.h"
 #include "platform/period/local_time.h"
-#include "screen/display.h"
+#include "platform/player/commands.h"
+#include "platform/player/playback.h"
 #include "screen/errors.h"
 
 namespace vemu {
@@ -27,8 +27,6 @@ using Clock = std::chrono::steady_clock;
 
 // How long the text screen stays up after the intro's end before the window closes.
 constexpr auto textScreenLinger = std::chrono::milliseconds(250);
-// How long the title and the message over the picture tell of something.
-constexpr auto noticeShows = std::chrono::seconds(2);
 
 constexpr const char* title = "VEMU";
 constexpr const char* dash = " \u2013 ";
@@ -40,125 +38,62 @@ void useUtf8Characters() {
   std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
-std::string speedName(double speed) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%gx", speed);
+// The help over the picture: the table's keys, one command a line.
+std::string helpText() {
+  std::string text = "Keys (any key closes this)";
+  for (const std::string& line : helpLines()) text += "\n" + line;
   return text;
 }
 
-// The keys' effect on one run: pausing, stepping and seeking the intro, its speed and loop,
-// screenshots of what the window shows, and the title and the messages that tell of them.
-class Controls {
+// The window as the player's front end: its events as commands to the playback, what only the
+// window does (fullscreen, screenshots, quitting), and the title and the overlays that tell of
+// the play.
+class Controls : public FrontEnd {
  public:
   Controls(SdlWindow& window, const PlayOptions& options, TimeOfDay timeOfDay)
-      : window_(window),
-        screenshotFolder_(options.screenshotFolder),
-        loop_(options.loop),
-        moments_(timeOfDay) {
+      : window_(window), screenshotFolder_(options.screenshotFolder), playback_(timeOfDay) {
     useUtf8Characters();
+    playback_.serve(this);
+    playback_.setLoop(options.loop);
+    playback_.setLook(window.look());
   }
 
   // The intro to control, none once it has ended for good.
   void control(LiveRunner* intro) {
+    playback_.control(intro);
     intro_ = intro;
     showTitle();
   }
-  bool loops() const { return loop_; }
+  bool loops() const { return playback_.loops(); }
 
   // Handles the window's events; the status to stop with when the user has asked to quit or
   // a stop signal has come.
   std::optional<int> handle() {
     if (const int signal = stopSignal().load()) return 128 + signal;
-    for (const Request request : window_.handleEvents()) {
-      if (request == Request::quit) return 0;
-      if (request == Request::screenshot || request == Request::shownScreenshot) {
-        saveShown(request == Request::shownScreenshot);
-      } else if (request == Request::look) {
-        window_.setLook(window_.look() == Look::crt ? Look::sharp : Look::crt);
-        notify(std::string("look: ") + std::string(lookName(window_.look())));
-      } else if (request == Request::loop) {
-        loop_ = !loop_;
-        tell(loop_ ? "loop on" : "loop off");
-      } else if (intro_) {
-        playerRequest(request);
+    for (const WindowInput input : window_.handleEvents()) {
+      // The help stays until any key, which does nothing else.
+      if (input.key && playback_.helpShown()) {
+        playback_.dismissHelp();
+        continue;
       }
+      if (input.command) input.command->act(playback_);
+      if (quit_) return 0;
     }
-    showTitle();
-    window_.setMessage(Clock::now() < messageUntil_ ? message_ : "");
+    show();
     return std::nullopt;
   }
 
- private:
-  void playerRequest(Request request) {
-    switch (request) {
-      case Request::pause:
-        intro_->setPaused(!intro_->paused());
-        // Playing on clears the picture at once.
-        if (intro_->paused()) {
-          tell("paused");
-        } else {
-          messageUntil_ = Clock::now();
-        }
-        break;
-      case Request::step:
-        if (intro_->paused()) seekTo(moments_.byRefreshes(intro_->position(), 1), false);
-        break;
-      case Request::stepBack:
-        if (intro_->paused()) seekTo(moments_.byRefreshes(intro_->position(), -1), false);
-        break;
-      case Request::secondBack:
-      case Request::secondOn:
-      case Request::tenSecondsBack:
-      case Request::tenSecondsOn:
-        seekBy(request);
-        break;
-      case Request::previousScene:
-      case Request::nextScene:
-        seekScene(request == Request::nextScene);
-        break;
-      case Request::start:
-        seekTo(0, true);
-        break;
-      case Request::slower:
-      case Request::faster:
-        changeSpeed(request == Request::faster);
-        break;
-      default:
-        break;
-    }
-  }
-
-  void seekTo(std::int64_t to, bool tellIt) {
-    to = moments_.within(to);
-    intro_->seek(to);
-    if (tellIt) tell(moments_.describe(to));
-  }
-
-  void seekBy(Request request) {
-    const bool back = request == Request::secondBack || request == Request::tenSecondsBack;
-    const bool ten = request == Request::tenSecondsBack || request == Request::tenSecondsOn;
-    const std::int64_t by = (ten ? 10 : 1) * displayRefreshHz * (back ? -1 : 1);
-    seekTo(moments_.byRefreshes(intro_->position(), by), true);
-  }
-
-  void seekScene(bool next) {
-    if (const auto to = moments_.sceneStart(intro_->position(), next)) seekTo(*to, true);
-  }
-
-  void changeSpeed(bool faster) {
-    const double speed = nextSpeed(intro_->speed(), faster);
-    intro_->setSpeed(speed);
-    tell("speed " + speedName(speed));
-  }
+  void toggleFullscreen() override { window_.toggleFullscreen(); }
+  void quit() override { quit_ = true; }
 
   // F12 saves the picture's exact pixels, Shift+F12 what the window shows.
-  void saveShown(bool asShown) {
+  void saveScreenshot(bool asShown) override {
     try {
       if (asShown) {
         const ShownImage image = window_.shownImage(window_.picture());
         notify("saved " + saveShownScreenshot(image.size, image.rgb, screenshotFolder_));
       } else {
-        notify("saved " + saveScreenshot(window_.picture(), screenshotFolder_));
+        notify("saved " + vemu::saveScreenshot(window_.picture(), screenshotFolder_));
       }
     } catch (const ScreenshotError& e) {
       notify(e.what());
@@ -166,17 +101,23 @@ class Controls {
     }
   }
 
+ private:
+  void show() {
+    if (playback_.look() != window_.look()) {
+      window_.setLook(playback_.look());
+      notify("look: " + std::string(lookName(window_.look())));
+    }
+    window_.setMessage(playback_.message());
+    window_.setMark(playback_.mark());
+    window_.setHelp(playback_.helpShown() ? helpText() : "");
+    showTitle();
+  }
+
   // The title and the message over the picture both tell of it for a while.
   void notify(const std::string& notice) {
     notice_ = notice;
-    noticeUntil_ = Clock::now() + noticeShows;
-    tell(notice_);
-  }
-
-  // A message over the picture for a while.
-  void tell(const std::string& message) {
-    message_ = message;
-    messageUntil_ = Clock::now() + noticeShows;
+    noticeUntil_ = Clock::now() + std::chrono::nanoseconds(Playback::messageShows);
+    playback_.tell(notice_);
   }
 
   void showTitle() {
@@ -190,13 +131,11 @@ class Controls {
 
   SdlWindow& window_;
   const std::string screenshotFolder_;
+  Playback playback_;
   LiveRunner* intro_ = nullptr;
-  bool loop_;
-  Moments moments_;
+  bool quit_ = false;
   std::string notice_;
   Clock::time_point noticeUntil_;
-  std::string message_;
-  Clock::time_point messageUntil_;
   std::string shownTitle_ = title;
 };
 

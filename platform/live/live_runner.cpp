@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "platform/player/runs.h"
 #include "screen/errors.h"
 
 namespace vemu {
@@ -33,10 +34,11 @@ void LiveRunner::play() {
 
 bool LiveRunner::playAgain() {
   std::lock_guard lock(mutex_);
-  if (stopped_ || !host_->restartAt()) return false;
-  const LiveHostOptions options = host_->restartOptions();
+  if (stopped_) return false;
+  const std::optional<LiveHostOptions> options = runAfter(*host_);
+  if (!options) return false;
   replaced_.emplace_back(std::move(intro_), std::move(host_));
-  host_ = std::make_unique<LiveHost>(options);
+  host_ = std::make_unique<LiveHost>(*options);
   intro_ = std::make_unique<Intro>(*host_, observer_);
   return true;
 }
@@ -79,8 +81,7 @@ void LiveRunner::seek(std::int64_t periodTime) {
   if (ended_.load(std::memory_order_acquire) && !stopped_) {
     // Over: the thread has gone or is going; play again from the start, to there.
     thread_.join();
-    LiveHostOptions options = host_->restartOptions();
-    options.start = periodTime;
+    const LiveHostOptions options = runTo(*host_, periodTime);
     replaced_.clear();
     intro_.reset();
     begin(options);

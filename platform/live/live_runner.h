@@ -10,6 +10,7 @@
 
 #include "driver/intro.h"
 #include "platform/live/live_host.h"
+#include "platform/player/playback.h"
 #include "screen/display.h"
 #include "screen/observer.h"
 
@@ -20,12 +21,12 @@ namespace vemu {
 // asks whether it has ended; stopping or destroying the runner waits for the thread to end. A
 // seek back plays the intro again on a new host, on the same thread, and a seek after the end
 // plays it again on a new thread.
-class LiveRunner {
+class LiveRunner : public Transport {
  public:
   // `observer`, if any, must outlive the runner and sees every run it plays; period time starts
   // now.
   explicit LiveRunner(LiveHostOptions options = {}, Observer* observer = nullptr);
-  ~LiveRunner() { stop(1); }
+  ~LiveRunner() override { stop(1); }
   LiveRunner(const LiveRunner&) = delete;
   LiveRunner& operator=(const LiveRunner&) = delete;
 
@@ -45,14 +46,15 @@ class LiveRunner {
   void stop(int status);
 
   // As LiveHost's, on the host playing now.
-  void seek(std::int64_t periodTime);
+  void seek(std::int64_t periodTime) override;
   bool seeking() const;
-  void setPaused(bool paused);
-  bool paused() const;
+  void setPaused(bool paused) override;
+  bool paused() const override;
   void step(std::int64_t nanoseconds);
-  void setSpeed(double speed);
-  double speed() const;
-  std::int64_t position() const;
+  void setSpeed(double speed) override;
+  double speed() const override;
+  std::int64_t position() const override;
+  bool ended() const override { return ended_.load(std::memory_order_acquire); }
   std::optional<LiveHost::Standstill> standstill() const;
   // Once ended: how far the run fell behind nominal time (StepKeeper::fallenBehind).
   std::int64_t fallenBehind() const;

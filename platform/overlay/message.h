@@ -16,13 +16,22 @@ struct MessageImage {
   std::vector<std::uint32_t> argb;  // 0xAARRGGBB, not premultiplied, row by row
 };
 
-// Characters are code page 437; the text is one line.
+// Characters are code page 437; lines are parted by '\n'.
 MessageImage drawMessage(std::string_view text, int scale);
+
+// The size of its image.
+Size messageSize(std::string_view text, int scale);
 
 // The enlargement that suits a picture of this height: the text about a 30th of it.
 int messageScale(int pictureHeight);
+// That enlargement, or a smaller one where the text would not fit the picture (1 at least).
+int fittingScale(std::string_view text, Size picture);
 
-// Where a message of this size goes: near the picture's lower left corner.
-Rect messagePlace(Rect picture, Size message, int scale);
+// Where an overlay goes over the picture: a message near the lower left corner, a mark of
+// the play's state in the upper right one, the help in the middle.
+enum class Corner { lowerLeft, upperRight, middle };
+
+// Where an overlay of this size goes.
+Rect messagePlace(Rect picture, Size message, int scale, Corner corner = Corner::lowerLeft);
 
 }  // namespace vemu

@@ -4,7 +4,7 @@
 
 namespace vemu {
 
-MessageLayer::MessageLayer() = default;
+MessageLayer::MessageLayer(Corner corner) : corner_(corner) {}
 MessageLayer::~MessageLayer() = default;
 
 void MessageLayer::Destroy::operator()(SDL_Texture* texture) const {
@@ -28,9 +28,11 @@ void MessageLayer::forget() {
   changed_ = true;
 }
 
-const MessageImage& MessageLayer::image(int pictureHeight) {
-  const int scale = messageScale(pictureHeight);
-  if (text_.empty() || scale == imageScale_) return image_;
+const MessageImage& MessageLayer::image(Size picture) {
+  if (text_.empty() || (imageScale_ != 0 && picture == fittedTo_)) return image_;
+  fittedTo_ = picture;
+  const int scale = fittingScale(text_, picture);
+  if (scale == imageScale_) return image_;
   image_ = drawMessage(text_, scale);
   imageScale_ = scale;
   texture_.reset();
@@ -40,8 +42,8 @@ const MessageImage& MessageLayer::image(int pictureHeight) {
 
 Rect MessageLayer::place(Rect picture) {
   if (text_.empty()) return {};
-  const Size size = image(picture.height).size;
-  return messagePlace(picture, size, imageScale_);
+  const Size size = image(Size{picture.width, picture.height}).size;
+  return messagePlace(picture, size, imageScale_, corner_);
 }
 
 void MessageLayer::draw(SDL_Renderer* renderer, Rect picture) {

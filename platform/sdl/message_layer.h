@@ -16,12 +16,12 @@ namespace vemu {
 // scaled: never part of the picture, its screenshots or recordings.
 class MessageLayer {
  public:
-  MessageLayer();
+  explicit MessageLayer(Corner corner = Corner::lowerLeft);
   ~MessageLayer();
   MessageLayer(const MessageLayer&) = delete;
   MessageLayer& operator=(const MessageLayer&) = delete;
 
-  // The message to show from now on; empty for none.
+  // The message to show from now on ('\n' parts its lines); empty for none.
   void set(const std::string& text);
   // Whether the window must be drawn again for it since the last draw.
   bool changed() const { return changed_; }
@@ -39,14 +39,16 @@ class MessageLayer {
     void operator()(SDL_Texture* texture) const;
     void operator()(SDL_Surface* surface) const;
   };
-  // The message's image for a picture of this height, drawn again when the height calls for
+  // The message's image for a picture of this size, drawn again when the size calls for
   // another scale; empty without a message.
-  const MessageImage& image(int pictureHeight);
+  const MessageImage& image(Size picture);
 
+  Corner corner_;
   std::string text_;
   bool changed_ = false;
   MessageImage image_;
   int imageScale_ = 0;  // 0: image_ is not drawn for text_
+  Size fittedTo_;       // the picture's size imageScale_ was chosen for
   std::unique_ptr<SDL_Texture, Destroy> texture_;
   std::unique_ptr<SDL_Surface, Destroy> surface_;  // over image_'s pixels
 };

@@ -147,62 +147,66 @@ bool drawsOnProcessor(SDL_Renderer* renderer) {
   return std::string_view(info.name) == "software" || openGlDrawsInSoftware();
 }
 
-bool isFullscreenToggle(const SDL_KeyboardEvent& key) {
-  if (key.repeat) return false;
-  const SDL_Keycode sym = key.keysym.sym;
-  return sym == SDLK_F11 || (sym == SDLK_RETURN && (key.keysym.mod & KMOD_ALT));
-}
-
 bool isCloseRequest(const SDL_Event& event) {
   return event.type == SDL_QUIT ||
          (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE);
 }
 
-// The player's request a key press makes, if any; a held key asks once, but for the arrows.
-std::optional<Request> keyRequest(const SDL_KeyboardEvent& key) {
-  const bool shift = key.keysym.mod & KMOD_SHIFT;
-  // Held, the arrows go on seeking, as in other players.
-  switch (key.keysym.sym) {
+// The table's name of a key without its modifiers; empty for none.
+std::string baseKeyName(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_SPACE:
+      return "Space";
     case SDLK_LEFT:
-      return shift ? Request::tenSecondsBack : Request::secondBack;
+      return "Left";
     case SDLK_RIGHT:
-      return shift ? Request::tenSecondsOn : Request::secondOn;
+      return "Right";
+    case SDLK_UP:
+      return "Up";
+    case SDLK_DOWN:
+      return "Down";
+    case SDLK_HOME:
+      return "Home";
+    case SDLK_END:
+      return "End";
+    case SDLK_PAGEUP:
+      return "PageUp";
+    case SDLK_PAGEDOWN:
+      return "PageDown";
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return "Enter";
+    case SDLK_ESCAPE:
+      return "Esc";
+    case SDLK_KP_PERIOD:
+      return ".";
+    case SDLK_QUESTION:
+      return "?";
     default:
       break;
   }
-  if (key.repeat) return std::nullopt;
-  switch (key.keysym.sym) {
-    case SDLK_ESCAPE:
-    case SDLK_q:
-      return Request::quit;
-    case SDLK_SPACE:
-    case SDLK_p:
-      return Request::pause;
-    case SDLK_PERIOD:
-    case SDLK_KP_PERIOD:
-      return Request::step;
-    case SDLK_COMMA:
-      return Request::stepBack;
-    case SDLK_F12:
-      return key.keysym.mod & KMOD_SHIFT ? Request::shownScreenshot : Request::screenshot;
-    case SDLK_c:
-      return Request::look;
-    case SDLK_PAGEUP:
-      return Request::previousScene;
-    case SDLK_PAGEDOWN:
-      return Request::nextScene;
-    case SDLK_HOME:
-      return Request::start;
-    case SDLK_LEFTBRACKET:
-      return Request::slower;
-    case SDLK_RIGHTBRACKET:
-      return Request::faster;
-    case SDLK_l:
-      return Request::loop;
-    default:
-      return std::nullopt;
-  }
+  if (key >= SDLK_F1 && key <= SDLK_F12) return "F" + std::to_string(key - SDLK_F1 + 1);
+  if (key >= 'a' && key <= 'z') return std::string(1, static_cast<char>(key - 'a' + 'A'));
+  if (key > ' ' && key < 0x7f) return std::string(1, static_cast<char>(key));
+  return "";
 }
+
+// Shift with "/" is "?" on the keyboards whose "/" key carries it.
+std::string shiftedName(const std::string& name) {
+  return name == "/" ? "?" : "";
+}
+
+// The command a key asks for: its full name's, or, shifted, the one of its shifted character
+// or of the key without Shift (Shift+P pauses as P does).
+const Command* keyCommand(int keycode, int modifiers) {
+  const std::string name = keyName(keycode, modifiers);
+  if (const Command* command = commandForKey(name)) return command;
+  if (!(modifiers & KMOD_SHIFT) || (modifiers & (KMOD_CTRL | KMOD_ALT | KMOD_GUI))) return nullptr;
+  const std::string base = baseKeyName(keycode);
+  if (const Command* command = commandForKey(shiftedName(base))) return command;
+  return commandForKey(base);
+}
+
 }  // namespace
 
 SdlWindow::Video::Video() {
@@ -244,6 +248,8 @@ SdlWindow::SdlWindow(Look look) : look_(look) {
   // Shown only now, with the renderer it keeps: it is the one window the program ever makes.
   SDL_ShowWindow(window_.get());
   if (const auto why = x11_.lost()) throw WindowError(*why);
+  SDL_PumpEvents();
+  holdKeysDown();
 }
 
 void SdlWindow::useRenderer() {
@@ -315,17 +321,26 @@ void SdlWindow::createFrameTexture() {
   SDL_SetTextureBlendMode(frameTexture_.get(), SDL_BLENDMODE_NONE);
 }
 
-std::vector<Request> SdlWindow::handleEvents() {
+std::string keyName(int keycode, int modifiers) {
+  const std::string base = baseKeyName(keycode);
+  if (base.empty()) return "";
+  std::string name;
+  if (modifiers & KMOD_CTRL) name += "Ctrl+";
+  if (modifiers & KMOD_ALT) name += "Alt+";
+  if (modifiers & KMOD_SHIFT) name += "Shift+";
+  return name + base;
+}
+
+std::vector<WindowInput> SdlWindow::handleEvents() {
   SDL_Event event;
-  std::vector<Request> requests;
-  int toggles = 0;
+  std::vector<WindowInput> inputs;
   while (SDL_PollEvent(&event)) {
     x11_.note(event);
-    if (isCloseRequest(event)) requests.push_back(Request::quit);
-    if (event.type == SDL_KEYDOWN && isFullscreenToggle(event.key)) ++toggles;
-    if (event.type == SDL_KEYDOWN) {
-      if (const auto request = keyRequest(event.key)) requests.push_back(*request);
-    }
+    if (isCloseRequest(event)) inputs.push_back({commandNamed("quit"), false});
+    if (event.type == SDL_KEYDOWN) noteKey(event.key, inputs);
+    if (event.type == SDL_KEYUP) held_.erase(event.key.keysym.scancode);
+    if (event.type == SDL_MOUSEBUTTONDOWN) noteClick(event.button, inputs);
+    if (event.type == SDL_MOUSEWHEEL) noteWheel(event.wheel, inputs);
     if (event.type == SDL_WINDOWEVENT) noteWindowEvent(event.window);
     if (event.type == SDL_RENDER_TARGETS_RESET) shown_.forget();
     // A lost device takes every texture with it.
@@ -334,13 +349,50 @@ std::vector<Request> SdlWindow::handleEvents() {
       createFrameTexture();
       shown_.forget();
       message_.forget();
+      mark_.forget();
+      help_.forget();
     }
   }
   throwIfLost();
   // Toggles queued together are asked for as what they add up to, and not at all on the way out.
-  const bool quits = std::ranges::find(requests, Request::quit) != requests.end();
-  if (toggles % 2 == 1 && !quits) toggleFullscreen();
-  return requests;
+  const Command* fullscreen = commandNamed("fullscreen");
+  const auto toggles =
+      std::erase_if(inputs, [&](const WindowInput& input) { return input.command == fullscreen; });
+  const bool quits = std::ranges::any_of(
+      inputs, [](const WindowInput& input) { return input.command == commandNamed("quit"); });
+  if (toggles % 2 == 1 && !quits) inputs.push_back({fullscreen, false});
+  return inputs;
+}
+
+void SdlWindow::noteKey(const SDL_KeyboardEvent& key, std::vector<WindowInput>& inputs) {
+  if (held_.contains(key.keysym.scancode)) return;
+  const Command* command = keyCommand(key.keysym.sym, key.keysym.mod);
+  // Held, only the keys that go on (the arrows) ask again.
+  if (key.repeat && (!command || !command->repeats)) return;
+  inputs.push_back({command, true});
+}
+
+void SdlWindow::noteClick(const SDL_MouseButtonEvent& button, std::vector<WindowInput>& inputs) {
+  if (button.button != SDL_BUTTON_LEFT) return;
+  // As in video players, a click pauses or resumes at once; the second click of a double-click
+  // undoes that and toggles fullscreen.
+  if (button.clicks == 1 || button.clicks == 2) inputs.push_back({commandNamed("pause"), false});
+  if (button.clicks == 2) inputs.push_back({commandNamed("fullscreen"), false});
+}
+
+void SdlWindow::noteWheel(const SDL_MouseWheelEvent& wheel, std::vector<WindowInput>& inputs) {
+  const int y = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -wheel.y : wheel.y;
+  if (y == 0) return;
+  const Command* command = commandNamed(y > 0 ? "second-on" : "second-back");
+  for (int i = 0; i < std::abs(y); ++i) inputs.push_back({command, false});
+}
+
+void SdlWindow::holdKeysDown() {
+  int count = 0;
+  const Uint8* down = SDL_GetKeyboardState(&count);
+  for (int scancode = 0; scancode < count; ++scancode) {
+    if (down[scancode]) held_.insert(scancode);
+  }
 }
 
 void SdlWindow::throwIfLost() const {
@@ -349,6 +401,9 @@ void SdlWindow::throwIfLost() const {
 
 void SdlWindow::noteWindowEvent(const SDL_WindowEvent& event) {
   switch (event.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      holdKeysDown();
+      break;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_RESTORED:
@@ -443,8 +498,8 @@ void SdlWindow::presentShown() {
 
 void SdlWindow::show() {
   const Rect place = currentPicture();
-  const bool messageChanged = message_.changed();
-  if (!shown_.change(feed_, place) && !messageChanged) {
+  const bool overlaysChanged = message_.changed() || mark_.changed() || help_.changed();
+  if (!shown_.change(feed_, place) && !overlaysChanged) {
     std::this_thread::sleep_until(pacer_.frameSkipped(Clock::now()));
     return;
   }
@@ -453,6 +508,8 @@ void SdlWindow::show() {
   } else {
     drawPicture(feed_.picture(), place);
     message_.draw(renderer_.get(), place);
+    mark_.draw(renderer_.get(), place);
+    help_.draw(renderer_.get(), place);
     SDL_RenderPresent(renderer_.get());
   }
   throwIfLost();
@@ -463,7 +520,8 @@ void SdlWindow::show() {
 
 void SdlWindow::showOnSurface(Rect place) {
   const Rect drawn = lookCanvas_.draw(feed_.picture(), look_, Size{place.width, place.height});
-  if (!surface_->show(lookCanvas_, place, drawn, message_)) lookCanvas_.forget();
+  MessageLayer* const overlays[] = {&message_, &mark_, &help_};
+  if (!surface_->show(lookCanvas_, place, drawn, overlays)) lookCanvas_.forget();
 }
 
 void SdlWindow::drawPicture(const Picture& shown, Rect picture) {

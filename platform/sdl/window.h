@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/look/look.h"
 #include "platform/picture/layout.h"
 #include "platform/picture/picture_feed.h"
+#include "platform/player/commands.h"
 #include "platform/sdl/frame.h"
 #include "platform/sdl/message_layer.h"
 #include "platform/sdl/pacer.h"
@@ -23,29 +25,22 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_WindowEvent;
+struct SDL_KeyboardEvent;
+struct SDL_MouseButtonEvent;
+struct SDL_MouseWheelEvent;
 
 namespace vemu {
 
-// What the user asks of the player with the window's keys, or by closing the window.
-enum class Request {
-  quit,             // the window closed, Esc or Q
-  pause,            // Space or P: pause or resume
-  step,             // "." (full stop): one refresh on while paused
-  stepBack,         // "," (comma): one refresh back while paused
-  screenshot,       // F12: the picture's exact pixels
-  shownScreenshot,  // Shift+F12: what the window shows
-  look,             // C: the other look
-  secondBack,       // Left
-  secondOn,         // Right
-  tenSecondsBack,   // Shift+Left
-  tenSecondsOn,     // Shift+Right
-  previousScene,    // Page Up: the start of this scene, or of the one before
-  nextScene,        // Page Down: the start of the next scene
-  start,            // Home
-  slower,           // [
-  faster,           // ]
-  loop,             // L: loop on or off
+// What the user asks of the player in the window: a command of the player's table (by its keys,
+// the mouse, or closing the window: quit), or a key that asks for none.
+struct WindowInput {
+  const Command* command = nullptr;  // none for a key that asks for nothing
+  bool key = false;                  // whether a key asked it
 };
+
+// The window's name of a key as the table of commands writes it ("Shift+Left", "P", "?"), with
+// any of Ctrl, Alt and Shift before it; empty for a key the table cannot name.
+std::string keyName(int keycode, int modifiers);
 
 // What the window shows, at its size: RGB bytes row by row.
 struct ShownImage {
@@ -67,8 +62,10 @@ class WindowLost : public std::runtime_error {
 
 // The program's window and its presenter; it lives on the main thread. Each refresh shows the
 // display, 4:3 and letterboxed, in its look, and then waits for the next refresh; the picture is
-// drawn again only when it changes, and only where. Alt+Enter and F11 toggle fullscreen; the
-// player's other keys come out of handleEvents as requests.
+// drawn again only when it changes, and only where. Keys and the mouse come out of handleEvents
+// as the player's commands: a click pauses and resumes, a double-click toggles fullscreen (and
+// undoes its first click's pause), the wheel seeks a second. A key already down when the window
+// gains the keyboard does nothing until it is released.
 class SdlWindow {
  public:
   // Opens the window at its default size; throws WindowError when there is no display or the
@@ -80,15 +77,19 @@ class SdlWindow {
   SdlWindow& operator=(const SdlWindow&) = delete;
 
   // Handles the pending window events; returns what the user asked of the player meanwhile,
-  // in the order asked. The fullscreen toggles among them count as one change at most, and as
+  // in the order asked. The fullscreen toggles among them count as one at most (last), and as
   // none beside a quit. Throws WindowLost when the window is gone.
-  std::vector<Request> handleEvents();
+  std::vector<WindowInput> handleEvents();
 
   void setTitle(const std::string& title);
   // A message over the picture from the next refresh on, until another replaces it; empty for
   // none. It is drawn onto the window, never into the picture.
   void setMessage(const std::string& message) { message_.set(message); }
+  // Alike: a mark in the upper right corner, and the help in the middle (lines parted by '\n').
+  void setMark(const std::string& mark) { mark_.set(mark); }
+  void setHelp(const std::string& help) { help_.set(help); }
   void setFullscreen(bool fullscreen);
+  void toggleFullscreen();
 
   // Shows what `display` shows now, the graphics picture or the text screen with its cursor
   // as it blinks in the window, and waits for the next refresh. Throws WindowLost when the
@@ -134,8 +135,12 @@ class SdlWindow {
   void useWindowSurface();
   void useRenderer();
   void createFrameTexture();
-  void toggleFullscreen();
   void leaveToProcessEnd();
+  void noteKey(const SDL_KeyboardEvent& key, std::vector<WindowInput>& inputs);
+  void noteClick(const SDL_MouseButtonEvent& button, std::vector<WindowInput>& inputs);
+  void noteWheel(const SDL_MouseWheelEvent& wheel, std::vector<WindowInput>& inputs);
+  // The keys down now, which do nothing until they are released.
+  void holdKeysDown();
   Rect currentPicture() const;
   Size scaledPicture(Rect picture) const;
   void throwIfLost() const;
@@ -175,6 +180,9 @@ class SdlWindow {
   PictureFeed feed_;
   ShownPicture shown_;
   MessageLayer message_;
+  MessageLayer mark_{Corner::upperRight};
+  MessageLayer help_{Corner::middle};
+  std::set<int> held_;  // scancodes down when the window gained the keyboard
   Clock::time_point opened_ = Clock::now();
   X11Fullscreen x11Fullscreen_;
 };

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -56,49 +57,58 @@ void fillBlack(SDL_Surface* surface, Rect area) {
 }
 }  // namespace
 
-bool WindowSurface::show(const LookCanvas& canvas, Rect place, Rect drawn, MessageLayer& message) {
+bool WindowSurface::show(const LookCanvas& canvas, Rect place, Rect drawn,
+                         std::span<MessageLayer* const> overlays) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface) {
     known_ = false;
     return false;
   }
-  if (!known_ || surface != shown_ || place != place_) {
-    showWhole(surface, canvas, place, message);
+  if (!known_ || surface != shown_ || place != place_ || overlays.size() != overlays_.size()) {
+    showWhole(surface, canvas, place, overlays);
     return true;
   }
   std::vector<SDL_Rect> sent;
   const Rect changed = moved(drawn, place.x, place.y);
   copyCanvas(surface, canvas, place, changed);
   if (!changed.empty()) sent.push_back(toSdl(changed));
-  const Rect next = message.place(place);
-  if (message.changed() || !intersection(changed, next).empty()) {
-    redrawMessage(surface, canvas, place, message, sent);
-  }
+  const bool again = std::ranges::any_of(overlays, [&](MessageLayer* overlay) {
+    return overlay->changed() || !intersection(changed, overlay->place(place)).empty();
+  });
+  // They may overlap: each goes back over what is under all of them.
+  if (again) redrawOverlays(surface, canvas, place, overlays, sent);
   if (!sent.empty()) {
     SDL_UpdateWindowSurfaceRects(window_, sent.data(), static_cast<int>(sent.size()));
   }
   return true;
 }
 
-void WindowSurface::redrawMessage(SDL_Surface* surface, const LookCanvas& canvas, Rect place,
-                                  MessageLayer& message, std::vector<SDL_Rect>& sent) {
-  const Rect next = message.place(place);
+void WindowSurface::redrawOverlays(SDL_Surface* surface, const LookCanvas& canvas, Rect place,
+                                   std::span<MessageLayer* const> overlays,
+                                   std::vector<SDL_Rect>& sent) {
   const Rect window{0, 0, surface->w, surface->h};
-  for (const Rect area : {message_, next}) {
-    const Rect shown = intersection(area, window);
-    if (shown.empty()) continue;
-    restore(surface, canvas, place, shown);
-    sent.push_back(toSdl(shown));
+  for (std::size_t i = 0; i < overlays.size(); ++i) {
+    for (const Rect area : {overlays_[i], overlays[i]->place(place)}) {
+      const Rect shown = intersection(area, window);
+      if (shown.empty()) continue;
+      restore(surface, canvas, place, shown);
+      sent.push_back(toSdl(shown));
+    }
   }
-  message.draw(surface, place);
-  message_ = next;
+  for (std::size_t i = 0; i < overlays.size(); ++i) {
+    overlays[i]->draw(surface, place);
+    overlays_[i] = overlays[i]->place(place);
+  }
 }
 
 void WindowSurface::showWhole(SDL_Surface* surface, const LookCanvas& canvas, Rect place,
-                              MessageLayer& message) {
+                              std::span<MessageLayer* const> overlays) {
   restore(surface, canvas, place, Rect{0, 0, surface->w, surface->h});
-  message.draw(surface, place);
-  message_ = message.place(place);
+  overlays_.clear();
+  for (MessageLayer* overlay : overlays) {
+    overlay->draw(surface, place);
+    overlays_.push_back(overlay->place(place));
+  }
   SDL_UpdateWindowSurface(window_);
   shown_ = surface;
   place_ = place;
