@@ -17,7 +17,7 @@ import MediaTimeRange from "media-chrome/dist/media-time-range.js";
 import { RangeAnimation } from "media-chrome/dist/utils/range-animation.js";
 
 import { momentText } from "./vemu-video.js";
-import { KEYS, keyName } from "./keys.js";
+import { keyName } from "./keys.js";
 
 // The time range moves when the element says where the intro is (timeupdate, four times a
 // second), not at every display frame: a glide would cost this thread a frame at each refresh
@@ -135,7 +135,10 @@ const page = {
   readCanvas: () => video.call("readCanvas"),
   canvasPixel: (x, y) => video.call("pixel", x, y),
   timelineSeconds: () => (video.duration > 0 ? video.duration : 0),
-  keys: () => KEYS,
+  // The keys the page acts on, each with its command's name, and the table it took them from.
+  keys: () => Object.fromEntries(commandOfKey),
+  commands: () => commandTable,
+  keyName,
   playingAt: null, // when the first play began, in ms since the page's navigation began
 };
 window.vemuPage = page;
@@ -168,21 +171,6 @@ async function seekToMoment(moment) {
 }
 
 // --- commands ----------------------------------------------------------------------------------
-
-// The address follows (see the seeked listener).
-const seekBy = (call, argument, quiet = false) => video.seekWith(call, argument, quiet);
-
-function changeSpeed(faster) {
-  video.call("changeSpeed", video.playbackRate, faster).then((next) => {
-    video.playbackRate = next;
-    video.tell(`speed ${next}x`);
-  });
-}
-
-function toggleLoop() {
-  video.loop = !video.loop;
-  video.tell(video.loop ? "loop on" : "loop off");
-}
 
 function toggleLook() {
   video.look = video.look === "crt" ? "sharp" : "crt";
@@ -231,41 +219,29 @@ function togglePause() {
   else video.pause();
 }
 
-// What each command of the table does in the page.
-const ACTIONS = {
+// The commands the page does itself; the player does the rest of its table (video.command).
+const PAGE_ACTIONS = {
+  // Media Chrome's play button pauses through the element, and so do the keys.
   pause: togglePause,
-  "step-on": () => video.paused && seekBy("seekRefreshes", 1, true),
-  "step-back": () => video.paused && seekBy("seekRefreshes", -1, true),
-  "second-back": () => seekBy("seekRefreshes", -60),
-  "second-on": () => seekBy("seekRefreshes", 60),
-  "ten-seconds-back": () => seekBy("seekRefreshes", -600),
-  "ten-seconds-on": () => seekBy("seekRefreshes", 600),
-  "previous-scene": () => seekBy("seekScene", false),
-  "next-scene": () => seekBy("seekScene", true),
-  start: () => seekBy("seek", 0),
-  end: () => seekBy("seek", Math.max(0, video.duration - 1 / 60) * 1e9),
-  slower: () => changeSpeed(false),
-  faster: () => changeSpeed(true),
-  loop: toggleLoop,
-  look: toggleLook,
   fullscreen: toggleFullscreen,
   screenshot: () => saveScreenshot(false),
   "shown-screenshot": () => saveScreenshot(true),
   help: () => showHelp(help.hidden),
 };
-// The commands a held key repeats.
-const REPEATING = new Set(["step-on", "step-back", "second-back", "second-on", "ten-seconds-back",
-                           "ten-seconds-on", "previous-scene", "next-scene"]);
+const perform = (name) => (PAGE_ACTIONS[name] ?? (() => video.command(name)))();
 
+// The player's table of commands, and the page's keys from it: key -> command name.
+let commandTable = [];
 const commandOfKey = new Map();
 function learnKeys(table) {
+  commandTable = table;
   commandOfKey.clear();
   for (const row of table) {
-    if (row.page === false || !ACTIONS[row.name]) continue;
+    if (!row.page) continue;
     for (const key of row.keys) commandOfKey.set(key, row.name);
   }
   help.querySelector("dl").replaceChildren(
-    ...table.filter((row) => commandOfKey.has(row.keys[0])).flatMap((row) => {
+    ...table.filter((row) => row.page).flatMap((row) => {
       const keys = document.createElement("dt");
       keys.textContent = row.keys.join(", ");
       const what = document.createElement("dd");
@@ -273,7 +249,25 @@ function learnKeys(table) {
       return [keys, what];
     }),
   );
+  // The key hint of each control that has a command.
+  for (const [id, name] of Object.entries(CONTROL_COMMANDS)) {
+    const row = table.find((r) => r.name === name);
+    const control = document.getElementById(id);
+    if (row && control) control.setAttribute("aria-keyshortcuts", row.keys.map(ariaKey).join(" "));
+  }
 }
+
+// The controls that perform a command, by id.
+const CONTROL_COMMANDS = { loop: "loop", look: "look", screenshot: "screenshot",
+                           "shown-screenshot": "shown-screenshot", help: "help",
+                           fullscreen: "fullscreen" };
+// A key of the table as aria-keyshortcuts writes it.
+const ariaKey = (key) => key.replace("Left", "ArrowLeft").replace("Right", "ArrowRight")
+  .replace("Esc", "Escape").replace("?", "Shift+?");
+
+// The commands a held key repeats.
+const REPEATING = new Set(["step-on", "step-back", "second-back", "second-on", "ten-seconds-back",
+                           "ten-seconds-on", "previous-scene", "next-scene"]);
 
 // The keys that would scroll a page, this one or the one it is embedded in.
 const SCROLLING = new Set(["Space", "Left", "Right", "Up", "Down", "PageUp", "PageDown", "Home", "End",
@@ -300,8 +294,8 @@ function onKey(event) {
   if ((key === "Space" || key === "Enter") && event.target.closest?.("button, vemu-button, [role=button]")) return;
   event.preventDefault();
   if (event.repeat && !REPEATING.has(name)) return;
-  if (!video.readyState && name !== "help" && name !== "fullscreen" && name !== "look") return;
-  ACTIONS[name]();
+  if (!video.readyState && !PAGE_ACTIONS[name]) return;
+  perform(name);
   showControls();
 }
 
@@ -377,7 +371,7 @@ function showFullscreen() {
 
 function wireButtons() {
   const press = {
-    loop: toggleLoop,
+    loop: () => video.command("loop"),
     look: toggleLook,
     screenshot: () => saveScreenshot(false),
     "shown-screenshot": () => saveScreenshot(true),
@@ -403,7 +397,7 @@ function start() {
   if (bench && !query.get("time-of-day")) video.setAttribute("time-of-day", "12:00:00.00");
   if (startMoment) video.setAttribute("start", startMoment);
 
-  learnKeys(KEYS);
+  video.call("commands").then(learnKeys);
   wireButtons();
   showLook();
   showLoop();

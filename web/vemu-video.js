@@ -11,6 +11,9 @@
 
 const PLAYER_SCRIPT = typeof VEMU_PLAYER_SCRIPT === "string" ? VEMU_PLAYER_SCRIPT : "player.js";
 const MESSAGE_MS = 2000;
+// The player's commands that go to another moment.
+const SEEKING_COMMANDS = new Set(["step-on", "step-back", "second-back", "second-on",
+  "ten-seconds-back", "ten-seconds-on", "previous-scene", "next-scene", "start", "end"]);
 // timeupdate at most this often, as <video> fires it.
 const TIME_UPDATE_MS = 250;
 
@@ -46,6 +49,7 @@ export class VemuVideo extends HTMLElement {
   static observedAttributes = ["look", "poster", "loop"];
 
   #worker = null;
+  #playerLoop = false; // the loop as the player last said
   #connected = false;
   #requests = 0;
   #answers = new Map();
@@ -109,6 +113,8 @@ export class VemuVideo extends HTMLElement {
 
   attributeChangedCallback(name) {
     if (name === "look" && this.#worker) this.call("setLook", this.look);
+    // The player's loop, which its mark shows, follows the attribute.
+    if (name === "loop" && this.#play && this.#playerLoop !== this.loop) this.command("loop");
     if (name === "poster") this.#showPoster();
   }
 
@@ -225,6 +231,13 @@ export class VemuVideo extends HTMLElement {
 
   // Asks the worker to do `name` (player.js's calls); resolves with its answer.
   call(name, ...args) {
+    // Before the worker starts (a task of the script that set the element up), after it.
+    if (!this.#worker) {
+      if (this.problem || !this.#connected) {
+        return Promise.reject(new Error(this.problem ?? "the element is not on a page"));
+      }
+      return new Promise((resolve) => queueMicrotask(resolve)).then(() => this.call(name, ...args));
+    }
     return new Promise((resolve, reject) => {
       const id = ++this.#requests;
       this.#answers.set(id, { resolve, reject });
@@ -251,6 +264,49 @@ export class VemuVideo extends HTMLElement {
       this.#fire("seeked");
       this.#timeUpdate();
     }
+  }
+
+  // Performs one of the player's commands (its table's names) and shows what it did; a seek
+  // among them comes with seeking and seeked. Resolves with the player's state.
+  async command(name) {
+    await this.#whenReady();
+    const seeks = this.#play && SEEKING_COMMANDS.has(name) && (!name.startsWith("step") || this.paused);
+    if (seeks) {
+      this.#resumeEnded();
+      ++this.#seeks;
+      this.#fire("seeking");
+    }
+    try {
+      const state = await this.call("command", name);
+      this.#adopt(state);
+      return state;
+    } finally {
+      if (seeks) {
+        if (--this.#seeks === 0) this.#seekTo = null;
+        this.#fire("seeked");
+        this.#timeUpdate();
+      }
+    }
+  }
+
+  // What a command changed, as the player says: its message over the picture, the pause, the
+  // speed, the loop and the look.
+  #adopt(state) {
+    if (this.#latest) this.#latest = { ...this.#latest, position: state.position };
+    const play = this.#play;
+    if (play && !play.over && state.paused !== play.paused) {
+      play.paused = state.paused;
+      this.#fire(state.paused ? "pause" : "play");
+      if (!state.paused) this.#fire("playing");
+    }
+    if (state.speed !== this.#rate) {
+      this.#rate = state.speed;
+      this.#fire("ratechange");
+    }
+    this.#playerLoop = state.loop;
+    this.loop = state.loop;
+    this.look = state.look;
+    if (state.message) this.tell(state.message);
   }
 
   // A message over the picture for two seconds, drawn as the window draws its own, never part

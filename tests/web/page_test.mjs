@@ -1047,6 +1047,54 @@ async function layouts(check, browser, url, kind) {
   }
 }
 
+// The keys of the player's table as Playwright presses them on a US keyboard.
+const PRESSED = { Left: "ArrowLeft", Right: "ArrowRight", Esc: "Escape", "?": "Shift+Slash",
+                  ".": "Period", ",": "Comma", "[": "BracketLeft", "]": "BracketRight" };
+const pressedAs = (key) => key.split("+").map((part, i, all) =>
+  i < all.length - 1 ? part : PRESSED[part] ?? (part.length === 1 ? part.toLowerCase() : part)).join("+");
+
+// The page's keys are the player's table: each key of a row the page offers reads as that key,
+// the page acts on no other, and its help lists every such row with the table's words.
+async function keysFromTable(check, browser, url, kind) {
+  if (kind !== "plain") return;
+  const page = await browser.newPage({ viewport: VIEWPORT });
+  await page.goto(`${url}?look=sharp`);
+  await page.waitForFunction(() => window.vemuPage.commands().length > 0, null, { timeout: 10_000 });
+  const table = await page.evaluate(() => window.vemuPage.commands());
+  const offered = table.filter((row) => row.page);
+  check(offered.length >= 19 && table.some((row) => row.name === "quit" && !row.page),
+    `the table has the page's commands (${offered.map((r) => r.name).join(" ")}), and quit is the window's`);
+  const pageKeys = await page.evaluate(() => window.vemuPage.keys());
+  const tableKeys = Object.fromEntries(offered.flatMap((row) => row.keys.map((key) => [key, row.name])));
+  const extra = Object.keys(pageKeys).filter((key) => tableKeys[key] !== pageKeys[key]);
+  const lacking = Object.keys(tableKeys).filter((key) => pageKeys[key] !== tableKeys[key]);
+  check(extra.length === 0 && lacking.length === 0,
+    `the page acts on exactly the table's keys${extra.length ? `; not in the table: ${extra.join(" ")}` : ""}${lacking.length ? `; not acted on: ${lacking.join(" ")}` : ""}`);
+
+  // Each key pressed reads as the table writes it (the page's own handlers do not hear it).
+  await page.evaluate(() => {
+    window.vemuKeys = [];
+    window.addEventListener("keydown", (event) => {
+      if (!["Shift", "Alt", "Control", "Meta"].includes(event.key)) window.vemuKeys.push(window.vemuPage.keyName(event));
+      event.stopImmediatePropagation();
+      event.preventDefault();
+    }, true);
+  });
+  const keys = Object.keys(tableKeys);
+  for (const key of keys) await page.keyboard.press(pressedAs(key));
+  const read = await page.evaluate(() => window.vemuKeys);
+  const misread = keys.flatMap((key, i) => (read[i] === key ? [] : [`${key} read as "${read[i]}"`]));
+  check(read.length === keys.length && misread.length === 0,
+    `each of the ${keys.length} keys reads as the table writes it${misread.length ? `; ${misread.join(", ")}` : ""}`);
+
+  const helpRows = await page.evaluate(() =>
+    [...document.querySelectorAll("#help-panel dt")].map((dt) => `${dt.textContent} ${dt.nextElementSibling.textContent}`));
+  const expected = offered.map((row) => `${row.keys.join(", ")} ${row.help}`);
+  check(JSON.stringify(helpRows) === JSON.stringify(expected),
+    `the help lists the table's keys and words${JSON.stringify(helpRows) === JSON.stringify(expected) ? "" : `: ${JSON.stringify(helpRows)}`}`);
+  await page.close();
+}
+
 // axe finds no violation of WCAG 2.1 A and AA while it plays, paused, with the help open, on the
 // end card and on the card that waits for a click; so with reduced motion, which starts there.
 async function accessibility(check, browser, url, kind) {
@@ -1116,7 +1164,7 @@ async function fromServer(kind) {
   const browser = await launchChromium();
   try {
     const cases = [isolation, withoutWorkerCanvas, licence, fatalError, fullscreen, moments, embedded, playToEnd,
-                   mediaElement, addressRoundTrip, phone, layouts, accessibility, elementAlone];
+                   mediaElement, addressRoundTrip, phone, layouts, keysFromTable, accessibility, elementAlone];
     for (const run of cases.filter((c) => !opts.only || opts.only.split(",").includes(c.name))) {
       console.log(`== [${kind}] ${run.name}`);
       await run(check, browser, server.url, kind).catch((e) => check(false, `${run.name}: ${e.message.split("\n")[0]}`));

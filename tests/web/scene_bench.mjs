@@ -14,7 +14,7 @@
 // beside it that of every process of the browser together (from /proc: the page's worker, the
 // compositors, the browser's own process and the rest).
 import { execFileSync, spawn } from "node:child_process";
-import { readFileSync } from "node:fs";
+import { readdirSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { gzipSync } from "node:zlib";
 
