@@ -14,8 +14,9 @@ const MESSAGE_MS = 2000;
 // The player's commands that go to another moment.
 const SEEKING_COMMANDS = new Set(["step-on", "step-back", "second-back", "second-on",
   "ten-seconds-back", "ten-seconds-on", "previous-scene", "next-scene", "start", "end"]);
-// timeupdate at most this often, as <video> fires it.
-const TIME_UPDATE_MS = 250;
+// timeupdate at most this often while it plays: each one restyles the controls that show the
+// time, and twice a second keeps the page's thread under 1 % of a core with them shown.
+const TIME_UPDATE_MS = 500;
 
 // HH:MM:SS or HH:MM:SS.cc in hundredths since midnight, or null.
 export function parseTimeOfDay(text) {
