@@ -351,10 +351,11 @@ const calls = {
   },
   // What the canvas shows, at its size and in its look, as an RGB PNG.
   shownScreenshot: () => canvas.convertToBlob({ type: "image/png" }),
-  // The canvas's pixels and the moment they are of, or one pixel's red, green and blue.
+  // The canvas's pixels, the moment they are of and where the picture lies on it, or one
+  // pixel's red, green and blue.
   readCanvas() {
     const pixels = context.getImageData(0, 0, canvas.width, canvas.height).data;
-    return { width: canvas.width, height: canvas.height, pixels, shownAt };
+    return { width: canvas.width, height: canvas.height, pixels, shownAt, place: shownPlace };
   },
   pixel(x, y) {
     return [...context.getImageData(x, y, 1, 1).data.subarray(0, 3)];

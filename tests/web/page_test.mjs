@@ -1006,7 +1006,9 @@ async function layouts(check, browser, url, kind) {
   if (kind !== "plain") return;
   for (const { width, height, touch = false } of LAYOUTS) {
     const what = `${width} x ${height}`;
-    const context = await browser.newContext({ viewport: { width, height }, isMobile: touch, hasTouch: touch });
+    // Phones have dense screens: three device pixels a CSS pixel.
+    const context = await browser.newContext({ viewport: { width, height }, isMobile: touch, hasTouch: touch,
+                                               deviceScaleFactor: touch ? 3 : 1 });
     const page = await context.newPage();
     await page.goto(`${url}?time-of-day=12:00:00.00#t=46.5`);
     await waitUntil(page, async () => (await window.vemuPage.position()) > 0, null, 10_000);
@@ -1014,35 +1016,41 @@ async function layouts(check, browser, url, kind) {
     await standingAt(page);
     const outside = await outsideViewport(page);
     check(outside.length === 0, `${what}: nothing outside the window${outside.length ? `; ${outside.slice(0, 4).join(", ")}` : ""}`);
-    const placeIn = (look) => page.evaluate(async (look) => {
+    // The canvas in a look, once it shows that look: read until its pixels differ from `other`'s
+    // (a checksum of them), which says too that the look changes what is seen.
+    const showIn = (look, other) => page.evaluate(async ({ look, other }) => {
       const video = document.getElementById("video");
       video.look = look;
-      const canvas = await window.vemuPage.readCanvas();
-      for (let i = 0; i < 100 && !(video.picturePlace?.width > 0); ++i) await new Promise((r) => setTimeout(r, 20));
-      return { canvas: { width: canvas.width, height: canvas.height }, place: video.picturePlace,
-               element: { width: video.clientWidth, height: video.clientHeight } };
-    }, look);
-    const crt = await placeIn("crt");
-    await standingAt(page);
-    const crtPixels = await readCanvas(page);
-    const sharp = await placeIn("sharp");
-    await standingAt(page);
-    const sharpPixels = await readCanvas(page);
+      const sum = (pixels) => {
+        let h = 0;
+        for (let i = 0; i < pixels.length; i += 7) h = (h * 31 + pixels[i]) | 0;
+        return h;
+      };
+      for (const end = performance.now() + 5_000; performance.now() < end; ) {
+        const { width, height, pixels, place } = await window.vemuPage.readCanvas();
+        const checksum = sum(pixels);
+        if (place && checksum !== other) return { canvas: { width, height }, place, checksum };
+        await new Promise((resolve) => requestAnimationFrame(resolve));
+      }
+      return null;
+    }, { look, other });
+    const element = await page.evaluate(() => {
+      const video = document.getElementById("video");
+      return { width: video.clientWidth, height: video.clientHeight };
+    });
+    const crt = await showIn("crt", null);
+    const sharp = await showIn("sharp", crt?.checksum ?? null);
+    if (!check(crt && sharp, `${what}: the look changes what is seen`)) {
+      await context.close();
+      continue;
+    }
     const expected = shownRect(crt.canvas.width, crt.canvas.height);
     const got = crt.place;
-    check(got && got.x === expected.x && got.y === expected.y && got.width === expected.w && got.height === expected.h,
+    check(got.x === expected.x && got.y === expected.y && got.width === expected.w && got.height === expected.h,
       `${what}: the picture is as large as fits at 4:3 (${JSON.stringify(got)} on ${crt.canvas.width} x ${crt.canvas.height})`);
     check(JSON.stringify(sharp.place) === JSON.stringify(crt.place), `${what}: sharp pixels take the same rectangle (${JSON.stringify(sharp.place)})`);
-    check(crt.element.width === width && crt.element.height >= height - 80,
-      `${what}: the element takes the window but for the footer (${crt.element.width} x ${crt.element.height})`);
-    if (expected.h >= 3 * HEIGHT) {
-      const r = shownRect(sharpPixels.width, sharpPixels.height);
-      let differ = 0;
-      for (let y = r.y; y < r.y + r.h; y += 2) {
-        for (let x = r.x; x < r.x + r.w; x += 2) if (!near(sharpPixels.at(x, y), crtPixels.at(x, y))) ++differ;
-      }
-      check(differ > 100, `${what}: the look changes what is seen (${differ} pixels differ)`);
-    }
+    check(element.width === width && element.height >= height - 80,
+      `${what}: the element takes the window but for the footer (${element.width} x ${element.height})`);
     await context.close();
   }
 }
