@@ -987,7 +987,10 @@ async function phone(check, browser, url, kind) {
   const unnamed = reached.filter((r) => r.tag && r.tag !== "body" && !r.name);
   check(unnamed.length === 0, `each has a name${unnamed.length ? `; not ${JSON.stringify(unnamed)}` : ""}`);
   const slider = reached.find((r) => r.tag === "input");
-  check(/^\d+:\d\d\.\d of 1:09\.7, [a-z-]+$/.test(slider?.valueText ?? ""),
+  // The run's length at the local time of day, in minutes, seconds and tenths cut.
+  const tenths = Math.floor((await page.evaluate(() => document.getElementById("video").duration)) * 10);
+  const length = `${Math.floor(tenths / 600)}:${String(Math.floor(tenths / 10) % 60).padStart(2, "0")}.${tenths % 10}`;
+  check(new RegExp(`^\\d+:\\d\\d\\.\\d of ${length.replace(".", "\\.")}, [a-z-]+$`).test(slider?.valueText ?? ""),
     `the time range is a slider whose value says where, of how long, in which scene ("${slider?.valueText}")`);
   await context.close();
 }
