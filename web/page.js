@@ -228,7 +228,13 @@ const PAGE_ACTIONS = {
   "shown-screenshot": () => saveScreenshot(true),
   help: () => showHelp(help.hidden),
 };
-const perform = (name) => (PAGE_ACTIONS[name] ?? (() => video.command(name)))();
+function perform(name) {
+  if (name === "look" && !video.crtFits) {
+    video.tell("the crt look needs a larger picture");
+    return;
+  }
+  (PAGE_ACTIONS[name] ?? (() => video.command(name)))();
+}
 
 // The player's table of commands, and the page's keys from it: key -> command name.
 let commandTable = [];
@@ -351,11 +357,14 @@ function notePaused() {
   if (!video.ended) showStatus("paused", "Paused (Space or P resumes).");
 }
 
+// The look button offers the other look, or says that the picture is too small for crt.
 function showLook() {
   const lookButton = document.getElementById("look");
   const other = video.look === "crt" ? "Sharp pixels" : "CRT look";
   lookButton.textContent = other;
-  lookButton.setAttribute("aria-label", `Look: ${other}`);
+  const fits = video.crtFits;
+  lookButton.setAttribute("aria-label", fits ? `Look: ${other}` : `Look: ${other}, needs a larger picture`);
+  setDisabled(lookButton, !fits);
 }
 
 function showLoop() {
@@ -372,7 +381,7 @@ function showFullscreen() {
 function wireButtons() {
   const press = {
     loop: () => video.command("loop"),
-    look: toggleLook,
+    look: () => video.crtFits && toggleLook(),
     screenshot: () => saveScreenshot(false),
     "shown-screenshot": () => saveScreenshot(true),
     help: () => showHelp(help.hidden),
@@ -415,6 +424,7 @@ function start() {
     showLoop();
   }).observe(video, { attributes: true, attributeFilter: ["look", "loop"] });
   video.addEventListener("click", onPictureTap);
+  video.addEventListener("vemu-resize", showLook);
   document.addEventListener("keydown", onKey);
   document.addEventListener("keyup", (event) => {
     if (event.key === " ") event.preventDefault();

@@ -331,6 +331,12 @@ export class VemuVideo extends HTMLElement {
   get scenes() {
     return this.#scenes;
   }
+  // Whether the canvas has room for the crt look, three rows a line (it shows sharp pixels
+  // below), so that turning the look changes what is seen.
+  get crtFits() {
+    const { width, height } = this.#pictureSize;
+    return Math.min(height, Math.floor((3 * width + 2) / 4)) >= 600;
+  }
   // Where the picture lies on the canvas, in device pixels ({ x, y, width, height }), once drawn.
   get picturePlace() {
     return this.#latest?.place ?? null;
@@ -529,6 +535,7 @@ export class VemuVideo extends HTMLElement {
     if (size.width !== this.#pictureSize.width || size.height !== this.#pictureSize.height) {
       this.#pictureSize = size;
       this.call("setSize", size.width, size.height);
+      this.dispatchEvent(new Event("vemu-resize"));
     }
     if (this.#fitOverlay() && this.#shownMessage) this.#drawMessage(this.#shownMessage);
   }

@@ -1003,11 +1003,13 @@ const LAYOUTS = [
   { width: 844, height: 390, touch: true },
   { width: 1280, height: 800 },
   { width: 1920, height: 1080 },
+  // Too small for the crt look at one device pixel a CSS pixel.
+  { width: 640, height: 520, noCrt: true },
 ];
 
 async function layouts(check, browser, url, kind) {
   if (kind !== "plain") return;
-  for (const { width, height, touch = false } of LAYOUTS) {
+  for (const { width, height, touch = false, noCrt = false } of LAYOUTS) {
     const what = `${width} x ${height}`;
     // Phones have dense screens: three device pixels a CSS pixel.
     const context = await browser.newContext({ viewport: { width, height }, isMobile: touch, hasTouch: touch,
@@ -1041,6 +1043,12 @@ async function layouts(check, browser, url, kind) {
       const video = document.getElementById("video");
       return { width: video.clientWidth, height: video.clientHeight };
     });
+    const lookDisabled = await page.evaluate(() => document.getElementById("look").getAttribute("aria-disabled"));
+    check(lookDisabled === String(noCrt), `${what}: the look button is ${noCrt ? "disabled, with no room for crt" : "enabled"} (aria-disabled ${lookDisabled})`);
+    if (noCrt) {
+      await context.close();
+      continue;
+    }
     const crt = await showIn("crt", null);
     const sharp = await showIn("sharp", crt?.checksum ?? null);
     if (!check(crt && sharp, `${what}: the look changes what is seen`)) {
