@@ -52,6 +52,13 @@ install_web_tools() {
   install_missing "${web_packages[@]}"
   command -v npm >/dev/null || install_missing npm
   npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
+  install_page_packages
+}
+
+# The page's controls and its bundler (web/package.json).
+install_page_packages() {
+  command -v npm >/dev/null || install_missing npm
+  npm ci --prefix web --no-audit --no-fund --loglevel=error
 }
 
 check_format() {
@@ -91,6 +98,7 @@ case $1 in
     ;;
   web)
     install_missing emscripten nodejs
+    install_page_packages
     build web
     echo "Serving build/web/site; open the address below in a browser. Ctrl+C stops."
     exec python3 tools/serve-web.py "${2:-8000}" build/web/site

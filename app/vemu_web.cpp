@@ -458,7 +458,9 @@ EMSCRIPTEN_KEEPALIVE double vemu_scene_seconds(int i) {
 // come from vemu_look_pixels.
 EMSCRIPTEN_KEEPALIVE const float* vemu_look_draw(int width, int height, int look) {
   const vemu::Look asked = look ? vemu::Look::crt : vemu::Look::sharp;
-  const vemu::Rect place = vemu::lookPictureRect(asked, vemu::Size{width, height});
+  // Sharp pixels take the crt look's rectangle too, so that turning between the looks keeps
+  // the picture's size in the page.
+  const vemu::Rect place = vemu::lookPictureRect(vemu::Look::crt, vemu::Size{width, height});
   const vemu::Rect drawn =
       lookCanvas.draw(frame.picture(), asked, vemu::Size{place.width, place.height});
   const auto f = [](int v) { return static_cast<float>(v); };

@@ -1,6 +1,6 @@
 # The page: the module built with Emscripten, and our own page (web/) that presents it on a
 # canvas. Everything the page loads ends up in site/ of the build folder, ready to be served by
-# any static server.
+# any static server; files.json there lists it.
 if(NOT EMSCRIPTEN)
   message(FATAL_ERROR "VEMU_BUILD_WEB needs the Emscripten toolchain: cmake --preset web")
 endif()
@@ -10,7 +10,7 @@ add_executable(vemu_web vemu_web.cpp)
 target_link_libraries(vemu_web PRIVATE vemu_web_host vemu_live_host vemu_look vemu_period
                       vemu_picture vemu_intro vemu_moments vemu_overlay vemu_player_core)
 set_target_properties(vemu_web PROPERTIES OUTPUT_NAME vemu SUFFIX .js
-                      RUNTIME_OUTPUT_DIRECTORY ${VEMU_SITE_DIR})
+                      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/module)
 target_link_options(vemu_web PRIVATE
   --no-entry                    # the page's player starts the intro
   -sENVIRONMENT=worker          # the page runs the module in a worker (player.js)
@@ -26,20 +26,18 @@ if(IS_DIRECTORY /usr/share/nodejs)
                         "${CMAKE_COMMAND};-E;env;NODE_PATH=/usr/share/nodejs")
 endif()
 
-# The page's own files beside the module.
-file(GLOB VEMU_PAGE_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*)
-set(VEMU_SITE_PAGE_FILES)
-foreach(file ${VEMU_PAGE_FILES})
-  get_filename_component(name ${file} NAME)
-  add_custom_command(OUTPUT ${VEMU_SITE_DIR}/${name}
-                     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} ${VEMU_SITE_DIR}/${name}
-                     DEPENDS ${file})
-  list(APPEND VEMU_SITE_PAGE_FILES ${VEMU_SITE_DIR}/${name})
-endforeach()
-# The licence's text travels with every copy of the page.
-add_custom_command(OUTPUT ${VEMU_SITE_DIR}/LICENSE.txt
-                   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/LICENSE
-                           ${VEMU_SITE_DIR}/LICENSE.txt
-                   DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
-list(APPEND VEMU_SITE_PAGE_FILES ${VEMU_SITE_DIR}/LICENSE.txt)
-add_custom_target(vemu_web_page ALL DEPENDS ${VEMU_SITE_PAGE_FILES})
+# The page's own files around the module, bundled by esbuild (web/build.mjs) into site/ with
+# content hashes in their names; web/'s npm packages (npm ci --prefix web) must be there.
+find_program(VEMU_NODE node REQUIRED)
+set(VEMU_WEB_SOURCE ${PROJECT_SOURCE_DIR}/web)
+if(NOT EXISTS ${VEMU_WEB_SOURCE}/node_modules/esbuild)
+  message(FATAL_ERROR "The page's bundler is missing: npm ci --prefix web")
+endif()
+file(GLOB VEMU_PAGE_FILES CONFIGURE_DEPENDS ${VEMU_WEB_SOURCE}/*.js ${VEMU_WEB_SOURCE}/*.mjs
+     ${VEMU_WEB_SOURCE}/*.css ${VEMU_WEB_SOURCE}/*.html ${VEMU_WEB_SOURCE}/package-lock.json)
+add_custom_command(OUTPUT ${VEMU_SITE_DIR}/files.json
+                   COMMAND ${VEMU_NODE} ${VEMU_WEB_SOURCE}/build.mjs
+                           --module $<TARGET_FILE_DIR:vemu_web> --out ${VEMU_SITE_DIR}
+                   DEPENDS vemu_web ${VEMU_PAGE_FILES} ${PROJECT_SOURCE_DIR}/LICENSE
+                   COMMENT "Bundling the page into ${VEMU_SITE_DIR}")
+add_custom_target(vemu_web_page ALL DEPENDS ${VEMU_SITE_DIR}/files.json)

@@ -13,6 +13,9 @@
 // state comes as { state }, a failure of the module as { problem }.
 
 const STATE_MS = 250;
+// The module's files; the site's build (build.mjs) names them by their contents.
+const MODULE_SCRIPT = typeof VEMU_MODULE_SCRIPT === "string" ? VEMU_MODULE_SCRIPT : "vemu.js";
+const MODULE_WASM = typeof VEMU_MODULE_WASM === "string" ? VEMU_MODULE_WASM : "vemu.wasm";
 
 let module = null;
 let canvas = null;
@@ -272,6 +275,11 @@ const calls = {
     requestFrame();
     return { unknown };
   },
+  // A moment (seconds, m:ss.fff or a scene's name) in ns of the run that plays, or -1.
+  parseMoment(moment) {
+    putText(moment);
+    return module._vemu_parse_moment();
+  },
   // The run's scenes for the timeline: { name, start, length } in seconds.
   timeline() {
     return Array.from({ length: module._vemu_timeline_count() }, (_, i) => ({
@@ -294,6 +302,11 @@ const calls = {
     const next = module._vemu_next_speed(speed, faster ? 1 : 0);
     module._vemu_set_speed(next);
     return next;
+  },
+  // Plays at `speed` (0.25 to 4) from now on.
+  setSpeed(speed) {
+    module._vemu_set_speed(speed);
+    return speed;
   },
   setLook(asked) {
     look = asked;
@@ -338,10 +351,11 @@ const calls = {
   },
   // What the canvas shows, at its size and in its look, as an RGB PNG.
   shownScreenshot: () => canvas.convertToBlob({ type: "image/png" }),
-  // The canvas's pixels and the moment they are of, or one pixel's red, green and blue.
+  // The canvas's pixels, the moment they are of and where the picture lies on it, or one
+  // pixel's red, green and blue.
   readCanvas() {
     const pixels = context.getImageData(0, 0, canvas.width, canvas.height).data;
-    return { width: canvas.width, height: canvas.height, pixels, shownAt };
+    return { width: canvas.width, height: canvas.height, pixels, shownAt, place: shownPlace };
   },
   pixel(x, y) {
     return [...context.getImageData(x, y, 1, 1).data.subarray(0, 3)];
@@ -355,7 +369,8 @@ const calls = {
 
 // The requests that only read, after which the page has nothing new to hear.
 const READS = new Set(["readCanvas", "pixel", "periodNanoseconds", "position", "standing",
-                       "longestFrameWait", "timeline", "commands", "playerState"]);
+                       "longestFrameWait", "timeline", "parseMoment", "commands",
+                       "playerState"]);
 
 async function answer({ id, call, args }) {
   try {
@@ -374,6 +389,9 @@ self.onmessage = ({ data }) => {
   context = canvas.getContext("2d", { alpha: false, desynchronized: true });
   bench = data.bench;
   look = data.look;
+  // The module's files, by the names the site's build gave them, beside this script's own.
+  const base = data.base ?? self.location.href;
+  const moduleFile = (name) => new URL(name, base).href;
   const early = [];
   self.onmessage = ({ data: request }) => early.push(request);
   self.Module = {
@@ -393,12 +411,13 @@ self.onmessage = ({ data }) => {
     onAbort(what) {
       postMessage({ problem: `The intro's module failed: ${what}` });
     },
+    locateFile: (name) => moduleFile(name.endsWith(".wasm") ? MODULE_WASM : name),
     printErr(text) {
       console.warn(text);
     },
   };
   try {
-    importScripts("vemu.js");
+    importScripts(moduleFile(MODULE_SCRIPT));
   } catch (error) {
     postMessage({ problem: `The intro's module (vemu.js) could not be loaded: ${error.message}` });
   }

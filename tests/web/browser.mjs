@@ -27,7 +27,7 @@ export function findOnPath(...names) {
 
 // Why the browser tests cannot run here, or null when they can.
 export async function whatIsMissing(site) {
-  if (!existsSync(path.join(site, "vemu.js")) || !existsSync(path.join(site, "index.html"))) {
+  if (!existsSync(path.join(site, "files.json")) || !existsSync(path.join(site, "index.html"))) {
     return `no web build in ${site} (cmake --preset web && cmake --build --preset web)`;
   }
   if (!findOnPath("chromium", "chromium-browser")) return "no chromium on PATH (apt-get install chromium)";

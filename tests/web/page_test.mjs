@@ -47,6 +47,7 @@ const PALETTE = [
 const opts = options({
   site: path.join(sourceRoot, "build", "web", "site"),
   reference: path.join(sourceRoot, "build", "release", "tests", "reference", "vemu_reference"),
+  only: "", // the cases to run, by name, comma-separated; all when empty
 });
 
 let passed = 0;
@@ -107,9 +108,16 @@ function pictureRect(width, height) {
   return { x: Math.floor((width - w) / 2), y: Math.floor((height - h) / 2), w, h };
 }
 
+// Where the page shows the picture in either look: the crt look's rectangle, a whole number of
+// rows a line, where it fits; as large as fits where it does not.
+function shownRect(width, height) {
+  const crt = crtRect(width, height);
+  return crt.h >= 3 * HEIGHT ? crt : pictureRect(width, height);
+}
+
 // The 320 x 200 picture, read at the centre of each logical pixel.
 function logicalPixels(picture) {
-  const r = pictureRect(picture.width, picture.height);
+  const r = shownRect(picture.width, picture.height);
   const rows = [];
   for (let y = 0; y < HEIGHT; ++y) {
     const row = [];
@@ -153,7 +161,7 @@ function checkNotice(check, picture, where) {
 }
 
 function checkBorderBlack(check, picture, where) {
-  const r = pictureRect(picture.width, picture.height);
+  const r = shownRect(picture.width, picture.height);
   const stray = [];
   for (let y = 0; y < picture.height; y += 3) {
     for (let x = 0; x < picture.width; x += 3) {
@@ -168,7 +176,7 @@ function checkBorderBlack(check, picture, where) {
 // for an underline in the top left cell of 80 x 25 cells of 8 x 14 scan lines), otherwise
 // "graphics at (x, y)" for the first pixel that belongs to neither.
 function textScreenState(picture) {
-  const r = pictureRect(picture.width, picture.height);
+  const r = shownRect(picture.width, picture.height);
   const line = r.h / 350;
   const inCursor = (x, y) => x <= r.x + r.w / 80 + 1 && y >= r.y + 10 * line && y <= r.y + 14 * line + 1;
   for (let y = 0; y < picture.height; ++y) {
@@ -184,7 +192,7 @@ function textScreenState(picture) {
 
 // The middle of the cursor's underline on a canvas of this size.
 function cursorPoint(width, height) {
-  const r = pictureRect(width, height);
+  const r = shownRect(width, height);
   return { x: r.x + Math.floor(r.w / 160), y: Math.floor(r.y + (12 * r.h) / 350) };
 }
 
@@ -615,7 +623,8 @@ async function moments(check, browser, url) {
 
   await page.waitForFunction(() => window.vemuPage.timelineSeconds() > 0, null, { timeout: 10_000 });
   const total = await page.evaluate(() => window.vemuPage.timelineSeconds());
-  const box = await page.locator("#timeline").boundingBox();
+  // The time range's track, inside Media Chrome's element.
+  const box = await page.locator("#timeline input[type=range]").boundingBox();
   await page.mouse.click(box.x + box.width * 0.25, box.y + box.height / 2);
   const clicked = await screenshotAt(check, page, "a click on the timeline");
   check(Math.abs(clicked / 1e9 - total * 0.25) < 0.1,
@@ -659,13 +668,17 @@ async function embedded(check, browser, url, kind) {
     await frame.locator("#picture").waitFor();
     const inner = page.frames().find((f) => f !== page.mainFrame());
     await waitUntil(inner, async () => (await window.vemuPage.position()) > 0, null, 10_000);
+    const rows = await inner.evaluate(async () => (await window.vemuPage.readCanvas()).height);
+    check(rows >= 600, `the snippet's canvas has room for the crt look at a device pixel ratio of 1 (${rows} rows)`);
     await frame.locator("#picture").click();
+    check(await waitUntil(inner, () => document.getElementById("status").dataset.state === "paused", null, 5_000),
+      "a click on the picture in the frame pauses");
     const before = await position(inner);
     for (const key of ["PageDown", "ArrowDown", "Space", "ArrowRight"]) await page.keyboard.press(key);
     await page.waitForTimeout(300);
     const after = await position(inner);
     check(after > before + 1e9, `PageDown and Right in the frame go on (${before / 1e9} s to ${after / 1e9} s)`);
-    check((await statusOf(inner)).state === "paused", "Space in the frame pauses");
+    check((await statusOf(inner)).state === "playing", "Space in the frame resumes");
     check((await page.evaluate(() => window.scrollY)) === 0, "the embedding page has not scrolled");
   } finally {
     await page.close();
@@ -674,13 +687,504 @@ async function embedded(check, browser, url, kind) {
   }
 }
 
+// --- the media element ---------------------------------------------------------------------------
+
+// The element's events from here on, in their order, with when each came.
+function recordEvents(page) {
+  return page.evaluate(() => {
+    const video = document.getElementById("video");
+    const listening = Array.isArray(window.vemuEvents);
+    window.vemuEvents = [];
+    if (!listening) for (const type of ["seeking", "seeked", "play", "playing", "pause", "ended", "ratechange",
+                        "timeupdate", "durationchange", "loadedmetadata"]) {
+      video.addEventListener(type, () => window.vemuEvents.push({ type, at: performance.now() }));
+    }
+  });
+}
+const eventsOf = (page, ...types) =>
+  page.evaluate((types) => window.vemuEvents.filter((e) => types.includes(e.type)).map((e) => e.type), types);
+
+// The picture the canvas shows in sharp pixels against the virtual host's of that moment.
+function checkCanvasIsReference(check, canvasPixels, nanoseconds, what) {
+  const expected = referencePicture(nanoseconds);
+  const differ = [];
+  for (let y = 0; y < HEIGHT; ++y) {
+    for (let x = 0; x < WIDTH; ++x) {
+      if (!near(canvasPixels[y][x], PALETTE[expected[y][x]])) differ.push(`(${x}, ${y})`);
+    }
+  }
+  const colours = new Set(expected.flat()).size;
+  check(differ.length === 0 && colours > 1,
+    `${what}: the canvas shows the virtual host's picture at ${nanoseconds} ns (${colours} colours)` +
+      (differ.length ? `; ${differ.length} pixels differ: ${differ.slice(0, 5).join(" ")}` : ""));
+}
+
+// The scene ends of the virtual host's run, as the reference tool prints them.
+function referenceScenes() {
+  return execFileSync(opts.reference, ["scenes"], { encoding: "utf8" }).trim().split("\n").map((line) => {
+    const [name, seconds] = line.split(" ");
+    return { name, end: Number(seconds) };
+  });
+}
+
+const REFRESH_NS = 1e9 / 60;
+
+// The media contract: currentTime seeks (seeking, then seeked, and the picture of that moment),
+// the chapters are the scene table, playbackRate and loop play as asked, and ended comes once.
+async function mediaElement(check, browser, url, kind) {
+  if (kind !== "plain") return;
+  const page = await browser.newPage({ viewport: VIEWPORT });
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  await page.goto(`${url}?time-of-day=12:00:00.00&look=sharp`);
+  await page.waitForFunction(() => document.getElementById("video").readyState >= 1, null, { timeout: 10_000 });
+
+  const cues = await page.evaluate(() =>
+    [...document.getElementById("video").textTracks[0].cues].map((c) => ({ name: c.text, start: c.startTime, end: c.endTime })));
+  const kinds = await page.evaluate(() => [...document.getElementById("video").textTracks].map((t) => t.kind));
+  const scenes = referenceScenes();
+  const wrongCues = scenes.filter((s, i) =>
+    cues[i]?.name !== s.name || Math.abs(cues[i].end - s.end) > 1e-6 ||
+    Math.abs(cues[i].start - (i ? scenes[i - 1].end : 0)) > 1e-6);
+  check(kinds.join() === "chapters" && cues.length === scenes.length && wrongCues.length === 0,
+    `the chapters track has the scene table's ${scenes.length} scenes` +
+      (wrongCues.length ? `; not ${wrongCues.map((s) => s.name).join(", ")} (${JSON.stringify(cues)})` : ""));
+  const duration = await page.evaluate(() => document.getElementById("video").duration);
+  check(Math.abs(duration - scenes.at(-1).end) < 1e-6, `duration is the run's length (${duration} s)`);
+
+  await page.evaluate(() => document.getElementById("video").pause());
+  for (const seconds of [20.25, 46.0667, 61.5]) {
+    await recordEvents(page);
+    await page.evaluate((t) => { document.getElementById("video").currentTime = t; }, seconds);
+    await page.waitForFunction(() => window.vemuEvents.some((e) => e.type === "seeked"), null, { timeout: 10_000 });
+    const standstill = await standingAt(page);
+    const order = await eventsOf(page, "seeking", "seeked");
+    check(order.join() === "seeking,seeked", `currentTime = ${seconds}: seeking, then seeked (${order.join()})`);
+    const current = await page.evaluate(() => document.getElementById("video").currentTime);
+    check(standstill !== null && standstill >= seconds * 1e9 && standstill < seconds * 1e9 + REFRESH_NS + 1 &&
+      Math.abs(current * 1e9 - standstill) < 1e3,
+      `currentTime = ${seconds}: it stands at the refresh at or after it (${standstill} ns, currentTime ${current})`);
+    if (standstill !== null) checkCanvasIsReference(check, logicalPixels(await readCanvas(page)), standstill, `currentTime = ${seconds}`);
+  }
+
+  // Twice the speed: period time runs at twice the page's clock's pace.
+  await recordEvents(page);
+  const rate = await page.evaluate(async () => {
+    const video = document.getElementById("video");
+    video.currentTime = 30;
+    video.playbackRate = 2;
+    await video.play();
+    await new Promise((resolve) => video.addEventListener("timeupdate", resolve, { once: true }));
+    const p0 = await window.vemuPage.periodNanoseconds();
+    const t0 = performance.now();
+    while (performance.now() - t0 < 1000) await new Promise((resolve) => video.addEventListener("timeupdate", resolve, { once: true }));
+    const p1 = await window.vemuPage.periodNanoseconds();
+    return { speed: (p1 - p0) / 1e6 / (performance.now() - t0), playbackRate: video.playbackRate };
+  });
+  check(rate.playbackRate === 2 && rate.speed > 1.6 && rate.speed < 2.4,
+    `playbackRate 2 plays at ${rate.speed.toFixed(2)} x`);
+  check((await eventsOf(page, "ratechange")).length === 1, "and says so with one ratechange");
+  const updates = await page.evaluate(() => window.vemuEvents.filter((e) => e.type === "timeupdate").map((e) => e.at));
+  const gaps = updates.slice(1).map((at, i) => at - updates[i]);
+  check(gaps.length > 1 && Math.min(...gaps) >= 200, `timeupdate at most 4 a second (the least gap ${Math.min(...gaps).toFixed(0)} ms)`);
+  await page.evaluate(() => document.getElementById("video").pause());
+  await standingAt(page);
+  await recordEvents(page);
+  await page.waitForFunction(() => document.getElementById("video").paused, null, { timeout: 5_000 });
+  const during = await page.evaluate(async () => {
+    const before = window.vemuEvents.length;
+    await window.vemuPage.periodNanoseconds();
+    await new Promise((resolve) => setTimeout(resolve, 600));
+    return window.vemuEvents.slice(before).filter((e) => e.type === "timeupdate").length;
+  });
+  check(during === 0, `no timeupdate while paused (${during})`);
+
+  // Loop: from near the end it plays on from the start, with no end.
+  await recordEvents(page);
+  const looped = await page.evaluate(async (duration) => {
+    const video = document.getElementById("video");
+    video.playbackRate = 1;
+    video.loop = true;
+    video.currentTime = duration - 0.5;
+    await video.play();
+    const t0 = performance.now();
+    while (performance.now() - t0 < 10_000) {
+      await new Promise((resolve) => video.addEventListener("timeupdate", resolve, { once: true }));
+      if (video.currentTime < 5) return video.currentTime;
+    }
+    return null;
+  }, duration);
+  check(looped !== null && (await eventsOf(page, "ended")).length === 0,
+    `loop: past the end it plays from the start (at ${looped} s), and no ended`);
+
+  // Without loop, the end comes once.
+  await recordEvents(page);
+  await page.evaluate((duration) => {
+    const video = document.getElementById("video");
+    video.loop = false;
+    video.currentTime = duration - 0.5;
+  }, duration);
+  await page.waitForFunction(() => window.vemuEvents.some((e) => e.type === "ended"), null, { timeout: 10_000 });
+  await page.evaluate(() => window.vemuPage.periodNanoseconds());
+  const end = await page.evaluate(() => {
+    const v = document.getElementById("video");
+    return { ended: v.ended, paused: v.paused };
+  });
+  await waitUntil(page, () => document.getElementById("status").dataset.state === "ended", null, 5_000);
+  check((await eventsOf(page, "ended")).length === 1 && end.ended && end.paused,
+    `ended comes once (${(await eventsOf(page, "ended")).length}), and the element is ended and paused`);
+  check(errors.length === 0, `no page errors${errors.length ? `: ${errors.join("; ")}` : ""}`);
+  await page.close();
+}
+
+// Every moment a seek lands on is written to the address rounded down to the millisecond, and
+// that address names the same refresh again: for 200 moments through the module's own parser
+// and a few by loading the page; an edited #t= seeks there.
+async function addressRoundTrip(check, browser, url, kind) {
+  if (kind !== "plain") return;
+  const page = await browser.newPage({ viewport: VIEWPORT });
+  await page.goto(`${url}?time-of-day=12:00:00.00&look=sharp`);
+  await page.waitForFunction(() => document.getElementById("video").readyState >= 1, null, { timeout: 10_000 });
+  const trips = await page.evaluate(async () => {
+    const video = document.getElementById("video");
+    video.pause();
+    const seeked = () => new Promise((resolve) => video.addEventListener("seeked", resolve, { once: true }));
+    const results = [];
+    let seed = 12345;
+    for (let i = 0; i < 200; ++i) {
+      seed = (seed * 1103515245 + 12345) % 2 ** 31;
+      const asked = 0.2 + (seed / 2 ** 31) * 69;
+      const answer = await video.seekWith("seek", asked * 1e9, true);
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      const written = new URLSearchParams(location.hash.slice(1)).get("t");
+      const again = await video.call("parseMoment", written);
+      const landed = await video.seekWith("seek", again, true);
+      results.push({ asked, to: answer.to, written, again: landed.to });
+    }
+    return results;
+  });
+  const wrong = trips.filter((t) => t.again !== t.to || !/^\d+\.\d{3}$/.test(t.written) ||
+    Number(t.written) > t.to / 1e9 || t.to / 1e9 - Number(t.written) >= 0.001);
+  check(trips.length === 200 && wrong.length === 0,
+    `200 seeks write #t= rounded down to the millisecond, each naming its own refresh again` +
+      (wrong.length ? `; not ${JSON.stringify(wrong.slice(0, 3))}` : ""));
+
+  for (const trip of trips.slice(0, 3)) {
+    await page.goto(`${url}?time-of-day=12:00:00.00&look=sharp#t=${trip.written}`);
+    await waitUntil(page, async () => (await window.vemuPage.position()) > 0, null, 10_000);
+    await page.evaluate(() => document.getElementById("video").pause());
+    const standstill = await standingAt(page);
+    // Period time stands within a microsecond of the refresh; the next is 16.7 ms on.
+    check(Math.abs(standstill - trip.to) < 1e3, `loading #t=${trip.written} stands at the refresh it was written at (${standstill} ns, written at ${trip.to} ns)`);
+  }
+
+  // Editing the address in the open page.
+  await page.evaluate(() => { location.hash = "#t=20.5"; });
+  await waitUntil(page, async () => (await window.vemuPage.position()) >= 20.5e9, null, 10_000);
+  const standstill = await standingAt(page);
+  check(standstill >= 20.5e9 && standstill < 20.5e9 + REFRESH_NS + 1,
+    `an edited #t=20.5 seeks there (standing at ${standstill} ns)`);
+  await page.evaluate(() => { location.hash = "#t=greetings"; });
+  const greetings = referenceScenes().find((s, i, all) => all[i - 1]?.name === "computer-and-figure" || false);
+  await waitUntil(page, async () => (await window.vemuPage.position()) >= 42.9e9, null, 10_000);
+  const atScene = await standingAt(page);
+  check(atScene !== null && Math.abs(atScene / 1e9 - 42.994076) < 0.02 && greetings?.name === "greetings",
+    `an edited #t=greetings goes to its start (standing at ${atScene} ns)`);
+  await page.close();
+}
+
+// --- a phone, the keyboard alone, and axe ----------------------------------------------------------
+
+// The page's controls, by the selector Tab must reach, each with its accessible name.
+const CONTROLS = ["media-play-button", "#timeline input[type=range]", "#rate", "#loop",
+                  "#look", "#screenshot", "#shown-screenshot", "#help", "#fullscreen"];
+
+// What Tab reaches from the start of the page, in order: the deepest focused element's tag, id
+// and accessible name, through open shadow roots.
+async function tabOrder(page, presses) {
+  const reached = [];
+  await page.evaluate(() => document.activeElement?.blur());
+  for (let i = 0; i < presses; ++i) {
+    await page.keyboard.press("Tab");
+    reached.push(await page.evaluate(() => {
+      let e = document.activeElement;
+      while (e?.shadowRoot?.activeElement) e = e.shadowRoot.activeElement;
+      const host = e?.getRootNode()?.host;
+      const owner = host && host.localName !== "media-chrome-range" ? host : e;
+      return { tag: e?.localName, id: e?.id ?? "", owner: owner?.localName, ownerId: owner?.id ?? "",
+               name: e?.getAttribute("aria-label") || owner?.getAttribute?.("aria-label") || e?.textContent?.trim() || "",
+               valueText: e?.getAttribute("aria-valuetext") ?? "", role: e?.getAttribute("role") ?? e?.type ?? "" };
+    }));
+  }
+  return reached;
+}
+
+// Elements that lie outside the viewport, in the page and in the controls' shadow roots.
+function outsideViewport(page) {
+  return page.evaluate(() => {
+    const out = [];
+    const visit = (root) => {
+      for (const e of root.querySelectorAll("*")) {
+        const r = e.getBoundingClientRect();
+        const style = getComputedStyle(e);
+        if (r.width > 0 && r.height > 0 && style.visibility !== "hidden" && style.display !== "none" &&
+            (r.left < -0.5 || r.top < -0.5 || r.right > innerWidth + 0.5 || r.bottom > innerHeight + 0.5)) {
+          out.push(`${e.localName}${e.id ? `#${e.id}` : ""} (${Math.round(r.left)}, ${Math.round(r.top)}, ${Math.round(r.right)}, ${Math.round(r.bottom)})`);
+        }
+        if (e.shadowRoot) visit(e.shadowRoot);
+      }
+    };
+    visit(document);
+    const { scrollWidth, scrollHeight } = document.documentElement;
+    if (scrollWidth > innerWidth || scrollHeight > innerHeight) out.push(`the page (${scrollWidth} x ${scrollHeight})`);
+    return out;
+  });
+}
+
+const statusIs = (page, state) =>
+  waitUntil(page, (s) => document.getElementById("status").dataset.state === s, state, 5_000);
+
+// A phone held upright, with touch: nothing outside the screen, taps that pause and resume, a
+// double tap that goes fullscreen, and every control reachable, named and big enough to touch.
+async function phone(check, browser, url, kind) {
+  if (kind !== "plain") return;
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true,
+                                             hasTouch: true, deviceScaleFactor: 3 });
+  const page = await context.newPage();
+  await page.goto(`${url}?look=sharp&t=${"x".repeat(300)}`);
+  await statusIs(page, "error");
+  await waitUntil(page, async () => (await window.vemuPage.position()) > 0, null, 10_000);
+  const outside = await outsideViewport(page);
+  check(outside.length === 0, `390 x 844, a long unknown moment said: nothing outside the screen${outside.length ? `; ${outside.slice(0, 6).join(", ")}` : ""}`);
+
+  const small = await page.evaluate((selectors) => selectors.flatMap((selector) => {
+    const e = document.querySelector("#bar").querySelector(selector.split(" ")[0]);
+    const r = e.getBoundingClientRect();
+    return r.width >= 44 && r.height >= 44 ? [] : [`${selector} ${r.width.toFixed(0)} x ${r.height.toFixed(0)}`];
+  }), CONTROLS.filter((c) => !c.includes("input")));
+  check(small.length === 0, `every control is at least 44 x 44 CSS pixels${small.length ? `; not ${small.join(", ")}` : ""}`);
+
+  const box = await page.locator("#video").boundingBox();
+  const centre = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  await page.touchscreen.tap(centre.x, centre.y);
+  check(await statusIs(page, "paused"), "a tap on the picture pauses");
+  // A second tap, later than a double tap's time.
+  const firstTap = await page.evaluate(() => performance.now());
+  await waitUntil(page, (t) => performance.now() - t > 400, firstTap, 5_000);
+  await page.touchscreen.tap(centre.x, centre.y);
+  check(await statusIs(page, "playing"), "another tap resumes");
+  await waitUntil(page, (t) => performance.now() - t > 400, await page.evaluate(() => performance.now()), 5_000);
+  await page.touchscreen.tap(centre.x, centre.y);
+  await page.touchscreen.tap(centre.x, centre.y);
+  check(await waitUntil(page, () => document.fullscreenElement?.id === "screen", null, 5_000) &&
+    (await statusOf(page)).state === "playing", "a double tap goes fullscreen and leaves it playing");
+  await page.evaluate(() => document.exitFullscreen());
+
+  const reached = await tabOrder(page, 16);
+  const missing = CONTROLS.filter((selector) => !reached.some((r) =>
+    selector.includes("input") ? r.ownerId === "timeline" || r.tag === "input" : r.owner === selector || `#${r.ownerId}` === selector));
+  check(missing.length === 0, `Tab reaches every control${missing.length ? `; not ${missing.join(", ")} (${JSON.stringify(reached)})` : ""}`);
+  const unnamed = reached.filter((r) => r.tag && r.tag !== "body" && !r.name);
+  check(unnamed.length === 0, `each has a name${unnamed.length ? `; not ${JSON.stringify(unnamed)}` : ""}`);
+  const slider = reached.find((r) => r.tag === "input");
+  // The run's length at the local time of day, in minutes, seconds and tenths cut.
+  const tenths = Math.floor((await page.evaluate(() => document.getElementById("video").duration)) * 10);
+  const length = `${Math.floor(tenths / 600)}:${String(Math.floor(tenths / 10) % 60).padStart(2, "0")}.${tenths % 10}`;
+  check(new RegExp(`^\\d+:\\d\\d\\.\\d of ${length.replace(".", "\\.")}, [a-z-]+$`).test(slider?.valueText ?? ""),
+    `the time range is a slider whose value says where, of how long, in which scene ("${slider?.valueText}")`);
+  await context.close();
+}
+
+// At each size: nothing outside the window, the picture as large as fits at 4:3 (a whole number
+// of rows a line where the crt look fits), the same rectangle in both looks, and the looks
+// differ on the screen.
+const LAYOUTS = [
+  { width: 390, height: 844, touch: true },
+  { width: 844, height: 390, touch: true },
+  { width: 1280, height: 800 },
+  { width: 1920, height: 1080 },
+  // Too small for the crt look at one device pixel a CSS pixel.
+  { width: 640, height: 520, noCrt: true },
+];
+
+async function layouts(check, browser, url, kind) {
+  if (kind !== "plain") return;
+  for (const { width, height, touch = false, noCrt = false } of LAYOUTS) {
+    const what = `${width} x ${height}`;
+    // Phones have dense screens: three device pixels a CSS pixel.
+    const context = await browser.newContext({ viewport: { width, height }, isMobile: touch, hasTouch: touch,
+                                               deviceScaleFactor: touch ? 3 : 1 });
+    const page = await context.newPage();
+    await page.goto(`${url}?time-of-day=12:00:00.00#t=46.5`);
+    await waitUntil(page, async () => (await window.vemuPage.position()) > 0, null, 10_000);
+    await page.keyboard.press("Space");
+    await standingAt(page);
+    const outside = await outsideViewport(page);
+    check(outside.length === 0, `${what}: nothing outside the window${outside.length ? `; ${outside.slice(0, 4).join(", ")}` : ""}`);
+    // The canvas in a look, once it shows that look: read until its pixels differ from `other`'s
+    // (a checksum of them), which says too that the look changes what is seen.
+    const showIn = (look, other) => page.evaluate(async ({ look, other }) => {
+      const video = document.getElementById("video");
+      video.look = look;
+      const sum = (pixels) => {
+        let h = 0;
+        for (let i = 0; i < pixels.length; i += 7) h = (h * 31 + pixels[i]) | 0;
+        return h;
+      };
+      for (const end = performance.now() + 5_000; performance.now() < end; ) {
+        const { width, height, pixels, place } = await window.vemuPage.readCanvas();
+        const checksum = sum(pixels);
+        if (place && checksum !== other) return { canvas: { width, height }, place, checksum };
+        await new Promise((resolve) => requestAnimationFrame(resolve));
+      }
+      return null;
+    }, { look, other });
+    const element = await page.evaluate(() => {
+      const video = document.getElementById("video");
+      return { width: video.clientWidth, height: video.clientHeight };
+    });
+    const lookDisabled = await page.evaluate(() => document.getElementById("look").getAttribute("aria-disabled"));
+    check(lookDisabled === String(noCrt), `${what}: the look button is ${noCrt ? "disabled, with no room for crt" : "enabled"} (aria-disabled ${lookDisabled})`);
+    if (noCrt) {
+      await context.close();
+      continue;
+    }
+    const crt = await showIn("crt", null);
+    const sharp = await showIn("sharp", crt?.checksum ?? null);
+    if (!check(crt && sharp, `${what}: the look changes what is seen`)) {
+      await context.close();
+      continue;
+    }
+    const expected = shownRect(crt.canvas.width, crt.canvas.height);
+    const got = crt.place;
+    check(got.x === expected.x && got.y === expected.y && got.width === expected.w && got.height === expected.h,
+      `${what}: the picture is as large as fits at 4:3 (${JSON.stringify(got)} on ${crt.canvas.width} x ${crt.canvas.height})`);
+    check(JSON.stringify(sharp.place) === JSON.stringify(crt.place), `${what}: sharp pixels take the same rectangle (${JSON.stringify(sharp.place)})`);
+    check(element.width === width && element.height >= height - 80,
+      `${what}: the element takes the window but for the footer (${element.width} x ${element.height})`);
+    await context.close();
+  }
+}
+
+// The keys of the player's table as Playwright presses them on a US keyboard.
+const PRESSED = { Left: "ArrowLeft", Right: "ArrowRight", Esc: "Escape", "?": "Shift+Slash",
+                  ".": "Period", ",": "Comma", "[": "BracketLeft", "]": "BracketRight" };
+const pressedAs = (key) => key.split("+").map((part, i, all) =>
+  i < all.length - 1 ? part : PRESSED[part] ?? (part.length === 1 ? part.toLowerCase() : part)).join("+");
+
+// The page's keys are the player's table: each key of a row the page offers reads as that key,
+// the page acts on no other, and its help lists every such row with the table's words.
+async function keysFromTable(check, browser, url, kind) {
+  if (kind !== "plain") return;
+  const page = await browser.newPage({ viewport: VIEWPORT });
+  await page.goto(`${url}?look=sharp`);
+  await page.waitForFunction(() => window.vemuPage.commands().length > 0, null, { timeout: 10_000 });
+  const table = await page.evaluate(() => window.vemuPage.commands());
+  const offered = table.filter((row) => row.page);
+  check(offered.length >= 19 && table.some((row) => row.name === "quit" && !row.page),
+    `the table has the page's commands (${offered.map((r) => r.name).join(" ")}), and quit is the window's`);
+  const pageKeys = await page.evaluate(() => window.vemuPage.keys());
+  const tableKeys = Object.fromEntries(offered.flatMap((row) => row.keys.map((key) => [key, row.name])));
+  const extra = Object.keys(pageKeys).filter((key) => tableKeys[key] !== pageKeys[key]);
+  const lacking = Object.keys(tableKeys).filter((key) => pageKeys[key] !== tableKeys[key]);
+  check(extra.length === 0 && lacking.length === 0,
+    `the page acts on exactly the table's keys${extra.length ? `; not in the table: ${extra.join(" ")}` : ""}${lacking.length ? `; not acted on: ${lacking.join(" ")}` : ""}`);
+
+  // Each key pressed reads as the table writes it (the page's own handlers do not hear it).
+  await page.evaluate(() => {
+    window.vemuKeys = [];
+    window.addEventListener("keydown", (event) => {
+      if (!["Shift", "Alt", "Control", "Meta"].includes(event.key)) window.vemuKeys.push(window.vemuPage.keyName(event));
+      event.stopImmediatePropagation();
+      event.preventDefault();
+    }, true);
+  });
+  const keys = Object.keys(tableKeys);
+  for (const key of keys) await page.keyboard.press(pressedAs(key));
+  const read = await page.evaluate(() => window.vemuKeys);
+  const misread = keys.flatMap((key, i) => (read[i] === key ? [] : [`${key} read as "${read[i]}"`]));
+  check(read.length === keys.length && misread.length === 0,
+    `each of the ${keys.length} keys reads as the table writes it${misread.length ? `; ${misread.join(", ")}` : ""}`);
+
+  const helpRows = await page.evaluate(() =>
+    [...document.querySelectorAll("#help-panel dt")].map((dt) => `${dt.textContent} ${dt.nextElementSibling.textContent}`));
+  const expected = offered.map((row) => `${row.keys.join(", ")} ${row.help}`);
+  check(JSON.stringify(helpRows) === JSON.stringify(expected),
+    `the help lists the table's keys and words${JSON.stringify(helpRows) === JSON.stringify(expected) ? "" : `: ${JSON.stringify(helpRows)}`}`);
+  await page.close();
+}
+
+// axe finds no violation of WCAG 2.1 A and AA while it plays, paused, with the help open, on the
+// end card and on the card that waits for a click; so with reduced motion, which starts there.
+async function accessibility(check, browser, url, kind) {
+  if (kind !== "plain") return;
+  const { default: AxeBuilder } = await import("@axe-core/playwright");
+  const audit = async (page, what) => {
+    const { violations } = await new AxeBuilder({ page })
+      .withTags(["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"]).analyze();
+    check(violations.length === 0, `axe, ${what}: no WCAG 2.1 A or AA violation` +
+      (violations.length ? `; ${violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).slice(0, 3).join(", ")}`).join("; ")}` : ""));
+  };
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, reducedMotion: "reduce" });
+  const page = await context.newPage();
+  await page.goto(`${url}?look=sharp`);
+  check(await statusIs(page, "ready") && (await page.isVisible("#card")),
+    "with reduced motion the page starts on the card that waits for a click");
+  await audit(page, "the click-to-play card");
+  await page.click("#card-button");
+  await statusIs(page, "playing");
+  await waitUntil(page, async () => (await window.vemuPage.position()) > 0, null, 10_000);
+  await audit(page, "playing");
+  await page.keyboard.press("Space");
+  await statusIs(page, "paused");
+  await audit(page, "paused");
+  await page.keyboard.press("?");
+  check(await page.isVisible("#help-panel"), "? shows the keys");
+  await audit(page, "the help open");
+  await page.keyboard.press("x");
+  check(await page.isHidden("#help-panel"), "and any key hides them");
+  await page.evaluate(() => { document.getElementById("video").currentTime = 69.7; });
+  await page.keyboard.press("Space");
+  await statusIs(page, "ended");
+  await audit(page, "the end card");
+  await context.close();
+}
+
+// The element alone on a page of its own, as another site puts it: one module script, one tag.
+async function elementAlone(check, browser, url, kind) {
+  if (kind !== "plain") return;
+  const docs = readFileSync(path.join(sourceRoot, "docs", "web.md"), "utf8");
+  const snippet = docs.match(/<script type="module"[^>]*><\/script>\s*<vemu-video[^>]*><\/vemu-video>/)?.[0];
+  if (!check(snippet !== undefined, "docs/web.md shows the element's snippet")) return;
+  const html = `<!doctype html><html lang="en"><title>Another page</title><body>${snippet.replace(/https?:\/\/[^"]*\//, url)}</body></html>`;
+  const page = await browser.newPage({ viewport: VIEWPORT });
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  await page.route(`${url}alone.html`, (route) => route.fulfill({ body: html, contentType: "text/html" }));
+  await page.goto(`${url}alone.html`);
+  const playing = await waitUntil(page, () => {
+    const v = document.querySelector("vemu-video");
+    return v && !v.paused && v.currentTime > 1;
+  }, null, 10_000);
+  check(playing, "it plays by itself");
+  const size = await page.evaluate(() => {
+    const v = document.querySelector("vemu-video");
+    return { width: v.clientWidth, height: v.clientHeight, rows: v.shadowRoot.getElementById("picture").height };
+  });
+  check(size.rows >= 600, `its canvas has room for the crt look (${size.width} x ${size.height}, ${size.rows} rows)`);
+  check(errors.length === 0, `no page errors${errors.length ? `: ${errors.join("; ")}` : ""}`);
+  await page.close();
+}
+
 // Every case on the page from one kind of server, in a browser of its own.
 async function fromServer(kind) {
   const check = checker(kind);
   const server = await startServer(opts.site, kind);
   const browser = await launchChromium();
   try {
-    for (const run of [isolation, withoutWorkerCanvas, licence, fatalError, fullscreen, moments, embedded, playToEnd]) {
+    const cases = [isolation, withoutWorkerCanvas, licence, fatalError, fullscreen, moments, embedded, playToEnd,
+                   mediaElement, addressRoundTrip, phone, layouts, keysFromTable, accessibility, elementAlone];
+    for (const run of cases.filter((c) => !opts.only || opts.only.split(",").includes(c.name))) {
       console.log(`== [${kind}] ${run.name}`);
       await run(check, browser, server.url, kind).catch((e) => check(false, `${run.name}: ${e.message.split("\n")[0]}`));
     }

@@ -1,7 +1,7 @@
 // How long each scene takes in the browser against its nominal length (the same intro on the
 // virtual host), how soon the page plays, how long the page waited for an animation
 // frame, what the page's thread spends while the intro plays and while it pauses, and how large
-// the bundle is.
+// the site's files are, uncompressed and gzipped.
 //   node scene_bench.mjs [--site DIR] [--reference PATH] [--runs N] [--size 1000x700] [--load N]
 //                        [--server plain|isolated] [--cpu-seconds S] [--look crt|sharp]
 // The page runs with ?bench=1, which logs each scene's end, and in the look asked for (crt,
@@ -9,12 +9,14 @@
 // --load N keeps N other processes spinning on the processor meanwhile. --server plain (the
 // default) serves the folder with Python's http.server, which sends no special headers;
 // isolated with tools/serve-web.py --isolated. The processor's share is Chromium's own
-// TaskDuration (the renderer's main thread) over S seconds of playing, then of a pause, and
+// TaskDuration (the renderer's main thread) over S seconds of playing with the controls shown,
+// then of a pause, and
 // beside it that of every process of the browser together (from /proc: the page's worker, the
 // compositors, the browser's own process and the rest).
 import { execFileSync, spawn } from "node:child_process";
-import { readdirSync, readFileSync, statSync } from "node:fs";
+import { readdirSync, readFileSync } from "node:fs";
 import path from "node:path";
+import { gzipSync } from "node:zlib";
 
 import {
   launchChromium,
@@ -110,6 +112,12 @@ async function processorShare(browser, url, seconds) {
     };
     await page.goto(`${url}${query}`);
     await page.waitForSelector("#status[data-state=playing]");
+    // The controls stay shown, as while someone uses them.
+    await page.evaluate(() => {
+      const screen = document.getElementById("screen");
+      screen.setAttribute("autohide", "-1");
+      screen.removeAttribute("userinactive");
+    });
     await page.waitForTimeout(7000); // past the calibration and into the scenes
     const playing = await over();
     await page.keyboard.press("p");
@@ -121,15 +129,19 @@ async function processorShare(browser, url, seconds) {
   }
 }
 
+// Every file of the site (files.json lists them), uncompressed and gzipped at level 9.
 function printBundle() {
-  const files = readdirSync(opts.site).sort();
-  let module = 0;
-  for (const file of files) {
-    const size = statSync(path.join(opts.site, file)).size;
-    if (file === "vemu.js" || file === "vemu.wasm") module += size;
-    console.log(`  ${file.padEnd(16)} ${String(size).padStart(8)} bytes`);
+  const { files } = JSON.parse(readFileSync(path.join(opts.site, "files.json"), "utf8"));
+  let total = 0;
+  let gzipped = 0;
+  for (const file of [...files, "files.json"]) {
+    const bytes = readFileSync(path.join(opts.site, file));
+    const packed = gzipSync(bytes, { level: 9 }).length;
+    total += bytes.length;
+    gzipped += packed;
+    console.log(`  ${file.padEnd(24)} ${String(bytes.length).padStart(8)} bytes, ${String(packed).padStart(8)} gzipped`);
   }
-  console.log(`  vemu.js + vemu.wasm: ${(module / 1024).toFixed(1)} KiB`);
+  console.log(`  all ${files.length + 1} files: ${(total / 1024).toFixed(1)} KiB, ${(gzipped / 1024).toFixed(1)} KiB gzipped`);
 }
 
 const missing = await whatIsMissing(opts.site);

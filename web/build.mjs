@@ -1,0 +1,89 @@
+// Builds the page's site: the module (vemu.js, vemu.wasm, as emcc wrote them), the worker that
+// runs it (player.js), the element (vemu-video.js), the page around it (page.js, vemu.css,
+// index.html) and the licence. Every file but index.html, LICENSE.txt and vemu-video.js (the
+// element other sites embed by that name) carries a hash of its content in its name, so that a
+// cache can keep it for good; files.json lists every file of the site, each under the name it
+// is served as.
+//
+//   node build.mjs --module DIR --out DIR
+import { createHash } from "node:crypto";
+import { copyFileSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+import * as esbuild from "esbuild";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const argv = process.argv.slice(2);
+const option = (name) => {
+  const i = argv.indexOf(`--${name}`);
+  if (i < 0 || i + 1 >= argv.length) {
+    console.error(`usage: node build.mjs --module DIR --out DIR (missing --${name})`);
+    process.exit(2);
+  }
+  return argv[i + 1];
+};
+const moduleDir = option("module");
+const out = option("out");
+
+// A name's stem with the first 8 hex digits of its content's SHA-256, as esbuild names its own.
+function hashedName(file) {
+  const hash = createHash("sha256").update(readFileSync(file)).digest("hex").slice(0, 8);
+  const { name, ext } = path.parse(file);
+  return `${name}-${hash}${ext}`;
+}
+
+function copyHashed(file) {
+  const name = hashedName(file);
+  copyFileSync(file, path.join(out, name));
+  return name;
+}
+
+// Builds entry points into the site; gives the name each was written as.
+async function bundle(entries, { hashed = true, define = {}, format = "esm" } = {}) {
+  const result = await esbuild.build({
+    entryPoints: entries.map((entry) => path.join(here, entry)),
+    bundle: true,
+    minify: true,
+    format,
+    target: ["chrome109", "firefox115", "safari16"],
+    outdir: out,
+    entryNames: hashed ? "[name]-[hash]" : "[name]",
+    define: Object.fromEntries(Object.entries(define).map(([k, v]) => [k, JSON.stringify(v)])),
+    metafile: true,
+    logLevel: "warning",
+  });
+  const names = {};
+  for (const [output, { entryPoint }] of Object.entries(result.metafile.outputs)) {
+    if (entryPoint) names[path.basename(entryPoint)] = path.basename(output);
+  }
+  return names;
+}
+
+rmSync(out, { recursive: true, force: true });
+mkdirSync(out, { recursive: true });
+
+const module = {
+  script: copyHashed(path.join(moduleDir, "vemu.js")),
+  wasm: copyHashed(path.join(moduleDir, "vemu.wasm")),
+};
+const worker = await bundle(["player.js"], {
+  format: "iife",
+  define: { VEMU_MODULE_SCRIPT: module.script, VEMU_MODULE_WASM: module.wasm },
+});
+const elementDefines = { VEMU_PLAYER_SCRIPT: worker["player.js"] };
+const element = await bundle(["vemu-video.js"], { hashed: false, define: elementDefines });
+const page = await bundle(["page.js", "vemu.css"], { define: elementDefines });
+
+const html = readFileSync(path.join(here, "index.html"), "utf8")
+  .replace('href="vemu.css"', `href="${page["vemu.css"]}"`)
+  .replace('src="page.js"', `src="${page["page.js"]}"`);
+if (html.includes('"page.js"') || html.includes('"vemu.css"')) {
+  throw new Error("index.html names page.js or vemu.css in a way this build does not rewrite");
+}
+writeFileSync(path.join(out, "index.html"), html);
+copyFileSync(path.join(here, "..", "LICENSE"), path.join(out, "LICENSE.txt"));
+
+const files = readdirSync(out).filter((name) => name !== "files.json").sort();
+const entries = { ...worker, ...element, ...page, "vemu.js": module.script, "vemu.wasm": module.wasm };
+writeFileSync(path.join(out, "files.json"), `${JSON.stringify({ entries, files }, null, 2)}\n`);
