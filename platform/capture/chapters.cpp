@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "platform/period/period_time.h"
 #include "platform/output_error/output_error.h"
+#include "platform/period/period_time.h"
 
 namespace vemu::capture {
 

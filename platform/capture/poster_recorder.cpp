@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <span>
 
-#include "platform/png/indexed_png.h"
 #include "platform/output_error/output_error.h"
+#include "platform/png/indexed_png.h"
 
 namespace vemu::capture {
 
