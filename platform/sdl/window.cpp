@@ -11,7 +11,7 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/sdl/frame.h"
+#include "platform/sdl/shown_picture.h"
 #include "screen/palette.h"
 
 namespace vemu {

@@ -8,8 +8,8 @@
 
 #include "platform/picture/layout.h"
 #include "platform/picture/picture_feed.h"
-#include "platform/sdl/frame.h"
 #include "platform/sdl/pacer.h"
+#include "platform/sdl/shown_picture.h"
 #include "screen/display.h"
 #include "screen/palette.h"
 #include "support/argb.h"

@@ -1,4 +1,4 @@
-#include "platform/sdl/frame.h"
+#include "platform/sdl/shown_picture.h"
 
 #include "platform/look/palette.h"
 
