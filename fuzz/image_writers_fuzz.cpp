@@ -29,7 +29,7 @@
 #include "platform/capture/gif_recorder.h"
 #include "platform/output_error/output_error.h"
 #include "platform/picture/geometry.h"
-#include "platform/png/indexed_png.h"
+#include "platform/png/png_writer.h"
 #include "screen/palette.h"
 
 namespace vemu::fuzz {

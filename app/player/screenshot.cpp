@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "platform/output_error/output_error.h"
-#include "platform/png/indexed_png.h"
+#include "platform/png/png_writer.h"
 
 namespace vemu {
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "platform/output_error/output_error.h"
-#include "platform/png/indexed_png.h"
+#include "platform/png/png_writer.h"
 #include "screen/palette.h"
 
 namespace vemu::capture {

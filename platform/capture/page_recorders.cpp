@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "platform/output_error/output_error.h"
-#include "platform/png/indexed_png.h"
+#include "platform/png/png_writer.h"
 #include "screen/font.h"
 
 namespace vemu::capture {

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "platform/output_error/output_error.h"
-#include "platform/png/indexed_png.h"
+#include "platform/png/png_writer.h"
 
 namespace vemu::capture {
 

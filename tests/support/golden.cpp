@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/output_error/output_error.h"
-#include "platform/png/indexed_png.h"
+#include "platform/png/png_writer.h"
 #include "support/indexed_image.h"
 
 namespace vemu::test {

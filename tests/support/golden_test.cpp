@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/png/indexed_png.h"
+#include "platform/png/png_writer.h"
 #include "support/golden.h"
 #include "support/scratch.h"
 

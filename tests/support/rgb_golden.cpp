@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "platform/output_error/output_error.h"
-#include "platform/png/indexed_png.h"
+#include "platform/png/png_writer.h"
 
 namespace vemu::test {
 

@@ -1,4 +1,4 @@
-#include "platform/png/indexed_png.h"
+#include "platform/png/png_writer.h"
 
 #include <png.h>
 
