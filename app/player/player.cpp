@@ -95,12 +95,12 @@ class Controls : public FrontEnd {
     try {
       if (asShown) {
         const ShownImage image = window_.shownImage(window_.picture());
-        notify("saved " + saveShownScreenshot(image.size, image.rgb, screenshotFolder_));
+        tellInTitleToo("saved " + saveShownScreenshot(image.size, image.rgb, screenshotFolder_));
       } else {
-        notify("saved " + vemu::saveScreenshot(window_.picture(), screenshotFolder_));
+        tellInTitleToo("saved " + vemu::saveScreenshot(window_.picture(), screenshotFolder_));
       }
     } catch (const ScreenshotError& e) {
-      notify(e.what());
+      tellInTitleToo(e.what());
       std::cerr << "vemu: " << e.what() << '\n';
     }
   }
@@ -109,7 +109,7 @@ class Controls : public FrontEnd {
   void show() {
     if (playback_.look() != window_.look()) {
       window_.setLook(playback_.look());
-      notify("look: " + std::string(lookName(window_.look())));
+      tellInTitleToo("look: " + std::string(lookName(window_.look())));
     }
     window_.setMessage(playback_.message());
     window_.setMark(playback_.mark());
@@ -117,17 +117,17 @@ class Controls : public FrontEnd {
     showTitle();
   }
 
-  // The title and the message over the picture both tell of it for a while.
-  void notify(const std::string& notice) {
-    notice_ = notice;
-    noticeUntil_ = Clock::now() + std::chrono::nanoseconds(Playback::messageShows);
-    playback_.tell(notice_);
+  // Tells over the picture, as the playback does, and in the title too, for the same while.
+  void tellInTitleToo(const std::string& message) {
+    titleMessage_ = message;
+    titleMessageUntil_ = Clock::now() + std::chrono::nanoseconds(Playback::messageShows);
+    playback_.tell(titleMessage_);
   }
 
   void showTitle() {
     std::string text = title;
     if (intro_ && intro_->paused()) text += dash + std::string("paused");
-    if (!notice_.empty() && Clock::now() < noticeUntil_) text += dash + notice_;
+    if (!titleMessage_.empty() && Clock::now() < titleMessageUntil_) text += dash + titleMessage_;
     if (text == shownTitle_) return;
     window_.setTitle(text);
     shownTitle_ = text;
@@ -138,8 +138,8 @@ class Controls : public FrontEnd {
   Playback playback_;
   LiveRunner* intro_ = nullptr;
   bool quit_ = false;
-  std::string notice_;
-  Clock::time_point noticeUntil_;
+  std::string titleMessage_;
+  Clock::time_point titleMessageUntil_;
   std::string shownTitle_ = title;
 };
 
