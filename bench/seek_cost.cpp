@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   std::vector<double> costs, back, ahead;
   std::int64_t at = 0;
   for (int i = 0; i < seeks; ++i) {
-    const std::int64_t to = vemu::refreshTime(refresh(random));
+    const std::int64_t to = vemu::periodTimeOfRefresh(refresh(random));
     const Clock::time_point asked = Clock::now();
     runner.seek(to);
     const double cost = secondsToStandstill(runner, asked);

@@ -220,12 +220,12 @@ std::vector<Frame> playGif(const std::string& path, int width, int height) {
   return frames;
 }
 
-std::int64_t refreshTime(std::int64_t k, int hz) {
+std::int64_t periodTimeOfRefresh(std::int64_t k, int hz) {
   return k * 1'000'000'000 / hz;
 }
 
 void checkGif(Input& in, const std::vector<Shown>& shown, int hz, int scale, bool aspect) {
-  const std::int64_t lastStart = refreshTime(shown.back().refresh, hz);
+  const std::int64_t lastStart = periodTimeOfRefresh(shown.back().refresh, hz);
   // The end: within the last refresh, or minutes later (frames longer than the 16-bit delay).
   const std::int64_t end =
       lastStart + static_cast<std::int64_t>(in.word()) * (in.byte() % 8 == 0 ? 1000 : 1);
@@ -236,7 +236,7 @@ void checkGif(Input& in, const std::vector<Shown>& shown, int hz, int scale, boo
       // Every refresh of the picture: the first one a change, the others repeats.
       const std::int64_t next = i + 1 < shown.size() ? shown[i + 1].refresh : shown[i].refresh + 1;
       for (std::int64_t k = shown[i].refresh; k < next; ++k) {
-        gif.picture(shown[i].picture, refreshTime(k, hz), k == shown[i].refresh);
+        gif.picture(shown[i].picture, periodTimeOfRefresh(k, hz), k == shown[i].refresh);
       }
     }
     gif.finish(end, {});
@@ -245,10 +245,10 @@ void checkGif(Input& in, const std::vector<Shown>& shown, int hz, int scale, boo
 
   std::vector<Frame> expected;
   for (std::size_t i = 0; i < shown.size(); ++i) {
-    const std::int64_t start = capture::centiseconds(refreshTime(shown[i].refresh, hz));
-    const std::int64_t stop = i + 1 < shown.size()
-                                  ? capture::centiseconds(refreshTime(shown[i + 1].refresh, hz))
-                                  : capture::centiseconds(end);
+    const std::int64_t start = capture::centiseconds(periodTimeOfRefresh(shown[i].refresh, hz));
+    const std::int64_t stop =
+        i + 1 < shown.size() ? capture::centiseconds(periodTimeOfRefresh(shown[i + 1].refresh, hz))
+                             : capture::centiseconds(end);
     if (i > 0 && i + 1 == shown.size() && stop == start) break;  // never shows
     expected.push_back({expanded(shown[i].picture, scale, aspect), static_cast<int>(stop - start)});
   }

@@ -106,9 +106,9 @@ CaptureResult runCapture(const CaptureOptions& options, const std::atomic<int>& 
                          std::FILE* progress) {
   const VirtualHostOptions& hostOptions = options.host;
   const auto atRefresh = [&](std::int64_t t) {
-    return t == PeriodTime::never
-               ? t
-               : refreshTime(firstRefreshFrom(t, hostOptions.refreshHz), hostOptions.refreshHz);
+    return t == PeriodTime::never ? t
+                                  : periodTimeOfRefresh(firstRefreshFrom(t, hostOptions.refreshHz),
+                                                        hostOptions.refreshHz);
   };
   const RecordedPart range{atRefresh(options.from), atRefresh(options.to)};
   if (const std::string why = emptyPart(options, range); !why.empty()) {

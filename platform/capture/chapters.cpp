@@ -14,7 +14,7 @@ namespace {
 constexpr std::int64_t second = 1'000'000'000;
 
 std::int64_t atRefresh(std::int64_t t, int hz) {
-  return refreshTime(firstRefreshFrom(t, hz), hz);
+  return periodTimeOfRefresh(firstRefreshFrom(t, hz), hz);
 }
 
 // A start as a description writes it: whole seconds, rounded down.

@@ -78,7 +78,7 @@ std::int64_t ViewedRun::viewerTime(std::int64_t time) const {
 void ViewedRun::showUntil(std::int64_t time) {
   for (; any_ && periodAt(refresh_) < time; ++refresh_) {
     if (currentShown_) continue;
-    analyser_.add(lights_.of(current_), refreshTime(refresh_, viewing_.displayHz));
+    analyser_.add(lights_.of(current_), periodTimeOfRefresh(refresh_, viewing_.displayHz));
     currentShown_ = true;
   }
 }

@@ -33,7 +33,7 @@ void LiveHost::aboutToShow() {
   // otherwise the change waits for the refresh that first shows it (the first one after now),
   // unless the real clock is there already.
   if (options_.steps.holdChanges && seekTo_ < 0 && !ending() && now() >= shownUntil_) {
-    keepStepTo(refreshTime(firstRefreshFrom(now() + 1)));
+    keepStepTo(periodTimeOfRefresh(firstRefreshFrom(now() + 1)));
     takeAsked();
     scheduleNextEvent();
   }

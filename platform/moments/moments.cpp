@@ -152,13 +152,13 @@ std::string formatMoment(std::int64_t periodTime) {
 }
 
 std::int64_t refreshAtOrAfter(std::int64_t t) {
-  return refreshTime(firstRefreshFrom(std::max<std::int64_t>(0, t)));
+  return periodTimeOfRefresh(firstRefreshFrom(std::max<std::int64_t>(0, t)));
 }
 
 std::int64_t refreshesFrom(std::int64_t t, std::int64_t n) {
   const std::int64_t after = firstRefreshFrom(std::max<std::int64_t>(0, t));
-  const std::int64_t shown = refreshTime(after) == t || after == 0 ? after : after - 1;
-  return refreshTime(std::max<std::int64_t>(0, shown + n));
+  const std::int64_t shown = periodTimeOfRefresh(after) == t || after == 0 ? after : after - 1;
+  return periodTimeOfRefresh(std::max<std::int64_t>(0, shown + n));
 }
 
 double nextSpeed(double speed, bool faster) {

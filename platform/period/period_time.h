@@ -19,13 +19,13 @@ inline constexpr TimeOfDay nominalTimeOfDay{12, 0, 0, 0};
 // The display's refreshes in period time: refresh k falls at k × 10⁹ / hz nanoseconds, rounded
 // down. A recording samples the picture at them, so a moment that is one of them has a frame.
 inline constexpr int displayRefreshHz = 60;
-constexpr std::int64_t refreshTime(std::int64_t k, int hz = displayRefreshHz) {
+constexpr std::int64_t periodTimeOfRefresh(std::int64_t k, int hz = displayRefreshHz) {
   return k * 1'000'000'000LL / hz;
 }
 // The number of the first refresh at or after period time `t` (t >= 0).
 constexpr std::int64_t firstRefreshFrom(std::int64_t t, int hz = displayRefreshHz) {
   std::int64_t k = t * hz / 1'000'000'000LL;
-  while (refreshTime(k, hz) < t) ++k;
+  while (periodTimeOfRefresh(k, hz) < t) ++k;
   return k;
 }
 

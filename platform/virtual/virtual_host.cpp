@@ -5,8 +5,8 @@ namespace vemu {
 VirtualHost::VirtualHost(VirtualHostOptions options)
     : PeriodTime(options.tickPhaseNanoseconds), options_(options) {}
 
-std::int64_t VirtualHost::refreshTime(std::int64_t k) const {
-  return vemu::refreshTime(k, options_.refreshHz);
+std::int64_t VirtualHost::periodTimeOfOwnRefresh(std::int64_t k) const {
+  return periodTimeOfRefresh(k, options_.refreshHz);
 }
 
 TimeOfDay VirtualHost::timeOfDay() {

@@ -31,15 +31,15 @@ class VirtualHost : public Host, public PeriodTime {
   void startTicks(TickReceiver& receiver) override { PeriodTime::startTicks(receiver); }
   void stopTicks() override { PeriodTime::stopTicks(); }
   TimeOfDay timeOfDay() override;
-  // The time of refresh boundary number k.
-  std::int64_t refreshTime(std::int64_t k) const;
+  // The period time of refresh boundary number k, at this host's refresh rate.
+  std::int64_t periodTimeOfOwnRefresh(std::int64_t k) const;
 
  protected:
   // A refresh boundary has passed: what a monitor would show now.
   virtual void refresh(std::int64_t /*time*/) {}
 
  private:
-  std::int64_t nextMoment() const override { return refreshTime(nextRefreshIndex_); }
+  std::int64_t nextMoment() const override { return periodTimeOfOwnRefresh(nextRefreshIndex_); }
   void momentPasses(std::int64_t moment) override;
 
   VirtualHostOptions options_;

@@ -213,17 +213,19 @@ TEST(LiveHostTest, PlaysTheVirtualHostsIntroForAnyPhase) {
 // display refresh of period time after it, as a recording samples it, and the changes that
 // refresh shows with it need no other wake-up; without, a change never waits.
 TEST(LiveHostTest, HeldChangesWaitForTheRefreshThatShowsThem) {
-  constexpr std::int64_t refresh1 = refreshTime(1), refresh2 = refreshTime(2);
+  constexpr std::int64_t refresh1 = periodTimeOfRefresh(1), refresh2 = periodTimeOfRefresh(2);
   struct Change {
     std::int64_t at;     // period time of the change
     std::int64_t shows;  // the real time it may show from, after the start
     bool wakes;          // whether it costs a sleep of its own
   };
   const Change held[] = {
-      {500 * us, refresh1, true},        {3 * ms, refresh1, false},  // the same refresh
+      {500 * us, refresh1, true},
+      {3 * ms, refresh1, false},   // the same refresh
       {refresh1, refresh2, true},  // a change at a refresh shows at the next
-      {refresh2 - 1, refresh2, false},   {40 * ms, refreshTime(3), true},
-      {400 * ms, refreshTime(25), true},  // after slices with no change
+      {refresh2 - 1, refresh2, false},
+      {40 * ms, periodTimeOfRefresh(3), true},
+      {400 * ms, periodTimeOfRefresh(25), true},  // after slices with no change
   };
   for (const bool hold : {true, false}) {
     SCOPED_TRACE(hold);
@@ -273,7 +275,7 @@ class ShowWatch : public LiveHost, public Observer {
         ++changedOps;
         if (changes() == told_) ++untold;
         const std::int64_t k = firstRefreshFrom(opStart_ + 1);
-        if (clock_.now() - start_ < refreshTime(k)) ++early;
+        if (clock_.now() - start_ < periodTimeOfRefresh(k)) ++early;
         if (k != lastRefresh_) ++changedRefreshes;
         lastRefresh_ = k;
       }

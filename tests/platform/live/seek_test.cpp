@@ -157,11 +157,11 @@ enum class Way { forward, backward, repeated };
 std::int64_t momentOf(Moment moment) {
   const StraightRun& run = nominal();
   const auto refreshFrom = [](double seconds) {
-    return refreshTime(firstRefreshFrom(std::int64_t(seconds * 1e9)));
+    return periodTimeOfRefresh(firstRefreshFrom(std::int64_t(seconds * 1e9)));
   };
   switch (moment) {
     case Moment::inAWait:
-      return refreshTime(210);  // 3.5 s, the equipment notice's wait
+      return periodTimeOfRefresh(210);  // 3.5 s, the equipment notice's wait
     case Moment::midDrawing:
       return refreshFrom(run.sceneEnds[6] + 1.0);  // the cube, paced by its drawing alone
     case Moment::atASceneBoundary:
@@ -260,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(Moments, SeekTest,
 
 // A seek once the intro has ended plays it again, to the moment asked for.
 TEST(SeekAfterTheEndTest, PlaysTheIntroAgainToTheMoment) {
-  const std::int64_t target = refreshTime(210);
+  const std::int64_t target = periodTimeOfRefresh(210);
   const StraightRun expected = straightRun({target});
   FakeClock clock;
   Runs runs;
@@ -280,7 +280,7 @@ TEST(SeekAfterTheEndTest, PlaysTheIntroAgainToTheMoment) {
 // A seek asked as the intro ends, to a moment it has passed, is not lost with the host: the
 // intro plays again to it.
 TEST(SeekAfterTheEndTest, ASeekAskedAsTheIntroEndsPlaysItAgain) {
-  const std::int64_t target = refreshTime(210);
+  const std::int64_t target = periodTimeOfRefresh(210);
   const StraightRun expected = straightRun({target});
   FakeClock clock;
   Runs runs;

@@ -93,21 +93,21 @@ TEST(MomentNameTest, UnknownNamesListTheScenesNearestFirst) {
 TEST(MomentNameTest, FormatsAsMinutesSecondsAndMilliseconds) {
   EXPECT_EQ(formatMoment(0), "0:00.000");
   EXPECT_EQ(formatMoment(62'250 * ms + 999'999), "1:02.250");
-  EXPECT_EQ(formatMoment(refreshTime(4187)), "1:09.783");
+  EXPECT_EQ(formatMoment(periodTimeOfRefresh(4187)), "1:09.783");
 }
 
 // The keys step from the refresh whose frame shows, also when the intro stands a little past it
 // (after an operation that went over it).
 TEST(MomentNameTest, RefreshesCountFromTheFrameThatShows) {
-  const std::int64_t past = refreshTime(100) + 300'000;
-  EXPECT_EQ(refreshesFrom(past, 0), refreshTime(100));
-  EXPECT_EQ(refreshesFrom(past, -1), refreshTime(99));
-  EXPECT_EQ(refreshesFrom(past, 1), refreshTime(101));
-  EXPECT_EQ(refreshesFrom(refreshTime(100), -1), refreshTime(99));
-  EXPECT_EQ(refreshesFrom(refreshTime(100), 60), refreshTime(160));
-  EXPECT_EQ(refreshesFrom(refreshTime(3), -60), 0);
-  EXPECT_EQ(refreshAtOrAfter(past), refreshTime(101));
-  EXPECT_EQ(refreshAtOrAfter(refreshTime(7)), refreshTime(7));
+  const std::int64_t past = periodTimeOfRefresh(100) + 300'000;
+  EXPECT_EQ(refreshesFrom(past, 0), periodTimeOfRefresh(100));
+  EXPECT_EQ(refreshesFrom(past, -1), periodTimeOfRefresh(99));
+  EXPECT_EQ(refreshesFrom(past, 1), periodTimeOfRefresh(101));
+  EXPECT_EQ(refreshesFrom(periodTimeOfRefresh(100), -1), periodTimeOfRefresh(99));
+  EXPECT_EQ(refreshesFrom(periodTimeOfRefresh(100), 60), periodTimeOfRefresh(160));
+  EXPECT_EQ(refreshesFrom(periodTimeOfRefresh(3), -60), 0);
+  EXPECT_EQ(refreshAtOrAfter(past), periodTimeOfRefresh(101));
+  EXPECT_EQ(refreshAtOrAfter(periodTimeOfRefresh(7)), periodTimeOfRefresh(7));
 }
 
 // The names a user types are those the run reports at the scenes' ends.
@@ -125,8 +125,8 @@ TEST(MomentsTest, EveryPrintedRefreshReadsBackAsItself) {
   Moments moments(nominalTimeOfDay);
   const std::int64_t last = moments.within(moments.end());
   int refreshes = 0;
-  for (std::int64_t k = 0; refreshTime(k) <= last; ++k, ++refreshes) {
-    const std::int64_t at = refreshTime(k);
+  for (std::int64_t k = 0; periodTimeOfRefresh(k) <= last; ++k, ++refreshes) {
+    const std::int64_t at = periodTimeOfRefresh(k);
     const std::string printed = formatMoment(at);
     const std::string described = moments.describe(at);
     const std::int64_t milliseconds = at / ms;

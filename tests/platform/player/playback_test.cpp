@@ -52,8 +52,8 @@ struct Fixture {
 // The last refresh that shows before the run ends.
 std::int64_t lastRefresh(std::int64_t duration) {
   std::int64_t k = 0;
-  while (refreshTime(k + 1) < duration) ++k;
-  return refreshTime(k);
+  while (periodTimeOfRefresh(k + 1) < duration) ++k;
+  return periodTimeOfRefresh(k);
 }
 
 struct SeekCase {
@@ -108,7 +108,8 @@ TEST(PlaybackTest, StepsOnlyWhilePausedAndTellsWhereTheyLanded) {
   f.playback.perform("step-on");
   f.playback.perform("step-back");
   EXPECT_EQ(f.intro.seeks,
-            (std::vector<std::int64_t>{refreshTime(1), refreshTime(2), refreshTime(1)}));
+            (std::vector<std::int64_t>{periodTimeOfRefresh(1), periodTimeOfRefresh(2),
+                                       periodTimeOfRefresh(1)}));
   EXPECT_EQ(f.playback.message(), "0:00.016");
 }
 
@@ -240,7 +241,7 @@ void expectStandingAt(const LiveRunner& runner, std::int64_t moment) {
   const auto at = standing(runner);
   ASSERT_TRUE(at);
   EXPECT_GE(*at, moment);
-  EXPECT_LT(*at, refreshTime(firstRefreshFrom(moment) + 1));
+  EXPECT_LT(*at, periodTimeOfRefresh(firstRefreshFrom(moment) + 1));
 }
 
 TEST(PlaybackTest, ASeekBackPlaysANewRunToItsMoment) {
@@ -265,7 +266,7 @@ TEST(PlaybackTest, ASeekBackPlaysANewRunToItsMoment) {
   EXPECT_EQ(runner.position(), last);
   expectStandingAt(runner, last);
   playback.perform("step-back");
-  expectStandingAt(runner, refreshTime(firstRefreshFrom(last) - 1));
+  expectStandingAt(runner, periodTimeOfRefresh(firstRefreshFrom(last) - 1));
   EXPECT_EQ(count.runs, 3);
 }
 
