@@ -1,7 +1,6 @@
 #include "platform/moments/moments.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -159,16 +158,6 @@ std::int64_t refreshesFrom(std::int64_t t, std::int64_t n) {
   const std::int64_t after = firstRefreshFrom(std::max<std::int64_t>(0, t));
   const std::int64_t shown = periodTimeOfRefresh(after) == t || after == 0 ? after : after - 1;
   return periodTimeOfRefresh(std::max<std::int64_t>(0, shown + n));
-}
-
-double nextSpeed(double speed, bool faster) {
-  static constexpr std::array speeds{0.25, 0.5, 1.0, 2.0, 4.0};
-  double next = speed;
-  for (const double s : speeds) {
-    if (faster && s > speed) return s;
-    if (!faster && s < speed) next = s;
-  }
-  return next;
 }
 
 const std::vector<SceneSpan>& Moments::scenes() {

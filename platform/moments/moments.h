@@ -43,10 +43,6 @@ std::string formatMoment(std::int64_t periodTime);
 std::int64_t refreshAtOrAfter(std::int64_t t);
 std::int64_t refreshesFrom(std::int64_t t, std::int64_t n);
 
-// The speeds a player goes through, slowest first, and the one after `speed`, or before it;
-// `speed` itself at either end.
-double nextSpeed(double speed, bool faster);
-
 // Where a player's keys take a run at this time of day: moments with a frame, within the run.
 // The scenes come from the same run on the virtual host, the first time they are needed; copies
 // share them, so a program plays that run once.

@@ -1,5 +1,6 @@
 #include "platform/player/playback.h"
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <utility>
@@ -7,6 +8,16 @@
 #include "platform/player/commands.h"
 
 namespace vemu {
+
+double nextSpeed(double speed, bool faster) {
+  static constexpr std::array speeds{0.25, 0.5, 1.0, 2.0, 4.0};
+  double next = speed;
+  for (const double s : speeds) {
+    if (faster && s > speed) return s;
+    if (!faster && s < speed) next = s;
+  }
+  return next;
+}
 
 std::string speedName(double speed) {
   char text[16];

@@ -137,6 +137,9 @@ class Playback {
   std::int64_t messageUntil_ = 0;
 };
 
+// The speeds the player goes through, slowest first, and the one after `speed`, or before it;
+// `speed` itself at either end.
+double nextSpeed(double speed, bool faster);
 // "4x", "0.5x": a speed as the player names it.
 std::string speedName(double speed);
 

@@ -171,15 +171,6 @@ TEST(MomentsTest, CopiesShareTheScenesRun) {
   EXPECT_EQ(&first.scenes(), &second.scenes());
 }
 
-TEST(MomentsTest, SpeedsGoThroughAQuarterToFourTimes) {
-  EXPECT_EQ(nextSpeed(1, true), 2);
-  EXPECT_EQ(nextSpeed(4, true), 4);
-  EXPECT_EQ(nextSpeed(0.5, false), 0.25);
-  EXPECT_EQ(nextSpeed(0.25, false), 0.25);
-  EXPECT_EQ(nextSpeed(1.5, false), 1);  // from a speed given on the command line
-  EXPECT_EQ(nextSpeed(1.5, true), 2);
-}
-
 // The keys' moments against the scenes of the run itself.
 TEST(MomentsTest, ScenesAndTheEndBoundTheSeeks) {
   Moments moments(nominalTimeOfDay);

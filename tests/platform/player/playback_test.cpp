@@ -145,6 +145,15 @@ INSTANTIATE_TEST_SUITE_P(
                       TellCase{{"second-on"}, false, "0:17.000  proverbs-and-banner"},
                       TellCase{{"start"}, false, "0:00.000  start-up"}));
 
+TEST(PlaybackTest, SpeedsGoThroughAQuarterToFourTimes) {
+  EXPECT_EQ(nextSpeed(1, true), 2);
+  EXPECT_EQ(nextSpeed(4, true), 4);
+  EXPECT_EQ(nextSpeed(0.5, false), 0.25);
+  EXPECT_EQ(nextSpeed(0.25, false), 0.25);
+  EXPECT_EQ(nextSpeed(1.5, false), 1);  // from a speed given on the command line
+  EXPECT_EQ(nextSpeed(1.5, true), 2);
+}
+
 TEST(PlaybackTest, MarksSpeedAndLoopUntilTheyAreAsUsual) {
   Fixture f;
   EXPECT_EQ(f.playback.mark(), "");
