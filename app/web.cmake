@@ -17,7 +17,15 @@ target_link_options(vemu_web PRIVATE
   -sASYNCIFY                    # the intro's sleeps yield to the browser
   -sASYNCIFY_STACK_SIZE=65536   # the intro's stack while it sleeps
   -sALLOW_MEMORY_GROWTH
-  -sEXPORTED_RUNTIME_METHODS=UTF8ToString)
+  -sEXPORTED_RUNTIME_METHODS=UTF8ToString
+  -sMODULARIZE -sEXPORT_NAME=createVemuModule  # a factory, which build.mjs minifies whole
+  -sMALLOC=emmalloc             # the intro allocates little and seldom: the small allocator
+  -Oz)                          # the last optimisation (Binaryen's, after Asyncify) for size
+# Asyncify instruments every function that may be on the stack when the intro sleeps; those the
+# page calls between sleeps (drawing the picture, its state, its texts) never are.
+set(VEMU_ASYNCIFY_REMOVE ${CMAKE_CURRENT_SOURCE_DIR}/asyncify_remove.txt)
+target_link_options(vemu_web PRIVATE -sASYNCIFY_REMOVE=@${VEMU_ASYNCIFY_REMOVE})
+set_target_properties(vemu_web PROPERTIES LINK_DEPENDS ${VEMU_ASYNCIFY_REMOVE})
 
 # Debian's emcc runs the node it finds, which may not look for its helpers where Debian keeps
 # them.

@@ -7,7 +7,15 @@
 //
 //   node build.mjs --module DIR --out DIR
 import { createHash } from "node:crypto";
-import { copyFileSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import {
+  copyFileSync,
+  mkdirSync,
+  readFileSync,
+  readdirSync,
+  renameSync,
+  rmSync,
+  writeFileSync,
+} from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -24,6 +32,7 @@ const option = (name) => {
   return argv[i + 1];
 };
 const moduleDir = option("module");
+const TARGET = ["chrome109", "firefox115", "safari16"];
 const out = option("out");
 
 // A name's stem with the first 8 hex digits of its content's SHA-256, as esbuild names its own.
@@ -39,6 +48,33 @@ function copyHashed(file) {
   return name;
 }
 
+// The module's script, minified: emcc leaves its names whole, and as a factory (MODULARIZE)
+// they are all its own, free to shorten.
+async function minifyHashed(file) {
+  const { code } = await esbuild.transform(readFileSync(file, "utf8"), {
+    minify: true,
+    target: TARGET,
+  });
+  const minified = path.join(out, path.basename(file));
+  writeFileSync(minified, code);
+  const name = hashedName(minified);
+  renameSync(minified, path.join(out, name));
+  return name;
+}
+
+// Media Chrome writes its elements' HTML and CSS as indented template literals, which a
+// minifier keeps as they are; the indents mean nothing there (no element of it keeps white
+// space), as at the start of any line of script, so they go.
+const unindentMediaChrome = {
+  name: "unindent-media-chrome",
+  setup(build) {
+    build.onLoad({ filter: /[\\/]node_modules[\\/]media-chrome[\\/].*\.js$/ }, (args) => ({
+      contents: readFileSync(args.path, "utf8").replace(/\n[ \t]+/g, "\n"),
+      loader: "js",
+    }));
+  },
+};
+
 // Builds entry points into the site; gives the name each was written as.
 async function bundle(entries, { hashed = true, define = {}, format = "esm" } = {}) {
   const result = await esbuild.build({
@@ -46,11 +82,12 @@ async function bundle(entries, { hashed = true, define = {}, format = "esm" } = 
     bundle: true,
     minify: true,
     format,
-    target: ["chrome109", "firefox115", "safari16"],
+    target: TARGET,
     outdir: out,
     entryNames: hashed ? "[name]-[hash]" : "[name]",
     define: Object.fromEntries(Object.entries(define).map(([k, v]) => [k, JSON.stringify(v)])),
     metafile: true,
+    plugins: [unindentMediaChrome],
     logLevel: "warning",
   });
   const names = {};
@@ -64,7 +101,7 @@ rmSync(out, { recursive: true, force: true });
 mkdirSync(out, { recursive: true });
 
 const module = {
-  script: copyHashed(path.join(moduleDir, "vemu.js")),
+  script: await minifyHashed(path.join(moduleDir, "vemu.js")),
   wasm: copyHashed(path.join(moduleDir, "vemu.wasm")),
 };
 const worker = await bundle(["player.js"], {

@@ -394,9 +394,9 @@ self.onmessage = ({ data }) => {
   const moduleFile = (name) => new URL(name, base).href;
   const early = [];
   self.onmessage = ({ data: request }) => early.push(request);
-  self.Module = {
+  const options = {
     onRuntimeInitialized() {
-      module = self.Module;
+      module = options;
       module._vemu_set_look(look === "crt" ? 1 : 0);
       module.vemuNews = () => {
         // A paused picture may change too, by a seek or a step.
@@ -420,5 +420,9 @@ self.onmessage = ({ data }) => {
     importScripts(moduleFile(MODULE_SCRIPT));
   } catch (error) {
     postMessage({ problem: `The intro's module (vemu.js) could not be loaded: ${error.message}` });
+    return;
   }
+  // The module's script defines its factory (createVemuModule), which makes the module with
+  // these options; their object is the module then.
+  self.createVemuModule(options).catch(() => {}); // onAbort has told the page
 };
