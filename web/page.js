@@ -1,4 +1,5 @@
-"use strict";
+import { momentNotices, noticeText, readSettings } from "./settings.js";
+
 // The page around the intro. The intro plays in a worker of the page (player.js), which runs
 // the module and draws the picture the monitor shows on this page's canvas, handed over to it,
 // as the desktop window does: 4:3 and letterboxed in its look. This thread keeps the page: it
@@ -31,27 +32,10 @@
   const timeline = document.getElementById("timeline");
   const sceneBar = document.getElementById("scenes");
   const playhead = document.getElementById("playhead");
-  const query = new URLSearchParams(location.search);
-  const yes = (value) => ["1", "true", "yes"].includes(value);
-  const bench = yes(query.get("bench"));
-  const startMoment = new URLSearchParams(location.hash.slice(1)).get("t") ?? query.get("t");
-  const askedSpeed = Number(query.get("speed"));
-  let speed = askedSpeed >= 0.25 && askedSpeed <= 4 ? askedSpeed : 1;
-  let loop = yes(query.get("loop"));
-  const autoplay = query.get("autoplay") !== "0";
-  // ?time-of-day=HH:MM:SS.cc seeds the random numbers as vemu-capture --time-of-day does, in
-  // hundredths since midnight; the benchmark plays at the virtual host's 12:00:00.00, and
-  // otherwise the local clock's time of day counts (-1).
-  function askedTimeOfDay() {
-    const t = /^(\d\d):([0-5]\d):([0-5]\d)(?:\.(\d\d))?$/.exec(query.get("time-of-day") ?? "");
-    if (t && Number(t[1]) < 24) {
-      return ((Number(t[1]) * 60 + Number(t[2])) * 60 + Number(t[3])) * 100 + Number(t[4] ?? 0);
-    }
-    return bench ? 12 * 3600 * 100 : -1;
-  }
-  // The period monitor's look, as in the desktop window, unless ?look=sharp asks for square
-  // pixels; C or the look button turns to the other.
-  let look = query.get("look") === "sharp" ? "sharp" : "crt";
+  // What the address asks for (settings.js), and what of it the page cannot use.
+  const settings = readSettings(location);
+  const { bench, moment: startMoment, autoplay, timeOfDay } = settings.values;
+  let { speed, loop, look } = settings.values;
 
   // Why this browser cannot play the intro, or nothing when it can. The page needs no shared
   // memory and no special headers: any static server will do.
@@ -188,7 +172,8 @@
   }
 
   function showEnd(state) {
-    showStatus(state.message ? "error" : "ended", describeEnd(state));
+    play.end = state;
+    showStatus(state.message ? "error" : "ended", [play.notice, describeEnd(state)].join(" ").trim());
     statusLine.dataset.status = String(state.status);
     if (state.message) {
       message.textContent = state.message;
@@ -287,6 +272,7 @@
   function startPlay(fromAddress = false) {
     play = { number: ++plays, over: false, paused: false, hiddenPause: false };
     showCard("");
+    card.classList.remove("poster");
     page.scenes = [];
     message.hidden = true;
     againButton.hidden = true;
@@ -294,8 +280,13 @@
     showStatus("playing", "Playing.");
     page.playingAt ??= performance.now();
     const moment = fromAddress ? startMoment : null;
-    call("start", moment, speed, askedTimeOfDay()).then(({ unknown }) => {
-      if (unknown) showStatus("error", `No such moment: ${startMoment}. Playing from the start.`);
+    const started = play;
+    call("start", moment, speed, timeOfDay).then((answer) => {
+      const notices = [...settings.notices, ...(fromAddress ? momentNotices(settings.values, answer) : [])];
+      started.notice = noticeText(notices);
+      if (started !== play || !started.notice) return;
+      if (started.end) showEnd(started.end);
+      else showStatus("notice", started.notice);
     });
     buildTimeline(play.number);
   }
@@ -525,6 +516,7 @@
     } else {
       showStatus("ready", "Ready.");
       showCard("\u25B6 Play");
+      card.classList.add("poster");
     }
     noteVisibility();
   }
