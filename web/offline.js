@@ -4,7 +4,8 @@
 if ("serviceWorker" in navigator && window.isSecureContext) {
   window.addEventListener("load", () => {
     navigator.serviceWorker
-      .register("sw.js")
+      // Its list of files is checked past the HTTP cache, so that a new build is seen at once.
+      .register("sw.js", { updateViaCache: "none" })
       .catch((error) => console.warn(`The page will not play offline: ${error.message}`));
   });
 }
