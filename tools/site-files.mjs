@@ -21,8 +21,10 @@ export const TITLE = "VEMU, a self-running EGA intro";
 export const EMBED = { width: 800, height: 680 };
 export const CARD = { file: "card.png", width: 1200, height: 630, alt: "The title word VEMU drawn in coloured strokes over a wallpaper of zeros" };
 const MARKER = /^[ \t]*<!-- site address -->\r?\n/m;
-// The service worker itself, and what only other sites read: the worker keeps the rest.
-const NOT_KEPT = ["sw.js", "site-files.js", CARD.file, "oembed.json"];
+// The service worker itself, what only other sites read, and the icons that the browser
+// fetches once when the page is installed: the worker keeps the rest, what the page loads.
+const NOT_KEPT = ["sw.js", "site-files.js", CARD.file, "oembed.json", "icon-192.png", "icon-512.png",
+                  "apple-touch-icon.png"];
 
 // The site's address as given, with the one slash a folder ends with; throws when it is no
 // absolute http(s) address, since every tag made from it would be wrong.
