@@ -6,7 +6,7 @@
 // moment (seconds, m:ss.fff or a scene's name), ?speed= plays faster or slower (0.25 to 4),
 // ?loop=1 starts over at the end, ?autoplay=0 (or a wish for reduced motion) waits for a
 // click, ?time-of-day=HH:MM:SS.cc fixes the random numbers' seed, ?look=sharp starts with
-// square pixels.
+// square pixels. A setting it cannot use says so, and what plays instead (settings.js).
 import "media-chrome/dist/media-controller.js";
 import "media-chrome/dist/media-control-bar.js";
 import "media-chrome/dist/media-play-button.js";
@@ -18,6 +18,8 @@ import { RangeAnimation } from "media-chrome/dist/utils/range-animation.js";
 
 import { momentText } from "./vemu-video.js";
 import { keyName } from "./keys.js";
+import { momentNotices, noticeText, readSettings } from "./settings.js";
+import "./offline.js";
 
 // The time range moves when the element says where the intro is (timeupdate, four times a
 // second), not at every display frame: a glide would cost this thread a frame at each refresh
@@ -85,17 +87,26 @@ class VemuButton extends MediaChromeButton {
 }
 customElements.define("vemu-button", VemuButton);
 
-const query = new URLSearchParams(location.search);
-const yes = (value) => ["1", "true", "yes"].includes(value);
-const bench = yes(query.get("bench"));
+// What the address asks for, and what of it the page cannot use.
+const settings = readSettings(location);
+const { bench, moment: startMoment } = settings.values;
 const momentInAddress = () => new URLSearchParams(location.hash.slice(1)).get("t");
-const startMoment = momentInAddress() ?? query.get("t");
 const reducedMotion = matchMedia("(prefers-reduced-motion: reduce)").matches;
-const autoplay = query.get("autoplay") !== "0" && !(reducedMotion && query.get("autoplay") !== "1");
+const autoplayAsked = new URLSearchParams(location.search).has("autoplay") && settings.values.autoplay;
+const autoplay = settings.values.autoplay && !(reducedMotion && !autoplayAsked);
+// The one message of the settings it cannot use, the start moment's among them once the player
+// has read it; it stands before what the status line says of the intro.
+let notice = noticeText(settings.notices);
 
 function showStatus(state, text) {
   statusLine.dataset.state = state;
   statusLine.textContent = text;
+}
+
+// The status with the settings' notice before it, or the notice alone while it plays.
+function showStatusWithNotice(state, text) {
+  if (!notice) showStatus(state, text);
+  else showStatus(state === "playing" ? "notice" : state, state === "playing" ? notice : `${notice} ${text}`);
 }
 
 function showProblem(text) {
@@ -334,7 +345,7 @@ function describeEnd({ status, message: text }) {
 function noteEnded() {
   const end = video.endState;
   if (bench) console.log("vemu-bench end");
-  showStatus(end.message ? "error" : "ended", describeEnd(end));
+  showStatusWithNotice(end.message ? "error" : "ended", describeEnd(end));
   statusLine.dataset.status = String(end.status);
   if (end.message) {
     message.textContent = end.message;
@@ -350,7 +361,20 @@ function notePlaying() {
   message.hidden = true;
   againButton.hidden = true;
   delete statusLine.dataset.status;
-  showStatus("playing", "Playing.");
+  showStatusWithNotice("playing", "Playing.");
+}
+
+// What the player made of the address's start moment: none such, or past the end.
+function noteStartMoment({ detail }) {
+  notice = noticeText([...settings.notices, ...momentNotices(settings.values, detail)]);
+  if (video.ended) noteEnded();
+  else if (!video.paused) notePlaying();
+}
+
+// Hundredths since midnight as HH:MM:SS.cc, as the element's time-of-day reads it.
+function timeOfDayText(hundredths) {
+  const two = (n) => String(Math.floor(n)).padStart(2, "0");
+  return `${two(hundredths / 360_000)}:${two((hundredths / 6000) % 60)}:${two((hundredths / 100) % 60)}.${two(hundredths % 100)}`;
 }
 
 function notePaused() {
@@ -397,13 +421,12 @@ function wireButtons() {
 }
 
 function start() {
+  const { look, loop, speed, timeOfDay } = settings.values;
   video.bench = bench;
-  if (query.get("look") === "sharp") video.look = "sharp";
-  if (yes(query.get("loop"))) video.loop = true;
-  const speed = Number(query.get("speed"));
-  if (speed >= 0.25 && speed <= 4) video.playbackRate = speed;
-  if (query.get("time-of-day")) video.setAttribute("time-of-day", query.get("time-of-day"));
-  if (bench && !query.get("time-of-day")) video.setAttribute("time-of-day", "12:00:00.00");
+  video.look = look;
+  video.loop = loop;
+  video.playbackRate = speed;
+  if (timeOfDay >= 0) video.setAttribute("time-of-day", timeOfDayText(timeOfDay));
   if (startMoment) video.setAttribute("start", startMoment);
 
   video.call("commands").then(learnKeys);
@@ -414,8 +437,7 @@ function start() {
   video.addEventListener("pause", notePaused);
   video.addEventListener("ended", noteEnded);
   video.addEventListener("vemu-problem", (event) => showProblem(event.detail));
-  video.addEventListener("vemu-unknown-moment", (event) =>
-    showStatus("error", `No such moment: ${event.detail}. Playing from the start.`));
+  video.addEventListener("vemu-start-moment", noteStartMoment);
   video.addEventListener("seeked", () => {
     if (video.readyState) noteSeekInAddress();
   });
@@ -436,7 +458,7 @@ function start() {
   if (autoplay) {
     video.play().catch(() => {});
   } else {
-    showStatus("ready", "Ready.");
+    showStatusWithNotice("ready", "Ready.");
     showCard("\u25B6 Play");
   }
 }

@@ -412,8 +412,10 @@ export class VemuVideo extends HTMLElement {
     const moment = fromStartAttribute ? this.getAttribute("start") : null;
     const hundredths = parseTimeOfDay(this.getAttribute("time-of-day")) ?? (this.bench ? 12 * 360_000 : -1);
     const number = this.#play.number;
-    this.call("start", moment, this.#rate, hundredths).then(({ unknown }) => {
-      if (unknown) this.dispatchEvent(new CustomEvent("vemu-unknown-moment", { detail: moment }));
+    this.call("start", moment, this.#rate, hundredths).then((answer) => {
+      // { unknown } when the start attribute names no moment; { pastEnd, endSeconds } when it
+      // lies past the end
+      if (moment) this.dispatchEvent(new CustomEvent("vemu-start-moment", { detail: answer }));
     });
     this.call("timeline").then((scenes) => this.#noteTimeline(number, scenes));
     this.#fire("play");
