@@ -98,15 +98,16 @@ const autoplay = settings.values.autoplay && !(reducedMotion && !autoplayAsked);
 // has read it; it stands before what the status line says of the intro.
 let notice = noticeText(settings.notices);
 
-function showStatus(state, text) {
+function showStatus(state, text, withNotice = false) {
   statusLine.dataset.state = state;
+  statusLine.toggleAttribute("data-notice", withNotice);
   statusLine.textContent = text;
 }
 
 // The status with the settings' notice before it, or the notice alone while it plays.
 function showStatusWithNotice(state, text) {
   if (!notice) showStatus(state, text);
-  else showStatus(state === "playing" ? "notice" : state, state === "playing" ? notice : `${notice} ${text}`);
+  else showStatus(state, state === "playing" ? notice : `${notice} ${text}`, true);
 }
 
 function showProblem(text) {

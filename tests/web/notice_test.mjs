@@ -46,7 +46,7 @@ try {
 
     const bad = `?t=${LONG}&speed=0&look=sharp`;
     await page.goto(`${server.url}${bad}`);
-    await page.waitForSelector("#status[data-state=notice]", { state: "attached", timeout: 10_000 });
+    await page.waitForSelector("#status[data-notice]", { state: "attached", timeout: 10_000 });
     const settings = readSettings({ search: bad, hash: "" });
     const expected = noticeText([...settings.notices, ...momentNotices(settings.values, { unknown: true })]);
     const said = await status(page);

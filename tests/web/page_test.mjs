@@ -952,7 +952,7 @@ async function phone(check, browser, url, kind) {
                                              hasTouch: true, deviceScaleFactor: 3 });
   const page = await context.newPage();
   await page.goto(`${url}?look=sharp&t=${"x".repeat(300)}`);
-  await statusIs(page, "error");
+  await page.waitForSelector("#status[data-notice]", { state: "attached", timeout: 10_000 });
   await waitUntil(page, async () => (await window.vemuPage.position()) > 0, null, 10_000);
   const outside = await outsideViewport(page);
   check(outside.length === 0, `390 x 844, a long unknown moment said: nothing outside the screen${outside.length ? `; ${outside.slice(0, 6).join(", ")}` : ""}`);
