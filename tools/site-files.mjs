@@ -2,8 +2,8 @@
 //   index.html            the bundle's, with the tags that need the site's address where it
 //                         says "<!-- site address -->" (none without an address: a preview tag
 //                         with a wrong address is worse than none)
-//   the icons and posters the favicon, touch and app icons (rendered by the build) and the
-//                         posters of web/
+//   the icons, posters   the favicon, touch and app icons (rendered by the build), and the
+//   and words             posters and the words on the screen (WebVTT) of web/
 //   manifest.webmanifest  the installed app: its name, colours and icons
 //   oembed.json           a video and its iframe snippet, for sites that embed shared links
 //                         (only with an address: the snippet has to name it)
@@ -26,8 +26,9 @@ export const TITLE = "VEMU, a self-running EGA intro";
 export const EMBED = { width: 840, height: 680 };
 export const CARD = { file: "card.png", width: 1200, height: 630, alt: "The title word VEMU drawn in coloured strokes over a wallpaper of zeros" };
 const MARKER = /^[ \t]*<!-- site address -->\r?\n/m;
-// What the build writes beside the bundle: the posters of web/ and the icons it renders.
-const POSTERS = ["poster.png", CARD.file];
+// What the build writes beside the bundle: vemu-capture's files of web/ (the posters, the
+// words on the screen) and the icons it renders.
+const CAPTURED = ["poster.png", CARD.file, "words.vtt"];
 // The service worker's line that names the build it keeps.
 const BUILD_LINE = /^const BUILD = "[^"\n]*";$/m;
 
@@ -138,7 +139,7 @@ export function writeSite({ source, icons, site, url }) {
   const index = join(site, "index.html");
   writeFileSync(index, pageWithAddress(readFileSync(index, "utf8"), address));
   for (const name of readdirSync(icons)) copyFileSync(join(icons, name), join(site, name));
-  for (const name of POSTERS) copyFileSync(join(source, name), join(site, name));
+  for (const name of CAPTURED) copyFileSync(join(source, name), join(site, name));
   writeFileSync(join(site, "manifest.webmanifest"), `${JSON.stringify(manifest(), null, 2)}\n`);
   if (address) writeFileSync(join(site, "oembed.json"), `${JSON.stringify(oembed(address), null, 2)}\n`);
   copyFileSync(join(source, "sw.js"), join(site, "sw.js"));

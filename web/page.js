@@ -392,6 +392,35 @@ function showLook() {
   setDisabled(lookButton, !fits);
 }
 
+// --- the words on the screen --------------------------------------------------------------------
+
+// The descriptions track, while a visitor has it on: the live region says each cue as the
+// intro comes to it, by play or by a seek; of the cues on the screen together (the greetings'
+// lines stay as the next come), the one that came last.
+const wordsSaid = document.getElementById("words-said");
+let wordsCue = null;
+const wordsTrack = () => [...video.textTracks].find((track) => track.kind === "descriptions");
+
+function sayWords() {
+  const track = wordsTrack();
+  if (track.mode === "disabled") return;
+  const t = video.currentTime;
+  const cue = [...track.cues].findLast((c) => c.startTime <= t + 1e-9 && t < c.endTime) ?? null;
+  if (cue === wordsCue) return;
+  wordsCue = cue;
+  if (cue) wordsSaid.textContent = cue.text;
+}
+
+function toggleWords() {
+  const track = wordsTrack();
+  track.mode = track.mode === "disabled" ? "hidden" : "disabled";
+  const on = track.mode !== "disabled";
+  document.getElementById("words").setAttribute("aria-pressed", String(on));
+  wordsCue = null;
+  wordsSaid.textContent = "";
+  if (on) sayWords();
+}
+
 function showLoop() {
   const loopButton = document.getElementById("loop");
   loopButton.setAttribute("aria-pressed", String(video.loop));
@@ -406,6 +435,7 @@ function showFullscreen() {
 function wireButtons() {
   const press = {
     loop: () => video.command("loop"),
+    words: toggleWords,
     look: () => video.crtFits && toggleLook(),
     screenshot: () => saveScreenshot(false),
     "shown-screenshot": () => saveScreenshot(true),
@@ -439,7 +469,10 @@ function start() {
   video.addEventListener("ended", noteEnded);
   video.addEventListener("vemu-problem", (event) => showProblem(event.detail));
   video.addEventListener("vemu-start-moment", noteStartMoment);
+  video.addEventListener("vemu-descriptions", () => setDisabled(document.getElementById("words"), false));
+  video.addEventListener("timeupdate", sayWords);
   video.addEventListener("seeked", () => {
+    sayWords();
     if (video.readyState) noteSeekInAddress();
   });
   new MutationObserver(() => {
