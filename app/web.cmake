@@ -34,18 +34,54 @@ if(IS_DIRECTORY /usr/share/nodejs)
                         "${CMAKE_COMMAND};-E;env;NODE_PATH=/usr/share/nodejs")
 endif()
 
+# The site's address (https://host/path/), which the tags of a shared link's preview and the
+# oEmbed snippet name; without it the page has only the tags that need none.
+set(VEMU_SITE_URL "" CACHE STRING "The address the site is served at, for its previews")
+
+# The icons, from the desktop's drawings: the small one as the favicon, the full one for the
+# touch icon and the installed app's.
+find_program(VEMU_RSVG_CONVERT rsvg-convert REQUIRED)
+set(VEMU_ICONS ${PROJECT_SOURCE_DIR}/dist/icons)
+set(VEMU_WEB_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
+add_custom_command(OUTPUT ${VEMU_WEB_ICON_DIR}/favicon.svg
+                   COMMAND ${CMAKE_COMMAND} -E make_directory ${VEMU_WEB_ICON_DIR}
+                   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${VEMU_ICONS}/vemu-small.svg
+                           ${VEMU_WEB_ICON_DIR}/favicon.svg
+                   DEPENDS ${VEMU_ICONS}/vemu-small.svg)
+set(VEMU_WEB_ICON_FILES ${VEMU_WEB_ICON_DIR}/favicon.svg)
+foreach(icon "icon-32;32;vemu-small" "apple-touch-icon;180;vemu" "icon-192;192;vemu"
+             "icon-512;512;vemu")
+  list(GET icon 0 name)
+  list(GET icon 1 size)
+  list(GET icon 2 drawing)
+  add_custom_command(OUTPUT ${VEMU_WEB_ICON_DIR}/${name}.png
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${VEMU_WEB_ICON_DIR}
+                     COMMAND ${VEMU_RSVG_CONVERT} -w ${size} -h ${size}
+                             -o ${VEMU_WEB_ICON_DIR}/${name}.png ${VEMU_ICONS}/${drawing}.svg
+                     DEPENDS ${VEMU_ICONS}/${drawing}.svg)
+  list(APPEND VEMU_WEB_ICON_FILES ${VEMU_WEB_ICON_DIR}/${name}.png)
+endforeach()
+
 # The page's own files around the module, bundled by esbuild (web/build.mjs) into site/ with
-# content hashes in their names; web/'s npm packages (npm ci --prefix web) must be there.
+# content hashes in their names; web/'s npm packages (npm ci --prefix web) must be there. Then
+# what depends on the rest of the site (tools/site-files.mjs): the preview tags in index.html,
+# the icons, posters, manifest, oEmbed JSON and service worker, and every file in files.json.
 find_program(VEMU_NODE node REQUIRED)
 set(VEMU_WEB_SOURCE ${PROJECT_SOURCE_DIR}/web)
 if(NOT EXISTS ${VEMU_WEB_SOURCE}/node_modules/esbuild)
   message(FATAL_ERROR "The page's bundler is missing: npm ci --prefix web")
 endif()
 file(GLOB VEMU_PAGE_FILES CONFIGURE_DEPENDS ${VEMU_WEB_SOURCE}/*.js ${VEMU_WEB_SOURCE}/*.mjs
-     ${VEMU_WEB_SOURCE}/*.css ${VEMU_WEB_SOURCE}/*.html ${VEMU_WEB_SOURCE}/package-lock.json)
+     ${VEMU_WEB_SOURCE}/*.css ${VEMU_WEB_SOURCE}/*.html ${VEMU_WEB_SOURCE}/*.png
+     ${VEMU_WEB_SOURCE}/*.vtt ${VEMU_WEB_SOURCE}/package-lock.json)
 add_custom_command(OUTPUT ${VEMU_SITE_DIR}/files.json
                    COMMAND ${VEMU_NODE} ${VEMU_WEB_SOURCE}/build.mjs
                            --module $<TARGET_FILE_DIR:vemu_web> --out ${VEMU_SITE_DIR}
-                   DEPENDS vemu_web ${VEMU_PAGE_FILES} ${PROJECT_SOURCE_DIR}/LICENSE
-                   COMMENT "Bundling the page into ${VEMU_SITE_DIR}")
+                   COMMAND ${VEMU_NODE} ${PROJECT_SOURCE_DIR}/tools/site-files.mjs
+                           --source ${VEMU_WEB_SOURCE} --icons ${VEMU_WEB_ICON_DIR}
+                           --site ${VEMU_SITE_DIR} "--url=${VEMU_SITE_URL}"
+                   DEPENDS vemu_web ${VEMU_PAGE_FILES} ${VEMU_WEB_ICON_FILES}
+                           ${PROJECT_SOURCE_DIR}/tools/site-files.mjs ${PROJECT_SOURCE_DIR}/LICENSE
+                   COMMENT "Bundling the page into ${VEMU_SITE_DIR}"
+                   VERBATIM)
 add_custom_target(vemu_web_page ALL DEPENDS ${VEMU_SITE_DIR}/files.json)

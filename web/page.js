@@ -6,7 +6,7 @@
 // moment (seconds, m:ss.fff or a scene's name), ?speed= plays faster or slower (0.25 to 4),
 // ?loop=1 starts over at the end, ?autoplay=0 (or a wish for reduced motion) waits for a
 // click, ?time-of-day=HH:MM:SS.cc fixes the random numbers' seed, ?look=sharp starts with
-// square pixels.
+// square pixels. A setting it cannot use says so, and what plays instead (settings.js).
 import "media-chrome/dist/media-controller.js";
 import "media-chrome/dist/media-control-bar.js";
 import "media-chrome/dist/media-play-button.js";
@@ -18,6 +18,8 @@ import { RangeAnimation } from "media-chrome/dist/utils/range-animation.js";
 
 import { momentText } from "./vemu-video.js";
 import { keyName } from "./keys.js";
+import { momentNotices, noticeText, readSettings } from "./settings.js";
+import "./offline.js";
 
 // The time range moves when the element says where the intro is (timeupdate, four times a
 // second), not at every display frame: a glide would cost this thread a frame at each refresh
@@ -85,17 +87,27 @@ class VemuButton extends MediaChromeButton {
 }
 customElements.define("vemu-button", VemuButton);
 
-const query = new URLSearchParams(location.search);
-const yes = (value) => ["1", "true", "yes"].includes(value);
-const bench = yes(query.get("bench"));
+// What the address asks for, and what of it the page cannot use.
+const settings = readSettings(location);
+const { bench, moment: startMoment } = settings.values;
 const momentInAddress = () => new URLSearchParams(location.hash.slice(1)).get("t");
-const startMoment = momentInAddress() ?? query.get("t");
 const reducedMotion = matchMedia("(prefers-reduced-motion: reduce)").matches;
-const autoplay = query.get("autoplay") !== "0" && !(reducedMotion && query.get("autoplay") !== "1");
+const autoplayAsked = new URLSearchParams(location.search).has("autoplay") && settings.values.autoplay;
+const autoplay = settings.values.autoplay && !(reducedMotion && !autoplayAsked);
+// The one message of the settings it cannot use, the start moment's among them once the player
+// has read it; it stands before what the status line says of the intro.
+let notice = noticeText(settings.notices);
 
-function showStatus(state, text) {
+function showStatus(state, text, withNotice = false) {
   statusLine.dataset.state = state;
+  statusLine.toggleAttribute("data-notice", withNotice);
   statusLine.textContent = text;
+}
+
+// The status with the settings' notice before it, or the notice alone while it plays.
+function showStatusWithNotice(state, text) {
+  if (!notice) showStatus(state, text);
+  else showStatus(state, state === "playing" ? notice : `${notice} ${text}`, true);
 }
 
 function showProblem(text) {
@@ -334,7 +346,7 @@ function describeEnd({ status, message: text }) {
 function noteEnded() {
   const end = video.endState;
   if (bench) console.log("vemu-bench end");
-  showStatus(end.message ? "error" : "ended", describeEnd(end));
+  showStatusWithNotice(end.message ? "error" : "ended", describeEnd(end));
   statusLine.dataset.status = String(end.status);
   if (end.message) {
     message.textContent = end.message;
@@ -350,7 +362,20 @@ function notePlaying() {
   message.hidden = true;
   againButton.hidden = true;
   delete statusLine.dataset.status;
-  showStatus("playing", "Playing.");
+  showStatusWithNotice("playing", "Playing.");
+}
+
+// What the player made of the address's start moment: none such, or past the end.
+function noteStartMoment({ detail }) {
+  notice = noticeText([...settings.notices, ...momentNotices(settings.values, detail)]);
+  if (video.ended) noteEnded();
+  else if (!video.paused) notePlaying();
+}
+
+// Hundredths since midnight as HH:MM:SS.cc, as the element's time-of-day reads it.
+function timeOfDayText(hundredths) {
+  const two = (n) => String(Math.floor(n)).padStart(2, "0");
+  return `${two(hundredths / 360_000)}:${two((hundredths / 6000) % 60)}:${two((hundredths / 100) % 60)}.${two(hundredths % 100)}`;
 }
 
 function notePaused() {
@@ -367,6 +392,35 @@ function showLook() {
   setDisabled(lookButton, !fits);
 }
 
+// --- the words on the screen --------------------------------------------------------------------
+
+// The descriptions track, while a visitor has it on: the live region says each cue as the
+// intro comes to it, by play or by a seek; of the cues on the screen together (the greetings'
+// lines stay as the next come), the one that came last.
+const wordsSaid = document.getElementById("words-said");
+let wordsCue = null;
+const wordsTrack = () => [...video.textTracks].find((track) => track.kind === "descriptions");
+
+function sayWords() {
+  const track = wordsTrack();
+  if (track.mode === "disabled") return;
+  const t = video.currentTime;
+  const cue = [...track.cues].findLast((c) => c.startTime <= t + 1e-9 && t < c.endTime) ?? null;
+  if (cue === wordsCue) return;
+  wordsCue = cue;
+  if (cue) wordsSaid.textContent = cue.text;
+}
+
+function toggleWords() {
+  const track = wordsTrack();
+  track.mode = track.mode === "disabled" ? "hidden" : "disabled";
+  const on = track.mode !== "disabled";
+  document.getElementById("words").setAttribute("aria-pressed", String(on));
+  wordsCue = null;
+  wordsSaid.textContent = "";
+  if (on) sayWords();
+}
+
 function showLoop() {
   const loopButton = document.getElementById("loop");
   loopButton.setAttribute("aria-pressed", String(video.loop));
@@ -381,6 +435,7 @@ function showFullscreen() {
 function wireButtons() {
   const press = {
     loop: () => video.command("loop"),
+    words: toggleWords,
     look: () => video.crtFits && toggleLook(),
     screenshot: () => saveScreenshot(false),
     "shown-screenshot": () => saveScreenshot(true),
@@ -397,13 +452,12 @@ function wireButtons() {
 }
 
 function start() {
+  const { look, loop, speed, timeOfDay } = settings.values;
   video.bench = bench;
-  if (query.get("look") === "sharp") video.look = "sharp";
-  if (yes(query.get("loop"))) video.loop = true;
-  const speed = Number(query.get("speed"));
-  if (speed >= 0.25 && speed <= 4) video.playbackRate = speed;
-  if (query.get("time-of-day")) video.setAttribute("time-of-day", query.get("time-of-day"));
-  if (bench && !query.get("time-of-day")) video.setAttribute("time-of-day", "12:00:00.00");
+  video.look = look;
+  video.loop = loop;
+  video.playbackRate = speed;
+  if (timeOfDay >= 0) video.setAttribute("time-of-day", timeOfDayText(timeOfDay));
   if (startMoment) video.setAttribute("start", startMoment);
 
   video.call("commands").then(learnKeys);
@@ -414,9 +468,11 @@ function start() {
   video.addEventListener("pause", notePaused);
   video.addEventListener("ended", noteEnded);
   video.addEventListener("vemu-problem", (event) => showProblem(event.detail));
-  video.addEventListener("vemu-unknown-moment", (event) =>
-    showStatus("error", `No such moment: ${event.detail}. Playing from the start.`));
+  video.addEventListener("vemu-start-moment", noteStartMoment);
+  video.addEventListener("vemu-descriptions", () => setDisabled(document.getElementById("words"), false));
+  video.addEventListener("timeupdate", sayWords);
   video.addEventListener("seeked", () => {
+    sayWords();
     if (video.readyState) noteSeekInAddress();
   });
   new MutationObserver(() => {
@@ -436,7 +492,7 @@ function start() {
   if (autoplay) {
     video.play().catch(() => {});
   } else {
-    showStatus("ready", "Ready.");
+    showStatusWithNotice("ready", "Ready.");
     showCard("\u25B6 Play");
   }
 }

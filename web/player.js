@@ -257,23 +257,27 @@ function sought(to) {
 const calls = {
   // Plays from the start, or first runs freely to `moment` (seconds, m:ss.fff or a scene's
   // name), at the time of day `hundredths` (since midnight; -1 for the local clock's); says
-  // whether there was no such moment, in which case it plays from the start.
+  // whether there was no such moment, in which case it plays from the start, or it lies past
+  // the run's end (endSeconds), where the play then stands.
   start(moment, speed, hundredths) {
     ++plays;
     module._vemu_prepare(hundredths);
     let at = 0;
     let unknown = false;
+    const last = module._vemu_timeline_count() - 1;
+    const endSeconds = module._vemu_timeline_start(last) + module._vemu_timeline_length(last);
     if (moment) {
       putText(moment);
       at = module._vemu_parse_moment();
       unknown = at < 0;
     }
+    const pastEnd = at / 1e9 > endSeconds;
     shownKey = "";
     scenesPosted = 0;
     // Returns at the intro's first sleep; the intro goes on between the worker's tasks.
     module._vemu_start(Math.max(0, at), 0, speed);
     requestFrame();
-    return { unknown };
+    return { unknown, pastEnd, endSeconds };
   },
   // A moment (seconds, m:ss.fff or a scene's name) in ns of the run that plays, or -1.
   parseMoment(moment) {

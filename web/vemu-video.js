@@ -1,13 +1,16 @@
 // <vemu-video>: the intro as a media element. It keeps the media contract of <video> (play(),
 // pause(), paused, currentTime, duration, playbackRate, loop, ended, seeking, readyState and
 // their events), so that any controls made for custom media elements drive it, and carries a
-// chapters track of the scenes. The intro plays in a worker (player.js, loaded from beside this
-// script), which draws on the element's canvas; this thread only hears how the intro stands,
-// four times a second while it plays, and draws nothing of the picture itself.
+// chapters track of the scenes and a descriptions track of the words on the screen. The intro
+// plays in a worker (player.js, loaded from beside this script), which draws on the element's
+// canvas; this thread only hears how the intro stands, four times a second while it plays, and
+// draws nothing of the picture itself.
 //
 // Attributes: autoplay, loop, look ("crt" or "sharp"), time-of-day (HH:MM:SS.cc, the random
-// numbers' seed), poster (an image shown until it plays) and start (a moment to start at:
-// seconds, m:ss.fff or a scene's name).
+// numbers' seed), poster (an image shown until it plays), start (a moment to start at:
+// seconds, m:ss.fff or a scene's name) and descriptions (a WebVTT file of the words on the
+// screen, as vemu-capture --transcript writes it, for the descriptions track's cues).
+import { parseWebVtt } from "./webvtt.js";
 
 const PLAYER_SCRIPT = typeof VEMU_PLAYER_SCRIPT === "string" ? VEMU_PLAYER_SCRIPT : "player.js";
 const MESSAGE_MS = 2000;
@@ -47,7 +50,7 @@ const seekableUntil = (end) => ({
 });
 
 export class VemuVideo extends HTMLElement {
-  static observedAttributes = ["look", "poster", "loop"];
+  static observedAttributes = ["look", "poster", "loop", "descriptions"];
 
   #worker = null;
   #playerLoop = false; // the loop as the player last said
@@ -68,8 +71,10 @@ export class VemuVideo extends HTMLElement {
   #shownMessage = "";
   #messageTimer = 0;
   #messagesAsked = 0;
-  #tracks = document.createElement("audio"); // holds the chapters' real TextTrackList
+  #tracks = document.createElement("audio"); // holds the tracks' real TextTrackList
   #chapters = null;
+  #descriptions = null;
+  #descriptionCues = []; // a disabled track shows no cues, not even to its element
   #scenes = [];
   #canvas;
   #overlay;
@@ -87,6 +92,9 @@ export class VemuVideo extends HTMLElement {
     this.#poster = root.getElementById("poster");
     this.#chapters = this.#tracks.addTextTrack("chapters", "Scenes", "en");
     this.#chapters.mode = "hidden";
+    // Off until a visitor turns it on; its cues are for whoever announces them.
+    this.#descriptions = this.#tracks.addTextTrack("descriptions", "Words on the screen", "en");
+    this.#descriptions.mode = "disabled";
     // What the worker says of an end; a test can stand in for it.
     this.readEnd = (state) => ({ ended: state.ended, status: state.status, message: state.message });
     this.bench = false;
@@ -117,6 +125,7 @@ export class VemuVideo extends HTMLElement {
     // The player's loop, which its mark shows, follows the attribute.
     if (name === "loop" && this.#play && this.#playerLoop !== this.loop) this.command("loop");
     if (name === "poster") this.#showPoster();
+    if (name === "descriptions") this.#loadDescriptions();
   }
 
   // --- the media contract ------------------------------------------------------------------
@@ -412,8 +421,10 @@ export class VemuVideo extends HTMLElement {
     const moment = fromStartAttribute ? this.getAttribute("start") : null;
     const hundredths = parseTimeOfDay(this.getAttribute("time-of-day")) ?? (this.bench ? 12 * 360_000 : -1);
     const number = this.#play.number;
-    this.call("start", moment, this.#rate, hundredths).then(({ unknown }) => {
-      if (unknown) this.dispatchEvent(new CustomEvent("vemu-unknown-moment", { detail: moment }));
+    this.call("start", moment, this.#rate, hundredths).then((answer) => {
+      // { unknown } when the start attribute names no moment; { pastEnd, endSeconds } when it
+      // lies past the end
+      if (moment) this.dispatchEvent(new CustomEvent("vemu-start-moment", { detail: answer }));
     });
     this.call("timeline").then((scenes) => this.#noteTimeline(number, scenes));
     this.#fire("play");
@@ -561,6 +572,25 @@ export class VemuVideo extends HTMLElement {
     if (!image) return;
     context2d.putImageData(new ImageData(image.pixels, image.width, image.height),
                            Math.round(place.x + image.dx), Math.round(place.y + image.dy));
+  }
+
+  // The descriptions track's cues, from the file the attribute names; a file that cannot be
+  // read leaves the track empty and says why (vemu-problem is for what stops the intro).
+  async #loadDescriptions() {
+    const src = this.getAttribute("descriptions");
+    for (const cue of this.#descriptionCues.splice(0)) this.#descriptions.removeCue(cue);
+    if (!src) return;
+    try {
+      const response = await fetch(new URL(src, document.baseURI));
+      if (!response.ok) throw new Error(`${response.status} ${response.statusText}`);
+      const cues = parseWebVtt(await response.text());
+      if (this.getAttribute("descriptions") !== src) return; // another file was asked for since
+      this.#descriptionCues = cues.map(({ start, end, text }) => new VTTCue(start, end, text));
+      for (const cue of this.#descriptionCues) this.#descriptions.addCue(cue);
+      this.dispatchEvent(new Event("vemu-descriptions"));
+    } catch (error) {
+      console.warn(`No words on the screen from ${src}: ${error.message}`);
+    }
   }
 
   #showPoster() {

@@ -26,6 +26,7 @@ import {
   startServer,
   whatIsMissing,
 } from "./browser.mjs";
+import { parseWebVtt } from "../../web/webvtt.js";
 
 const NOTICE = " ** EGUIBMENT USED: 286 10 MHZ - EGA **";
 const WIDTH = 320;
@@ -746,7 +747,7 @@ async function mediaElement(check, browser, url, kind) {
   const wrongCues = scenes.filter((s, i) =>
     cues[i]?.name !== s.name || Math.abs(cues[i].end - s.end) > 1e-6 ||
     Math.abs(cues[i].start - (i ? scenes[i - 1].end : 0)) > 1e-6);
-  check(kinds.join() === "chapters" && cues.length === scenes.length && wrongCues.length === 0,
+  check(kinds.join() === "chapters,descriptions" && cues.length === scenes.length && wrongCues.length === 0,
     `the chapters track has the scene table's ${scenes.length} scenes` +
       (wrongCues.length ? `; not ${wrongCues.map((s) => s.name).join(", ")} (${JSON.stringify(cues)})` : ""));
   const duration = await page.evaluate(() => document.getElementById("video").duration);
@@ -896,7 +897,7 @@ async function addressRoundTrip(check, browser, url, kind) {
 // --- a phone, the keyboard alone, and axe ----------------------------------------------------------
 
 // The page's controls, by the selector Tab must reach, each with its accessible name.
-const CONTROLS = ["media-play-button", "#timeline input[type=range]", "#rate", "#loop",
+const CONTROLS = ["media-play-button", "#timeline input[type=range]", "#rate", "#loop", "#words",
                   "#look", "#screenshot", "#shown-screenshot", "#help", "#fullscreen"];
 
 // What Tab reaches from the start of the page, in order: the deepest focused element's tag, id
@@ -952,7 +953,7 @@ async function phone(check, browser, url, kind) {
                                              hasTouch: true, deviceScaleFactor: 3 });
   const page = await context.newPage();
   await page.goto(`${url}?look=sharp&t=${"x".repeat(300)}`);
-  await statusIs(page, "error");
+  await page.waitForSelector("#status[data-notice]", { state: "attached", timeout: 10_000 });
   await waitUntil(page, async () => (await window.vemuPage.position()) > 0, null, 10_000);
   const outside = await outsideViewport(page);
   check(outside.length === 0, `390 x 844, a long unknown moment said: nothing outside the screen${outside.length ? `; ${outside.slice(0, 6).join(", ")}` : ""}`);
@@ -1150,6 +1151,51 @@ async function accessibility(check, browser, url, kind) {
   await context.close();
 }
 
+// The words on the screen: off at first; the Words button turns the descriptions track on, and
+// the live region then says the cue of web/words.vtt at each moment the intro comes to, by a
+// seek or by playing on (of cues shown together, the latest); turned off, it says nothing more.
+async function wordsOnScreen(check, browser, url, kind) {
+  if (kind !== "plain") return;
+  const words = parseWebVtt(readFileSync(path.join(sourceRoot, "web", "words.vtt"), "utf8"));
+  const page = await browser.newPage({ viewport: VIEWPORT });
+  await page.goto(`${url}?look=sharp`);
+  await page.waitForFunction(() => !document.getElementById("words").hasAttribute("disabled"), null, { timeout: 10_000 });
+  const said = () => page.evaluate(() => document.getElementById("words-said").textContent);
+  const seek = (t) => page.evaluate((s) => { document.getElementById("video").currentTime = s; }, t);
+  // Of the cues on the screen together (the greetings' lines), the one that came last.
+  const cueAt = (t) => words.findLast((c) => c.start <= t && t < c.end).text;
+  const region = await page.evaluate(() => document.getElementById("words-said").getAttribute("aria-live"));
+  check(region === "polite", `the words are said in a live region (aria-live ${region})`);
+
+  await page.waitForFunction(() => !document.getElementById("video").paused, null, { timeout: 10_000 });
+  await page.evaluate(() => document.getElementById("video").pause());
+  await seek(7.5);
+  await page.waitForFunction(() => document.getElementById("video").currentTime >= 7.5, null, { timeout: 10_000 });
+  check(await said() === "", "off, it says nothing");
+
+  await page.locator("#words").click();
+  const pressed = await page.evaluate(() => document.getElementById("words").getAttribute("aria-pressed"));
+  check(pressed === "true" && await waitUntil(page, (text) => document.getElementById("words-said").textContent === text,
+                                              cueAt(7.5), 5_000),
+        `on (aria-pressed ${pressed}), it says the cue where the intro stands: "${await said()}"`);
+  await seek(46.5);
+  check(await waitUntil(page, (text) => document.getElementById("words-said").textContent === text, cueAt(46.5), 10_000),
+        `a seek says the cue there: "${await said()}"`);
+  // Playing on from just before the next cue says that one in turn.
+  const next = words.find((c) => c.start > 47);
+  await seek(next.start - 0.3);
+  await page.evaluate(() => document.getElementById("video").play());
+  check(await waitUntil(page, (text) => document.getElementById("words-said").textContent === text, next.text, 10_000),
+        `playing on says the next cue: "${await said()}"`);
+
+  await page.locator("#words").click();
+  await seek(7.5);
+  await page.waitForFunction(() => document.getElementById("video").currentTime < 20, null, { timeout: 10_000 });
+  await page.evaluate(() => new Promise((resolve) => document.getElementById("video").addEventListener("timeupdate", resolve, { once: true })));
+  check(await said() === "", `turned off, it says nothing more: "${await said()}"`);
+  await page.close();
+}
+
 // The element alone on a page of its own, as another site puts it: one module script, one tag.
 async function elementAlone(check, browser, url, kind) {
   if (kind !== "plain") return;
@@ -1183,7 +1229,8 @@ async function fromServer(kind) {
   const browser = await launchChromium();
   try {
     const cases = [isolation, withoutWorkerCanvas, licence, fatalError, fullscreen, moments, embedded, playToEnd,
-                   mediaElement, addressRoundTrip, phone, layouts, keysFromTable, accessibility, elementAlone];
+                   mediaElement, addressRoundTrip, phone, layouts, keysFromTable, accessibility, wordsOnScreen,
+                   elementAlone];
     for (const run of cases.filter((c) => !opts.only || opts.only.split(",").includes(c.name))) {
       console.log(`== [${kind}] ${run.name}`);
       await run(check, browser, server.url, kind).catch((e) => check(false, `${run.name}: ${e.message.split("\n")[0]}`));
