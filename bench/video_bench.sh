@@ -45,7 +45,7 @@ psnr() {
   local file=$1 matrix=$2 reference_look=${3:-${LOOK:-sharp}}
   "$capture" "${geometry[@]}" --look "$reference_look" --mask off --raw - 2>/dev/null |
     ffmpeg -v info -nostats "${raw_in[@]}" - -i "$file" -lavfi \
-      "[1]settb=1/60,setpts=N,scale=in_color_matrix=$matrix:in_range=tv,format=rgb24[d];
+      "[1]fps=60,settb=1/60,setpts=N,scale=in_color_matrix=$matrix:in_range=tv,format=rgb24[d];
        [0]settb=1/60,setpts=N[r];[r][d]psnr" -f null - 2>&1 |
     sed -n 's/.*average:\([0-9.inf]*\) min:\([0-9.inf]*\).*/\1 \2/p'
 }
