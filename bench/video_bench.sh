@@ -3,7 +3,8 @@
 # (libx264 defaults, yuv420p), measured in the same run. For each file: the wall and processor
 # time of making it, its size, and ffmpeg's PSNR of its decoded frames (turned into RGB by the
 # file's own colour tags, untagged meaning BT.601) against the PNG frames' pixels (the raw
-# frames of the same size) over the whole intro: the average and the worst frame.
+# frames of the same size) over the whole intro: the average and the worst frame. A file that
+# stores only the changed pictures is read back at one frame a refresh, each lasting on.
 #   bench/video_bench.sh [path/to/vemu-capture] [--load N]
 # --load N keeps N processes spinning meanwhile. LOOK=crt measures the videos in the crt look,
 # against the crt frames without the aperture mask, as video has it (the pipe stays sharp);
@@ -45,7 +46,7 @@ psnr() {
   local file=$1 matrix=$2 reference_look=${3:-${LOOK:-sharp}}
   "$capture" "${geometry[@]}" --look "$reference_look" --mask off --raw - 2>/dev/null |
     ffmpeg -v info -nostats "${raw_in[@]}" - -i "$file" -lavfi \
-      "[1]settb=1/60,setpts=N,scale=in_color_matrix=$matrix:in_range=tv,format=rgb24[d];
+      "[1]fps=60,settb=1/60,setpts=N,scale=in_color_matrix=$matrix:in_range=tv,format=rgb24[d];
        [0]settb=1/60,setpts=N[r];[r][d]psnr" -f null - 2>&1 |
     sed -n 's/.*average:\([0-9.inf]*\) min:\([0-9.inf]*\).*/\1 \2/p'
 }

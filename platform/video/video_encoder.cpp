@@ -62,6 +62,10 @@ const Recipe& recipeFor(VideoKind kind) {
                            {"crf", "10"}},
                           // The index first, so that a browser plays while it loads.
                           {{"movflags", "+faststart"}}};
+  // libvpx encodes each frame before it returns, and as much work for a repeated picture as
+  // for a new one: only the changed pictures are stored, each lasting until the next, which
+  // halves the time and makes the file smaller. (Its faster levels cost more bytes than they
+  // save time, and more threads than tiles and rows gain nothing at this width.)
   static const Recipe webm{"webm",
                            "libvpx-vp9",
                            AV_PIX_FMT_YUV420P,
@@ -70,12 +74,13 @@ const Recipe& recipeFor(VideoKind kind) {
                             {"row-mt", "1"},
                             {"tile-columns", "2"},
                             {"crf", "8"}},
-                           {}};
+                           {},
+                           1,
+                           true};
   // Lossless H.264 on RGB predicts each frame from the one before, which the intro's mostly
   // still pictures reward: a tenth of the size of FFV1, whose frames are all key frames.
   static const Recipe mkv{
       "matroska", "libx264rgb", AV_PIX_FMT_RGB24, {{"preset", "veryfast"}, {"qp", "0"}}, {}};
-  // The same as mp4 but for its groups: sites cut at key frames when they re-encode.
   // As mp4, but with its groups half a second long (sites cut at key frames when they
   // re-encode), and only the changed pictures stored: at four times the pixels, the encoder's
   // work on every repeated refresh would take most of the time. A key frame due on a repeat is

@@ -13,9 +13,11 @@ namespace vemu::video {
 
 // The kinds of video file, chosen by the file name's extension.
 enum class VideoKind {
-  mp4,   // H.264 High, 4:2:0, for the web and phones
-  webm,  // VP9, 4:2:0, for the web
-  mkv,   // lossless RGB (H.264 High 4:4:4 Predictive, RGB): decodes to exactly the input
+  mp4,  // H.264 High, 4:2:0, for the web and phones
+  // VP9, 4:2:0, for the web: only the refreshes that change the picture stored, each frame
+  // lasting until the next, but for a key frame at least once a second
+  webm,
+  mkv,  // lossless RGB (H.264 High 4:4:4 Predictive, RGB): decodes to exactly the input
   // H.264 High, 4:2:0 in MP4 for video sites, which cut and re-encode it: a key frame opening a
   // closed group every half second, and only the refreshes that change the picture stored, each
   // frame lasting until the next
@@ -69,11 +71,11 @@ class VideoFrame {
 };
 
 // Encodes RGB24 pictures, one a frame at a constant rate, into a video file through libavcodec
-// and libavformat. Frame n starts at n / framesPerSecond exactly (to the container's time unit:
-// WebM and Matroska count milliseconds). Colour is tagged BT.709, square pixels; 4:2:0 kinds in
-// TV range with chroma sited at the centre of each 2 x 2 block, the lossless kind as full-range
-// RGB. Keyframes come at least once a second (twice for upload), each opening a closed group of
-// pictures.
+// and libavformat. Refresh n starts at n / framesPerSecond exactly (to the container's time unit:
+// WebM and Matroska count milliseconds); the kinds that store only changes leave out repeats.
+// Colour is tagged BT.709, square pixels; 4:2:0 kinds in TV range with chroma sited at the centre
+// of each 2 x 2 block, the lossless kind as full-range RGB. Keyframes come at least once a second
+// (twice for upload), each opening a closed group of pictures.
 //
 // Every call may throw OutputError naming `shownName`. A file not finished is left incomplete;
 // the caller throws it away.

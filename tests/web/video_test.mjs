@@ -79,13 +79,16 @@ async function openVideo(page, url, type) {
 }
 
 // The frame shown at `seconds`, once the element has presented it: after a seek, "seeked" may
-// come before the new frame replaces the old one on a canvas.
+// come before the new frame replaces the old one on a canvas. A file may store only the changed
+// pictures, each lasting until the next, but never longer than a second (a key frame comes at
+// least once a second), so the frame at `seconds` starts within the second before it; the
+// moments compared are further apart than that.
 async function frameAt(page, seconds) {
   return page.evaluate(async (t) => {
     const video = window.video;
     const presented = new Promise((resolve) => {
       const wait = (now, metadata) => {
-        if (Math.abs(metadata.mediaTime - t) < 1 / 60) resolve();
+        if (metadata.mediaTime <= t && t - metadata.mediaTime < 1) resolve();
         else video.requestVideoFrameCallback(wait);
       };
       video.requestVideoFrameCallback(wait);

@@ -64,8 +64,9 @@ def raw_input_args(size):
 
 def psnr(video, raw, size):
     """ffmpeg's PSNR of the decoded video, turned into RGB by its tags, against the raw frames:
-    the average and the worst frame."""
-    graph = ("[1]settb=1/60,setpts=N,scale=in_color_matrix=bt709:in_range=tv,format=rgb24[d];"
+    the average and the worst frame. A frame stored once for a run of refreshes stands for each
+    of them."""
+    graph = ("[1]fps=60,settb=1/60,setpts=N,scale=in_color_matrix=bt709:in_range=tv,format=rgb24[d];"
              "[0]settb=1/60,setpts=N[r];[r][d]psnr")
     r = subprocess.run(["ffmpeg", "-v", "info", "-nostats"] + raw_input_args(size) +
                        [raw, "-i", video, "-lavfi", graph, "-f", "null", "-"],
@@ -76,7 +77,7 @@ def psnr(video, raw, size):
 
 def psnr_of_capture(video, args, size):
     """As psnr, against the raw frames vemu-capture writes with `args`, read from a pipe."""
-    graph = ("[1]settb=1/60,setpts=N,scale=in_color_matrix=bt709:in_range=tv,format=rgb24[d];"
+    graph = ("[1]fps=60,settb=1/60,setpts=N,scale=in_color_matrix=bt709:in_range=tv,format=rgb24[d];"
              "[0]settb=1/60,setpts=N[r];[r][d]psnr")
     frames = subprocess.Popen([CAPTURE] + args + ["--raw", "-"], stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL)
@@ -106,6 +107,24 @@ def check_frames(path, exact):
     gaps = [b - a for a, b in zip(keys, keys[1:] + [len(frames)])]
     check(keys[:1] == [0] and max(gaps) <= RATE, f"{path}: key frames {keys[:8]}... more than "
           f"a second apart (longest gap {max(gaps)} frames)")
+
+
+def check_changes_only(path):
+    """Frames at refreshes (to the millisecond), in order, fewer than there are refreshes, the
+    last refresh among them, and a key frame at least once a second of refreshes."""
+    frames = frame_times(path)
+    refreshes = [round(t * RATE) for t, _ in frames]
+    late = [n for n, (t, _) in zip(refreshes, frames) if abs(t - Fraction(n, RATE)) > Fraction(1, 2000)]
+    check(not late, f"{path}: frames {late[:5]} are not at a refresh")
+    check(refreshes[:1] == [0] and refreshes[-1:] == [FRAMES - 1] and
+          refreshes == sorted(set(refreshes)) and len(frames) < FRAMES,
+          f"{path}: {len(frames)} frames at refreshes {refreshes[:5]}...{refreshes[-3:]}, not the "
+          f"changes of {FRAMES}")
+    keys = [n for n, (_, key) in zip(refreshes, frames) if key]
+    gaps = [b - a for a, b in zip(keys, keys[1:] + [FRAMES])]
+    check(keys[:1] == [0] and max(gaps) <= RATE, f"{path}: key frames at refreshes {keys[:8]}... "
+          f"more than a second apart (longest gap {max(gaps)} refreshes)")
+    return len(frames)
 
 
 def check_tags(path, want, frames=FRAMES):
@@ -145,7 +164,10 @@ def group_web(work):
                         ("intro.webm", {"codec_name": "vp9"})):
         path = os.path.join(work, name)
         check_tags(path, {**WEB_TAGS, **extra})
-        check_frames(path, exact=name.endswith(".mp4"))
+        if name.endswith(".mp4"):
+            check_frames(path, exact=True)
+        else:
+            print(f"{name}: {check_changes_only(path)} frames stored", flush=True)
         average, worst = psnr(path, raw, size)
         print(f"{name}: PSNR {average:.2f} dB on average, {worst:.2f} dB at worst", flush=True)
         check(average >= 48 and worst >= 40,
