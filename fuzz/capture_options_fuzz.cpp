@@ -115,7 +115,7 @@ std::vector<std::string> canonical(const ParsedArguments& parsed) {
   args.push_back("--poll-ns=" + std::to_string(o.host.pollNanoseconds));
   if (o.scaleOrAspectGiven) args.push_back("--scale=" + std::to_string(o.scale));
   if (o.aspect) args.push_back("--aspect");
-  if (o.lookGiven) args.push_back(std::string("--look=") + (o.look == Look::crt ? "crt" : "sharp"));
+  if (o.lookGiven) args.push_back("--look=" + std::string(lookName(o.look)));
   if (o.mask)
     args.push_back(std::string("--mask=") + (*o.mask == CrtMask::aperture ? "on" : "off"));
   if (o.lossless) args.push_back("--lossless");

@@ -61,7 +61,7 @@ void describe(CommandLine& line, ParsedArguments& result) {
     o.aspect = true;
     o.scaleOrAspectGiven = true;
   });
-  line.option("--look", "crt or sharp", [&o](const std::string& value) {
+  line.option("--look", lookChoices(), [&o](const std::string& value) {
     const auto look = lookNamed(value);
     if (look) o.look = *look;
     o.lookGiven = true;
@@ -182,11 +182,11 @@ How:
                         raw (1 to 8, default 1; video 5 with --aspect)
   --aspect              4:3: 240 rows instead of 200 (times N); with --scale 5 every pixel an
                         exact block of 5 x 6, as vemu's screenshots
-  --look L              how PNG frames, raw video and video show the picture: sharp (the
-                        default of frames and raw), or crt (the default of video), the period
-                        monitor's scanlines as RGB, which needs at least 3 rows a line
-                        (--scale 3, or --scale 3 --aspect) and is sharp below; not with --gif
-  --mask on|off         the crt look's aperture mask (default on in frames and raw, as in the
+  --look L              how PNG frames, raw video and video show the picture (default sharp
+                        in frames and raw, crt in video; only sharp with --gif; crt needs
+                        --scale 3, or --scale 3 --aspect):
+)" + lookUsage(26) +
+         R"(  --mask on|off         the crt look's aperture mask (default on in frames and raw, as in the
                         window; off in video, which players rescale, where it would moire)
   --lossless            with --video FILE.mkv: every pixel exactly as in the PNG frames
   -h, --help            this text
