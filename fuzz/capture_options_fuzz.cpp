@@ -147,7 +147,7 @@ void checkAccepted(const ParsedArguments& parsed) {
   if (!o.gif.empty() && o.host.refreshHz > capture::GifRecorder::maxRefreshHz) {
     fail("a GIF at a refresh rate it cannot time");
   }
-  if (!o.gif.empty() && o.look == Look::crt) fail("a GIF in the crt look");
+  if (!o.gif.empty() && o.look != Look::sharp) fail("a GIF in a look of many colours");
   if (o.lossless != (video::videoKindFor(o.video) == video::VideoKind::mkv)) {
     fail("--lossless without a .mkv video, or a .mkv video without it");
   }
