@@ -44,8 +44,18 @@ let shownPlace = null;
 // The moment the canvas's picture is of, in ms since the worker began, or null before the first.
 let shownAt = null;
 
+// The look's number in the module's table of looks, worked out from its name when it changes.
+let lookIndex = 0;
+// A look's number in the module's table of looks, by its name.
+function lookNumber(name) {
+  for (let i = 0; i < module._vemu_look_count(); ++i) {
+    if (module.UTF8ToString(module._vemu_look_name(i)) === name) return i;
+  }
+  return 0;
+}
+
 function drawPicture(whole) {
-  const at = module._vemu_look_draw(canvas.width, canvas.height, look === "crt" ? 1 : 0) >> 2;
+  const at = module._vemu_look_draw(canvas.width, canvas.height, lookIndex) >> 2;
   const [x, y, width, height, dx, dy, dw, dh] = module.HEAPF32.subarray(at, at + 8);
   if (width <= 0 || height <= 0) return;
   shownPlace = { x, y, width, height };
@@ -310,7 +320,8 @@ const calls = {
   },
   setLook(asked) {
     look = asked;
-    module._vemu_set_look(asked === "crt" ? 1 : 0);
+    lookIndex = lookNumber(asked);
+    module._vemu_set_look(lookIndex);
     requestFrame();
   },
   // The player's table of commands: [{ name, keys, help, page }], in the help's order.
@@ -397,7 +408,10 @@ self.onmessage = ({ data }) => {
   self.Module = {
     onRuntimeInitialized() {
       module = self.Module;
-      module._vemu_set_look(look === "crt" ? 1 : 0);
+      lookIndex = lookNumber(look);
+      module._vemu_set_look(lookIndex);
+      // Only the benchmark logs the scenes' ends: the page users get plays without the log.
+      module._vemu_log_scenes(bench ? 1 : 0);
       module.vemuNews = () => {
         // A paused picture may change too, by a seek or a step.
         takenPaused = false;
