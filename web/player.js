@@ -44,7 +44,8 @@ let shownPlace = null;
 // The moment the canvas's picture is of, in ms since the worker began, or null before the first.
 let shownAt = null;
 
-// The look's number in the module's table of looks, worked out from its name when it changes.
+// The look's number in the module's table of looks, for the look's name in `look`: set with it
+// by showLook only, whether the page or a command turned the look.
 let lookIndex = 0;
 // A look's number in the module's table of looks, by its name.
 function lookNumber(name) {
@@ -52,6 +53,11 @@ function lookNumber(name) {
     if (module.UTF8ToString(module._vemu_look_name(i)) === name) return i;
   }
   return 0;
+}
+// The canvas shows the look of this name from the next picture on.
+function showLook(name) {
+  look = name;
+  lookIndex = lookNumber(name);
 }
 
 function drawPicture(whole) {
@@ -319,8 +325,7 @@ const calls = {
     return speed;
   },
   setLook(asked) {
-    look = asked;
-    lookIndex = lookNumber(asked);
+    showLook(asked);
     module._vemu_set_look(lookIndex);
     requestFrame();
   },
@@ -332,7 +337,7 @@ const calls = {
     putText(name);
     if (module._vemu_command() !== 1) throw new Error(`no such command: ${name}`);
     const state = playerState();
-    if (state.look !== look) look = state.look;
+    if (state.look !== look) showLook(state.look);
     takenPaused = false;
     requestFrame();
     return state;
@@ -408,7 +413,7 @@ self.onmessage = ({ data }) => {
   self.Module = {
     onRuntimeInitialized() {
       module = self.Module;
-      lookIndex = lookNumber(look);
+      showLook(look);
       module._vemu_set_look(lookIndex);
       // Only the benchmark logs the scenes' ends: the page users get plays without the log.
       module._vemu_log_scenes(bench ? 1 : 0);
