@@ -271,6 +271,9 @@ TEST(LookCanvas, KeepsThePictureDrawnAndSaysWhatItDrewAgain) {
   EXPECT_TRUE(shows(*dotted, Look::crt, size));
   EXPECT_EQ(canvas.draw(*dotted, Look::sharp, size), (Rect{0, 0, 960, 720})) << "another look";
   EXPECT_TRUE(shows(*dotted, Look::sharp, size));
+  // Back to crt, whose painter was kept from before: it draws the new picture whole.
+  EXPECT_EQ(canvas.draw(*bars, Look::crt, size), (Rect{0, 0, 960, 720})) << "crt again";
+  EXPECT_TRUE(shows(*bars, Look::crt, size));
   EXPECT_EQ(canvas.draw(*dotted, Look::sharp, Size{800, 600}), (Rect{0, 0, 800, 600}));
   canvas.forget();
   EXPECT_EQ(canvas.draw(*dotted, Look::sharp, Size{800, 600}), (Rect{0, 0, 800, 600}));
