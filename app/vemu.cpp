@@ -18,43 +18,46 @@
 
 namespace {
 
-constexpr const char* usage =
-    "usage: vemu [OPTION]...\n"
-    "Plays the intro in a window.\n"
-    "\n"
-    "  --fullscreen          start in fullscreen\n"
-    "  --look L              crt (default): the period monitor's scanlines, where the window\n"
-    "                        has at least 3 screen pixels a line (sharp below); sharp: square\n"
-    "                        pixels\n"
-    "  --screenshot-dir DIR  save screenshots in DIR, made when needed\n"
-    "  --start T             start at T: seconds, m:ss.fff or a scene's name (--list-scenes)\n"
-    "  --speed X             play X times as fast, 0.25 to 4 (default 1)\n"
-    "  --loop                start over at the end instead of closing\n"
-    "  --paused              start paused\n"
-    "  --time-of-day T       the time of day that seeds the random numbers: HH:MM:SS.cc, or now\n"
-    "                        (the default: the local clock's)\n"
-    "  --list-scenes         the scenes with their start and length, and exit\n"
-    "  -h, --help            this text\n"
-    "  --version             the version, the copyright and the licence\n"
-    "\n"
-    "Keys (? shows them over the picture):\n"
-    "  Space, P              pause and resume; so does a click\n"
-    "  . (full stop)         while paused, one display refresh (1/60 s) on\n"
-    "  , (comma)             while paused, one display refresh back\n"
-    "  Left, Right           one second back, on; so does the mouse wheel\n"
-    "  Shift+Left, Shift+Right  ten seconds back, on\n"
-    "  Page Up, Page Down    the start of this (or the previous) scene, of the next\n"
-    "  Home, End             the start, the last refresh\n"
-    "  [, ]                  slower, faster: 0.25, 0.5, 1, 2, 4 times\n"
-    "  L                     loop on and off\n"
-    "  C                     the other look, crt or sharp\n"
-    "  F, Alt+Enter, F11     fullscreen on and off; so does a double-click\n"
-    "  F12                   save a screenshot, vemu-NNNN.png in VEMU of the pictures\n"
-    "                        folder (XDG_PICTURES_DIR) or in --screenshot-dir: the picture's\n"
-    "                        exact pixels, 1600 x 1200 in the 16 colours\n"
-    "  Shift+F12             save what the window shows, at its size and in its look (RGB)\n"
-    "  ?, H, F1              these keys over the picture, until any key\n"
-    "  Esc, Q                quit\n";
+std::string usage() {
+  return std::string(
+             "usage: vemu [OPTION]...\n"
+             "Plays the intro in a window.\n"
+             "\n"
+             "  --fullscreen          start in fullscreen\n"
+             "  --look L              how the window shows the picture (default crt; sharp\n"
+             "                        where the one asked for does not fit):\n") +
+         vemu::lookUsage(26) +
+         "  --screenshot-dir DIR  save screenshots in DIR, made when needed\n"
+         "  --start T             start at T: seconds, m:ss.fff or a scene's name (--list-scenes)\n"
+         "  --speed X             play X times as fast, 0.25 to 4 (default 1)\n"
+         "  --loop                start over at the end instead of closing\n"
+         "  --paused              start paused\n"
+         "  --time-of-day T       the time of day that seeds the random numbers: HH:MM:SS.cc, or "
+         "now\n"
+         "                        (the default: the local clock's)\n"
+         "  --list-scenes         the scenes with their start and length, and exit\n"
+         "  -h, --help            this text\n"
+         "  --version             the version, the copyright and the licence\n"
+         "\n"
+         "Keys (? shows them over the picture):\n"
+         "  Space, P              pause and resume; so does a click\n"
+         "  . (full stop)         while paused, one display refresh (1/60 s) on\n"
+         "  , (comma)             while paused, one display refresh back\n"
+         "  Left, Right           one second back, on; so does the mouse wheel\n"
+         "  Shift+Left, Shift+Right  ten seconds back, on\n"
+         "  Page Up, Page Down    the start of this (or the previous) scene, of the next\n"
+         "  Home, End             the start, the last refresh\n"
+         "  [, ]                  slower, faster: 0.25, 0.5, 1, 2, 4 times\n"
+         "  L                     loop on and off\n"
+         "  C                     the next look, after the last the first\n"
+         "  F, Alt+Enter, F11     fullscreen on and off; so does a double-click\n"
+         "  F12                   save a screenshot, vemu-NNNN.png in VEMU of the pictures\n"
+         "                        folder (XDG_PICTURES_DIR) or in --screenshot-dir: the picture's\n"
+         "                        exact pixels, 1600 x 1200 in the 16 colours\n"
+         "  Shift+F12             save what the window shows, at its size and in its look (RGB)\n"
+         "  ?, H, F1              these keys over the picture, until any key\n"
+         "  Esc, Q                quit\n";
+}
 
 struct Command {
   bool help = false;
@@ -93,7 +96,7 @@ void describePlaying(vemu::CommandLine& line, Command& command) {
               command.play.host.paused = true;
               given("--paused");
             })
-      .option("--look", "crt or sharp",
+      .option("--look", vemu::lookChoices(),
               [&command, given](const std::string& value) {
                 const auto look = vemu::lookNamed(value);
                 if (look) command.look = *look;
@@ -144,7 +147,7 @@ std::optional<int> parseCommand(int argc, char** argv, Command& command) {
                           " does not go with it");
     }
   } catch (const vemu::Refusal& refusal) {
-    return vemu::refuseArguments("vemu", refusal.what(), usage);
+    return vemu::refuseArguments("vemu", refusal.what(), usage());
   }
   return std::nullopt;
 }
@@ -168,7 +171,8 @@ std::optional<int> readStart(Command& command, vemu::Moments& moments) {
   if (!command.start) return std::nullopt;
   const std::int64_t at = *moments.named(*command.start);
   if (at >= moments.end()) {
-    return vemu::refuseArguments("vemu", moments.pastTheEndSays("--start", *command.start), usage);
+    return vemu::refuseArguments("vemu", moments.pastTheEndSays("--start", *command.start),
+                                 usage());
   }
   command.play.host.start = moments.within(at);
   return std::nullopt;
@@ -180,7 +184,7 @@ int main(int argc, char** argv) {
   Command command;
   if (const auto status = parseCommand(argc, argv, command)) return *status;
   if (command.help) {
-    std::cout << usage;
+    std::cout << usage();
     return 0;
   }
   if (command.version) {

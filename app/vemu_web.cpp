@@ -14,6 +14,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -48,11 +49,14 @@ vemu::LiveHostOptions on(vemu::WallClock& clock, vemu::LiveHostOptions options) 
   return options;
 }
 
-// One play of the intro: its clock, the scenes' ends on it (for the benchmark mode), its host,
-// whose period time starts when it is made, the intro, and how it ended once it has.
+// One play of the intro: its clock, the scenes' ends on it (for the benchmark mode, and only
+// observed there: each end waits for the real clock), its host, whose period time starts when
+// it is made, the intro, and how it ended once it has.
 struct Play {
-  explicit Play(const vemu::LiveHostOptions& options)
-      : host(on(clock, options)), intro(host, &scenes) {}
+  Play(const vemu::LiveHostOptions& options, bool logScenes)
+      : host(on(clock, options)),
+        intro(host, logScenes ? &scenes : nullptr),
+        logsScenes(logScenes) {}
   // Whether the monitor has changed since the page last heard; tells it if so.
   void tellPageOfChanges() {
     if (host.changes() == told) return;
@@ -69,6 +73,7 @@ struct Play {
   vemu::Intro intro;
   std::optional<vemu::Outcome> outcome;
   std::uint64_t told = 0;
+  bool logsScenes = false;
 };
 
 // How the page keeps period time in step with its clock: every change of the picture waits for
@@ -83,6 +88,8 @@ vemu::StepRules pageSteps() {
 }
 
 std::unique_ptr<Play> play;
+// Whether the plays to come log their scenes' ends (vemu_log_scenes).
+bool logScenes = false;
 // Whether the intro of `play` is under way, asleep between two of its slices perhaps: its stack
 // holds on to the play until it returns.
 bool playing = false;
@@ -121,7 +128,7 @@ void playWhileAsked() {
     const vemu::LiveHostOptions options = *startAsked;
     startAsked.reset();
     play.reset();
-    play = std::make_unique<Play>(options);
+    play = std::make_unique<Play>(options, logScenes);
     playing = true;
     play->outcome = playToEnd(play->intro);
     playing = false;
@@ -160,7 +167,7 @@ class PageIntro : public vemu::Transport {
 PageIntro pageIntro;
 
 const vemu::SceneClock* sceneLog() {
-  return play ? &play->scenes : nullptr;
+  return play && play->logsScenes ? &play->scenes : nullptr;
 }
 
 std::optional<vemu::Outcome> outcome() {
@@ -169,6 +176,13 @@ std::optional<vemu::Outcome> outcome() {
 
 bool inScenes(int i) {
   return sceneLog() && i >= 0 && i < sceneLog()->size();
+}
+
+// The look numbered `look` in the table of looks; the first for a number out of it.
+const vemu::LookRow& lookNumbered(int look) {
+  const auto rows = vemu::looks();
+  const bool known = look >= 0 && static_cast<std::size_t>(look) < rows.size();
+  return rows[known ? static_cast<std::size_t>(look) : 0];
 }
 
 }  // namespace
@@ -302,10 +316,18 @@ EMSCRIPTEN_KEEPALIVE int vemu_command() {
   return done ? 1 : 0;
 }
 
-// The look the page shows (0 sharp, 1 crt), which the "look" command turns.
-EMSCRIPTEN_KEEPALIVE void vemu_set_look(int crt) {
+// The looks, in the order of their numbers here: how many, and each one's name.
+EMSCRIPTEN_KEEPALIVE int vemu_look_count() {
+  return static_cast<int>(vemu::looks().size());
+}
+EMSCRIPTEN_KEEPALIVE const char* vemu_look_name(int look) {
+  return lookNumbered(look).name.data();
+}
+
+// The look the page shows (its number: 0 sharp, 1 crt), which the "look" command turns.
+EMSCRIPTEN_KEEPALIVE void vemu_set_look(int look) {
   if (!playback) vemu_prepare(-1);
-  playback->setLook(crt ? vemu::Look::crt : vemu::Look::sharp);
+  playback->setLook(lookNumbered(look).look);
 }
 
 // What the page shows of the player, as JSON text: {"position":NS,"paused":B,"speed":X,
@@ -346,14 +368,7 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* vemu_message_image(int pictureHeight) {
   image.assign(header + count * 4, 0);
   const std::int32_t numbers[4] = {message.size.width, message.size.height, place.x, place.y};
   std::memcpy(image.data(), numbers, sizeof numbers);
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint32_t p = message.argb[i];
-    std::uint8_t* rgba = image.data() + header + 4 * i;
-    rgba[0] = static_cast<std::uint8_t>(p >> 16);
-    rgba[1] = static_cast<std::uint8_t>(p >> 8);
-    rgba[2] = static_cast<std::uint8_t>(p);
-    rgba[3] = static_cast<std::uint8_t>(p >> 24);
-  }
+  vemu::unpackPixels(message.argb, std::span(image).subspan(header), vemu::PixelBytes::rgba);
   return image.data();
 }
 
@@ -440,7 +455,14 @@ EMSCRIPTEN_KEEPALIVE const char* vemu_message() {
   return message.c_str();
 }
 
-// The scenes that have ended so far, with the seconds since the start at which each did.
+// Whether the plays started from now on log when each scene ends, for the benchmark mode (off
+// unless asked: each logged end waits for the real clock to reach it).
+EMSCRIPTEN_KEEPALIVE void vemu_log_scenes(int on) {
+  logScenes = on != 0;
+}
+
+// The scenes that have ended so far in a play that logs them, with the seconds since the start
+// at which each did; none otherwise.
 EMSCRIPTEN_KEEPALIVE int vemu_scene_count() {
   return sceneLog() ? sceneLog()->size() : 0;
 }
@@ -451,15 +473,15 @@ EMSCRIPTEN_KEEPALIVE double vemu_scene_seconds(int i) {
   return inScenes(i) ? sceneLog()->seconds(i) : 0;
 }
 
-// The last vemu_frame's picture in a look (0 sharp, 1 crt, which is sharp below 3 rows a line)
-// for a canvas of this many device pixels: as floats the picture's x, y, width and height on
-// the canvas, and the part of it drawn again since the last call (x, y, width and height within
-// the picture; none when nothing changed). The pixels, RGBA row by row at the picture's width,
-// come from vemu_look_pixels.
+// The last vemu_frame's picture in a look (its number, as for vemu_set_look; crt is sharp below 3
+// rows a line) for a canvas of this many device pixels: as floats the picture's x, y, width and
+// height on the canvas, and the part of it drawn again since the last call (x, y, width and height
+// within the picture; none when nothing changed). The pixels, RGBA row by row at the picture's
+// width, come from vemu_look_pixels.
 EMSCRIPTEN_KEEPALIVE const float* vemu_look_draw(int width, int height, int look) {
-  const vemu::Look asked = look ? vemu::Look::crt : vemu::Look::sharp;
-  // Sharp pixels take the crt look's rectangle too, so that turning between the looks keeps
-  // the picture's size in the page.
+  const vemu::Look asked = lookNumbered(look).look;
+  // Every look takes the rectangle of the page's default look, crt, so that turning between the
+  // looks keeps the picture's size in the page.
   const vemu::Rect place = vemu::lookPictureRect(vemu::Look::crt, vemu::Size{width, height});
   const vemu::Rect drawn =
       lookCanvas.draw(frame.picture(), asked, vemu::Size{place.width, place.height});

@@ -115,7 +115,7 @@ std::vector<std::string> canonical(const ParsedArguments& parsed) {
   args.push_back("--poll-ns=" + std::to_string(o.host.pollNanoseconds));
   if (o.scaleOrAspectGiven) args.push_back("--scale=" + std::to_string(o.scale));
   if (o.aspect) args.push_back("--aspect");
-  if (o.lookGiven) args.push_back(std::string("--look=") + (o.look == Look::crt ? "crt" : "sharp"));
+  if (o.lookGiven) args.push_back("--look=" + std::string(lookName(o.look)));
   if (o.mask)
     args.push_back(std::string("--mask=") + (*o.mask == CrtMask::aperture ? "on" : "off"));
   if (o.lossless) args.push_back("--lossless");
@@ -147,7 +147,7 @@ void checkAccepted(const ParsedArguments& parsed) {
   if (!o.gif.empty() && o.host.refreshHz > capture::GifRecorder::maxRefreshHz) {
     fail("a GIF at a refresh rate it cannot time");
   }
-  if (!o.gif.empty() && o.look == Look::crt) fail("a GIF in the crt look");
+  if (!o.gif.empty() && o.look != Look::sharp) fail("a GIF in a look of many colours");
   if (o.lossless != (video::videoKindFor(o.video) == video::VideoKind::mkv)) {
     fail("--lossless without a .mkv video, or a .mkv video without it");
   }

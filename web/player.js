@@ -44,8 +44,24 @@ let shownPlace = null;
 // The moment the canvas's picture is of, in ms since the worker began, or null before the first.
 let shownAt = null;
 
+// The look's number in the module's table of looks, for the look's name in `look`: set with it
+// by showLook only, whether the page or a command turned the look.
+let lookIndex = 0;
+// A look's number in the module's table of looks, by its name.
+function lookNumber(name) {
+  for (let i = 0; i < module._vemu_look_count(); ++i) {
+    if (module.UTF8ToString(module._vemu_look_name(i)) === name) return i;
+  }
+  return 0;
+}
+// The canvas shows the look of this name from the next picture on.
+function showLook(name) {
+  look = name;
+  lookIndex = lookNumber(name);
+}
+
 function drawPicture(whole) {
-  const at = module._vemu_look_draw(canvas.width, canvas.height, look === "crt" ? 1 : 0) >> 2;
+  const at = module._vemu_look_draw(canvas.width, canvas.height, lookIndex) >> 2;
   const [x, y, width, height, dx, dy, dw, dh] = module.HEAPF32.subarray(at, at + 8);
   if (width <= 0 || height <= 0) return;
   shownPlace = { x, y, width, height };
@@ -313,8 +329,8 @@ const calls = {
     return speed;
   },
   setLook(asked) {
-    look = asked;
-    module._vemu_set_look(asked === "crt" ? 1 : 0);
+    showLook(asked);
+    module._vemu_set_look(lookIndex);
     requestFrame();
   },
   // The player's table of commands: [{ name, keys, help, page }], in the help's order.
@@ -325,7 +341,7 @@ const calls = {
     putText(name);
     if (module._vemu_command() !== 1) throw new Error(`no such command: ${name}`);
     const state = playerState();
-    if (state.look !== look) look = state.look;
+    if (state.look !== look) showLook(state.look);
     takenPaused = false;
     requestFrame();
     return state;
@@ -401,7 +417,10 @@ self.onmessage = ({ data }) => {
   const options = {
     onRuntimeInitialized() {
       module = options;
-      module._vemu_set_look(look === "crt" ? 1 : 0);
+      showLook(look);
+      module._vemu_set_look(lookIndex);
+      // Only the benchmark logs the scenes' ends: the page users get plays without the log.
+      module._vemu_log_scenes(bench ? 1 : 0);
       module.vemuNews = () => {
         // A paused picture may change too, by a seek or a step.
         takenPaused = false;

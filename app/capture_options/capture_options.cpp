@@ -62,7 +62,7 @@ void describe(CommandLine& line, ParsedArguments& result) {
     o.aspect = true;
     o.scaleOrAspectGiven = true;
   });
-  line.option("--look", "crt or sharp", [&o](const std::string& value) {
+  line.option("--look", lookChoices(), [&o](const std::string& value) {
     const auto look = lookNamed(value);
     if (look) o.look = *look;
     o.lookGiven = true;
@@ -218,11 +218,11 @@ How:
   --aspect              4:3: 240 rows instead of 200 (times N); with --scale 5 every pixel an
                         exact block of 5 x 6, as vemu's screenshots
   --look L              how PNG frames, raw video, video, the poster and the flash report
-                        show the picture: sharp (the default of frames and raw), or crt (the
-                        default of video, the poster and the flash report), the period monitor's scanlines as RGB,
-                        which needs at least 3 rows a line in frames (--scale 3, or --scale 3
-                        --aspect) and is sharp below; not with --gif
-  --at T                the poster's moment: seconds, m:ss.fff or a scene's name (default:
+                        show the picture (default sharp in frames and raw, crt in video, the
+                        poster and the flash report; only sharp with --gif; crt needs --scale 3,
+                        or --scale 3 --aspect, in frames):
+)" + lookUsage(26) +
+         R"(  --at T                the poster's moment: seconds, m:ss.fff or a scene's name (default:
                         the title word once it is drawn)
   --size WxH            the poster's size (default 1600x1200); the 4:3 picture is centred
   --speed X             the flash report's viewer plays X times as fast, 0.25 to 4 (default 1)

@@ -94,14 +94,6 @@ bool CaptureOptions::anyOutput() const {
   return false;
 }
 
-int CaptureOptions::frameWidth() const {
-  return 320 * scale;
-}
-
-int CaptureOptions::frameHeight() const {
-  return (aspect ? 240 : 200) * scale;
-}
-
 CaptureResult runCapture(const CaptureOptions& options, const std::atomic<int>& stopSignal,
                          std::FILE* progress) {
   const VirtualHostOptions& hostOptions = options.host;

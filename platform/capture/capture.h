@@ -49,8 +49,6 @@ struct CaptureOptions {
   std::optional<CrtMask> mask;
 
   bool anyOutput() const;
-  int frameWidth() const;
-  int frameHeight() const;
   // What the video shows: as frames when --scale or --aspect is given, else as the window.
   int videoScale() const { return scaleOrAspectGiven ? scale : 5; }
   bool videoAspect() const { return scaleOrAspectGiven ? aspect : true; }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <span>
 #include <utility>
 
 #include "platform/output_error/output_error.h"
@@ -43,34 +44,32 @@ void renderRgb(const Picture& picture, const Geometry& geometry, std::uint8_t* r
   }
 }
 
-LookFrames::LookFrames(Size size, CrtMask mask)
+LookFrames::LookFrames(Look look, Size size, CrtMask mask)
     : pixels_(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height)) {
-  renderer_.configure(Look::crt, size, mask);
+  renderer_.configure(look, size, mask);
 }
 
 void LookFrames::draw(const Picture& picture, std::uint8_t* rgb) {
   renderer_.render(picture, pixels_.data(), static_cast<std::size_t>(renderer_.size().width));
-  for (const std::uint32_t p : pixels_) {
-    *rgb++ = static_cast<std::uint8_t>(p >> 16);
-    *rgb++ = static_cast<std::uint8_t>(p >> 8);
-    *rgb++ = static_cast<std::uint8_t>(p);
-  }
+  unpackPixels(pixels_, std::span(rgb, pixels_.size() * 3), PixelBytes::rgb);
 }
 
 Look frameLook(Look asked, const Geometry& geometry) {
   return lookFor(asked, Size{geometry.width(), geometry.height()});
 }
 
-std::optional<LookFrames> crtFrames(Look asked, const Geometry& geometry, CrtMask mask) {
-  if (frameLook(asked, geometry) != Look::crt) return std::nullopt;
-  return std::optional<LookFrames>(std::in_place, Size{geometry.width(), geometry.height()}, mask);
+std::optional<LookFrames> lookFrames(Look asked, const Geometry& geometry, CrtMask mask) {
+  const Look look = frameLook(asked, geometry);
+  if (look == Look::sharp) return std::nullopt;
+  return std::optional<LookFrames>(std::in_place, look, Size{geometry.width(), geometry.height()},
+                                   mask);
 }
 
 PngFrameRecorder::PngFrameRecorder(const std::string& directory, Geometry geometry, Look look,
                                    CrtMask mask)
     : staged_(StagedPath::Kind::directory, directory),
       geometry_(std::move(geometry)),
-      crt_(crtFrames(look, geometry_, mask)) {}
+      crt_(lookFrames(look, geometry_, mask)) {}
 
 void PngFrameRecorder::picture(const Picture& picture, std::int64_t time, bool changed) {
   if (!changed && !entries_.empty()) return;
@@ -110,7 +109,7 @@ RawRecorder::RawRecorder(const std::string& path, Geometry geometry,
                          const std::atomic<int>& stopSignal, std::FILE* terminal, Look look,
                          CrtMask mask)
     : geometry_(std::move(geometry)),
-      crt_(crtFrames(look, geometry_, mask)),
+      crt_(lookFrames(look, geometry_, mask)),
       stopSignal_(stopSignal),
       rgb_(static_cast<std::size_t>(geometry_.width()) *
            static_cast<std::size_t>(geometry_.height()) * 3) {

@@ -25,10 +25,10 @@ constexpr std::int64_t centiseconds(std::int64_t nanoseconds) {
 // the window shows.
 void renderRgb(const Picture& picture, const Geometry& geometry, std::uint8_t* rgb);
 
-// Frames through the crt look at one size, as RGB24 rows of width * 3 bytes.
+// Frames through a look at one size, as RGB24 rows of width * 3 bytes.
 class LookFrames {
  public:
-  explicit LookFrames(Size size, CrtMask mask = CrtMask::aperture);
+  LookFrames(Look look, Size size, CrtMask mask = CrtMask::aperture);
   void draw(const Picture& picture, std::uint8_t* rgb);
 
  private:
@@ -40,9 +40,9 @@ class LookFrames {
 // sharp frames are the geometry's exact colour numbers.
 Look frameLook(Look asked, const Geometry& geometry);
 
-// The crt frames of this geometry, none where it gets sharp frames.
-std::optional<LookFrames> crtFrames(Look asked, const Geometry& geometry,
-                                    CrtMask mask = CrtMask::aperture);
+// The frames of this geometry drawn in the look asked for, none where it gets sharp frames.
+std::optional<LookFrames> lookFrames(Look asked, const Geometry& geometry,
+                                     CrtMask mask = CrtMask::aperture);
 
 // Every distinct picture as DIR/frame-NNNNN.png (colours as shown: indexed, or RGB with the crt
 // look), and DIR/frames.json with each frame's index, file, start and duration in seconds.

@@ -29,9 +29,10 @@ std::string checkGif(const CaptureOptions& o) {
     return "--gif counts hundredths of a second: it needs --refresh-hz of at most " +
            std::to_string(GifRecorder::maxRefreshHz);
   }
-  if (o.look == Look::crt) {
-    return "--gif cannot have --look crt: a GIF holds 256 colours, and the crt look has "
-           "thousands; use --png-frames or --raw with it";
+  if (o.look != Look::sharp) {
+    const std::string look(lookName(o.look));
+    return "--gif cannot have --look " + look + ": a GIF holds 256 colours, and the " + look +
+           " look has thousands; use --png-frames or --raw with it";
   }
   return {};
 }

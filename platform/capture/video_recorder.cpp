@@ -97,7 +97,7 @@ class VideoRecorder::Pipeline {
   }
 
   void work(Look look, CrtMask mask) {
-    std::optional<LookFrames> crt = crtFrames(look, geometry_, mask);
+    std::optional<LookFrames> crt = lookFrames(look, geometry_, mask);
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(format_.width) *
                                   static_cast<std::size_t>(format_.height) * 3);
     std::unique_lock lock(mutex_);

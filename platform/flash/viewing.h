@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/flash/flash_analyser.h"
-#include "platform/look/crt.h"
+#include "platform/look/crt/crt.h"
 #include "platform/look/look.h"
 #include "platform/picture/picture.h"
 

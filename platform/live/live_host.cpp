@@ -75,8 +75,6 @@ void LiveHost::takeAsked() {
     }
     if (!pauseAsked_.load(std::memory_order_acquire) || !standStill()) break;
   }
-  // Check again right where a step ends.
-  if (stepUntil_ >= 0) nextCheck_ = std::min(nextCheck_, stepUntil_);
 }
 
 void LiveHost::takeChanges() {
@@ -103,7 +101,6 @@ void LiveHost::takeChanges() {
 void LiveHost::beginSeek(std::int64_t to, std::uint64_t number) {
   seekTo_ = to;
   seekNumber_ = number;
-  stepUntil_ = -1;
   nextCheck_ = to;
   scheduleNextEvent();
 }
@@ -116,20 +113,17 @@ void LiveHost::arrive() {
 }
 
 bool LiveHost::mustStandStill() const {
-  return paused_ && stepAsked_ == 0 && !seekAsked_ && (stepUntil_ < 0 || now() >= stepUntil_);
+  return paused_ && !seekAsked_;
 }
 
 bool LiveHost::standStill() {
   std::unique_lock lock(askMutex_);
-  if (!mustStandStill()) {
-    if (!paused_) stepUntil_ = -1;
-  } else {
-    stepUntil_ = -1;
+  if (mustStandStill()) {
     const std::int64_t from = clock_.now();
     standing_ = true;
     ++standstills_;
     // On the clock, so that a page whose one thread must not block yields meanwhile; a resume,
-    // a step, a seek or a stop interrupts the sleep (or the next one, should it come first).
+    // a seek or a stop interrupts the sleep (or the next one, should it come first).
     while (mustStandStill() && !stopRequested_.load(std::memory_order_relaxed)) {
       lock.unlock();
       clock_.sleepUntil(never);
@@ -139,11 +133,6 @@ bool LiveHost::standStill() {
     const std::int64_t stood = clock_.now() - from;
     keeper_.moveTimeline(stood);
     pausedFor_ += stood;
-  }
-  if (stepAsked_ > 0) {
-    // A step asked while another runs goes on from where that one ends.
-    stepUntil_ = std::max(stepUntil_, now()) + stepAsked_;
-    stepAsked_ = 0;
   }
   const bool seekAsked = seekAsked_.has_value();
   lock.unlock();
@@ -155,7 +144,6 @@ void LiveHost::setPaused(bool paused) {
   {
     std::lock_guard lock(askMutex_);
     paused_ = paused;
-    if (!paused) stepAsked_ = 0;
     pauseAsked_.store(paused, std::memory_order_release);
   }
   if (!paused) clock_.interrupt();
@@ -170,15 +158,6 @@ std::optional<LiveHost::Standstill> LiveHost::standstill() const {
   std::lock_guard lock(askMutex_);
   if (!standing_) return std::nullopt;
   return Standstill{now(), standstills_};
-}
-
-void LiveHost::step(std::int64_t nanoseconds) {
-  {
-    std::lock_guard lock(askMutex_);
-    if (!paused_ || nanoseconds <= 0) return;
-    stepAsked_ += nanoseconds;
-  }
-  clock_.interrupt();
 }
 
 void LiveHost::seek(std::int64_t periodTime) {

@@ -58,9 +58,6 @@ class LiveHost : public Host, protected PeriodTime {
   // the real time it stood still moves the rest of the timeline.
   void setPaused(bool paused);
   bool paused() const;
-  // While paused: period time runs on by `nanoseconds` (a display refresh, say), then stands
-  // still again at the first check at or after it.
-  void step(std::int64_t nanoseconds);
 
   // From any thread: period time goes to `periodTime`, at the intro's next check against the
   // real clock (at once from a standstill). Ahead, it runs there without sleeping and takes up
@@ -157,11 +154,9 @@ class LiveHost : public Host, protected PeriodTime {
   std::atomic<std::uint64_t> seeksReached_{0};
   std::atomic<std::int64_t> seekMoment_{0};  // the last seek's
   std::atomic<std::int64_t> position_{0};
-  std::int64_t stepAsked_ = 0;  // a step not yet begun
   bool standing_ = false;
   std::uint64_t standstills_ = 0;
   // The intro's thread only.
-  std::int64_t stepUntil_ = -1;  // while stepping, where period time stands still again
   std::int64_t pausedFor_ = 0;
   std::int64_t seekTo_ = -1;  // while seeking, where period time takes up the pace again
   std::uint64_t seekNumber_ = 0;

@@ -106,11 +106,6 @@ bool LiveRunner::paused() const {
   return host_->paused();
 }
 
-void LiveRunner::step(std::int64_t nanoseconds) {
-  std::lock_guard lock(mutex_);
-  host_->step(nanoseconds);
-}
-
 void LiveRunner::setSpeed(double speed) {
   std::lock_guard lock(mutex_);
   host_->setSpeed(speed);

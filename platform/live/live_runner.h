@@ -50,7 +50,6 @@ class LiveRunner : public Transport {
   bool seeking() const;
   void setPaused(bool paused) override;
   bool paused() const override;
-  void step(std::int64_t nanoseconds);
   void setSpeed(double speed) override;
   double speed() const override;
   std::int64_t position() const override;

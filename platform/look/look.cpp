@@ -4,74 +4,114 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/look/parameters.h"
+#include "platform/look/crt/crt.h"
+#include "platform/look/sharp/sharp.h"
 #include "platform/picture/layout.h"
 
 namespace vemu {
 
+namespace {
+template <typename Painter>
+std::unique_ptr<LookPainter> make(ChannelOrder order) {
+  return std::make_unique<Painter>(order);
+}
+
+// A new look is a folder of its own under platform/look/ and a row here (and in enum Look).
+constexpr LookRow table[] = {
+    {Look::sharp, "sharp", "square pixels, at any size", sharpFits, sharpPlace, make<SharpScaler>},
+    {Look::crt, "crt", "the period monitor's scanlines, with 3 output rows a line or more", crtFits,
+     crtPlace, make<CrtRenderer>},
+};
+
+static_assert(table[0].look == Look::sharp, "the first look fits every output");
+}  // namespace
+
+std::span<const LookRow> looks() {
+  return table;
+}
+
+const LookRow& lookRow(Look look) {
+  const auto i = static_cast<std::size_t>(look);
+  if (i >= std::size(table) || table[i].look != look) throw std::logic_error("a look with no row");
+  return table[i];
+}
+
 std::string_view lookName(Look look) {
-  return look == Look::crt ? "crt" : "sharp";
+  return lookRow(look).name;
 }
 
 std::optional<Look> lookNamed(std::string_view name) {
-  if (name == "sharp") return Look::sharp;
-  if (name == "crt") return Look::crt;
+  for (const LookRow& row : table) {
+    if (row.name == name) return row.look;
+  }
   return std::nullopt;
 }
 
-Look lookFor(Look asked, Size output) {
-  const bool fits = output.height >= look::minCrtRowsPerLine * Picture::height;
-  return asked == Look::crt && fits ? Look::crt : Look::sharp;
+std::string lookChoices() {
+  std::string choices;
+  for (std::size_t i = 0; i < std::size(table); ++i) {
+    if (i > 0) choices += i + 1 == std::size(table) ? " or " : ", ";
+    choices += table[i].name;
+  }
+  return choices;
 }
 
-namespace {
-// The tallest 4:3 rectangle in `area` whose height is a whole number of picture lines. Its
-// width is height * 4 / 3 rounded down; going through pictureRect instead, which rounds down
-// twice, would lose a whole line's rows in a window such as 1066 x 800.
-Size wholeLines(Size area) {
-  const int tallest = std::min(area.height, (3 * area.width + 2) / 4);
-  const int height = std::max(tallest, 0) / Picture::height * Picture::height;
-  return Size{height * 4 / 3, height};
+std::string lookUsage(int indent) {
+  std::size_t width = 0;
+  for (const LookRow& row : table) width = std::max(width, row.name.size());
+  std::string lines;
+  for (const LookRow& row : table) {
+    lines += std::string(static_cast<std::size_t>(indent), ' ') + std::string(row.name) +
+             std::string(width - row.name.size() + 2, ' ') + std::string(row.description) + '\n';
+  }
+  return lines;
 }
-}  // namespace
+
+Look nextLook(Look look) {
+  const auto i = static_cast<std::size_t>(look) + 1;
+  return table[i < std::size(table) ? i : 0].look;
+}
+
+Look lookFor(Look asked, Size output) {
+  return lookRow(asked).fits(output) ? asked : table[0].look;
+}
 
 Rect lookPictureRect(Look asked, Size area) {
-  const Size lines = wholeLines(area);
-  if (lookFor(asked, lines) != Look::crt) return pictureRect(area);
-  return Rect{(area.width - lines.width) / 2, (area.height - lines.height) / 2, lines.width,
-              lines.height};
+  const Rect place = lookRow(asked).place(area);
+  if (lookFor(asked, Size{place.width, place.height}) == asked) return place;
+  return table[0].place(area);
 }
 
 Size defaultWindowSize(Size usable) {
   // Four fifths of the usable area leave room for the window's frame and for what is beside it.
   const Size room{usable.width * 4 / 5, usable.height * 4 / 5};
-  const Size lines = wholeLines(room);
+  const Rect crt = lookPictureRect(Look::crt, Size{room.width, room.height});
+  const Size lines{crt.width, crt.height};
   if (lookFor(Look::crt, lines) == Look::crt) return lines;
   return sharpWindowSize(room);
+}
+
+LookRenderer::LookRenderer(ChannelOrder order) : order_(order), painters_(std::size(table)) {}
+
+LookPainter& LookRenderer::painter() {
+  auto& painter = painters_[static_cast<std::size_t>(look_)];
+  if (!painter) painter = lookRow(look_).painter(order_);
+  return *painter;
 }
 
 void LookRenderer::configure(Look asked, Size output, CrtMask mask) {
   size_ = output;
   look_ = lookFor(asked, output);
-  if (look_ == Look::crt) {
-    crt_.resize(output, mask);
-  } else {
-    sharp_.resize(output);
-  }
+  painter().resize(output, mask);
 }
 
 void LookRenderer::render(const Picture& picture, std::uint32_t* out, std::size_t pitch) {
-  if (look_ == Look::crt) {
-    crt_.render(picture, out, pitch);
-  } else {
-    sharp_.scale(picture, out, pitch);
-  }
+  painter().render(picture, out, pitch);
 }
 
 Rect LookRenderer::render(const Picture& picture, Rect changed, std::uint32_t* out,
                           std::size_t pitch) {
-  return look_ == Look::crt ? crt_.render(picture, changed, out, pitch)
-                            : sharp_.scale(picture, changed, out, pitch);
+  return painter().render(picture, changed, out, pitch);
 }
 
 void renderLook(const Picture& picture, Look look, Size size, std::span<std::uint8_t> rgb) {
@@ -84,12 +124,7 @@ void renderLook(const Picture& picture, Look look, Size size, std::span<std::uin
   renderer.configure(look, size);
   std::vector<std::uint32_t> pixels(width * height);
   renderer.render(picture, pixels.data(), width);
-  std::uint8_t* out = rgb.data();
-  for (const std::uint32_t p : pixels) {
-    *out++ = static_cast<std::uint8_t>(p >> 16);
-    *out++ = static_cast<std::uint8_t>(p >> 8);
-    *out++ = static_cast<std::uint8_t>(p);
-  }
+  unpackPixels(pixels, rgb, PixelBytes::rgb);
 }
 
 }  // namespace vemu

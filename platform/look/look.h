@@ -2,31 +2,59 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
-#include "platform/look/crt.h"
+#include "platform/look/painter.h"
 #include "platform/look/palette.h"
-#include "platform/look/sharp.h"
 #include "platform/picture/picture.h"
 
 namespace vemu {
 
 // How the monitor's picture is shown: sharp pixels, or the period colour monitor's scanlines.
+// Each is a row of the table of looks, in this order.
 enum class Look { sharp, crt };
 
-std::string_view lookName(Look look);
-// The look called `name` ("sharp" or "crt"), if any.
-std::optional<Look> lookNamed(std::string_view name);
+// A look: what the command lines, the usages, the player's look command and the page know of
+// it, where it puts the picture and what draws it. The first row, sharp, fits every output and
+// is what the others fall back to where they do not fit.
+struct LookRow {
+  Look look;
+  std::string_view name;
+  // For the usages: a line, lower case, with no full stop.
+  std::string_view description;
+  // Whether it can draw an output of this size.
+  bool (*fits)(Size output);
+  // Where it puts the picture in an output area, 4:3 and centred.
+  Rect (*place)(Size area);
+  std::unique_ptr<LookPainter> (*painter)(ChannelOrder order);
+};
 
-// The look an output of this size gets when `asked` is asked for: crt needs at least
-// look::minCrtRowsPerLine output rows per picture line, and is sharp below.
+// Every look, in the order of Look; the player's look command goes through them in turn.
+std::span<const LookRow> looks();
+const LookRow& lookRow(Look look);
+
+std::string_view lookName(Look look);
+// The look called `name`, if any.
+std::optional<Look> lookNamed(std::string_view name);
+// The looks' names for an option's value: "sharp or crt".
+std::string lookChoices();
+// The usage's lines of the looks, each "NAME" and its description, after `indent` spaces.
+std::string lookUsage(int indent);
+// The look after `look` in the table, the first after the last.
+Look nextLook(Look look);
+
+// The look an output of this size gets when `asked` is asked for: `asked` where it fits, the
+// first row's where not (crt needs look::minCrtRowsPerLine output rows per picture line).
 Look lookFor(Look asked, Size output);
 
-// Where the picture goes in an output area, 4:3 and centred: with crt, as large as fits with a
-// whole number of rows per picture line, so that every line has the same rows; with sharp, or
-// where crt would fall back, as large as fits.
+// Where the picture goes in an output area, 4:3 and centred: where the look asked for puts it
+// (crt as large as fits with a whole number of rows per picture line, so that every line has
+// the same rows; sharp as large as fits), or where its fallback does if it does not fit there.
 Rect lookPictureRect(Look asked, Size area);
 
 // The window's first size on a screen with this usable area: the largest that the crt picture
@@ -37,7 +65,7 @@ Size defaultWindowSize(Size usable);
 // Draws the picture in a look at any size into 32-bit pixels, and again only where it changed.
 class LookRenderer {
  public:
-  explicit LookRenderer(ChannelOrder order = ChannelOrder::argb) : sharp_(order), crt_(order) {}
+  explicit LookRenderer(ChannelOrder order = ChannelOrder::argb);
 
   // Prepares for this look, output size and, for crt, mask (cheap when none has changed).
   void configure(Look asked, Size output, CrtMask mask = CrtMask::aperture);
@@ -52,10 +80,13 @@ class LookRenderer {
   Rect render(const Picture& picture, Rect changed, std::uint32_t* out, std::size_t pitch);
 
  private:
+  LookPainter& painter();
+
+  ChannelOrder order_;
   Look look_ = Look::sharp;
   Size size_;
-  SharpScaler sharp_;
-  CrtRenderer crt_;
+  // Made when first drawn with, by look, and kept for when the look comes back.
+  std::vector<std::unique_ptr<LookPainter>> painters_;
 };
 
 // The picture in a look at `size`, as 8-bit R, G, B bytes row by row into `rgb`, which holds

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace vemu {
 
@@ -19,5 +20,12 @@ constexpr std::uint32_t packPixel(ChannelOrder order, std::uint32_t r, std::uint
 
 // The 16 colours of the standard palette as 32-bit pixels.
 const std::array<std::uint32_t, 16>& packedPalette(ChannelOrder order);
+
+// What 0xAARRGGBB pixels are as bytes in memory, pixel by pixel: R, G, B, or R, G, B, A.
+enum class PixelBytes { rgb, rgba };
+// `pixels` as bytes into `bytes`, which holds exactly 3 or 4 a pixel; throws
+// std::invalid_argument where it does not.
+void unpackPixels(std::span<const std::uint32_t> pixels, std::span<std::uint8_t> bytes,
+                  PixelBytes order);
 
 }  // namespace vemu

@@ -31,15 +31,6 @@ Rect pictureRect(Size output) {
   return Rect{(output.width - width) / 2, (output.height - height) / 2, width, height};
 }
 
-Size scaledPictureSize(Rect picture, Size screen) {
-  const Rect full = pictureRect(screen);
-  if (picture.width <= full.width && picture.height <= full.height) {
-    return Size{std::max(picture.width, 0), std::max(picture.height, 0)};
-  }
-  return Size{Display::width * ceilDiv(full.width, Display::width),
-              Display::height * ceilDiv(full.height, Display::height)};
-}
-
 Size prescaleFactors(Rect picture, Size maxTexture) {
   const int maxX = std::max(1, maxTexture.width / Display::width);
   const int maxY = std::max(1, maxTexture.height / Display::height);

@@ -14,12 +14,6 @@ Size sharpWindowSize(Size room);
 // of the window is the black border.
 Rect pictureRect(Size output);
 
-// The size the picture is scaled to before it goes to the window: its own while the screen can
-// show it whole. A larger picture never shows more than a screenful at once, and costs no more
-// than one: it is the smallest whole multiple of 320 x 200 as large as the picture on the whole
-// screen, sharp, which the window then enlarges by repeating pixels.
-Size scaledPictureSize(Rect picture, Size screen);
-
 // The whole multiples of 320 x 200 the picture is first enlarged to with sharp pixels, before a
 // smooth scale to the picture's own size: the smallest that are at least as large as the
 // picture, within the renderer's largest texture.

@@ -61,7 +61,7 @@ const std::array table{
     Command{"slower", {"["}, "slower", [](Playback& p) { p.changeSpeed(false); }},
     Command{"faster", {"]"}, "faster", [](Playback& p) { p.changeSpeed(true); }},
     Command{"loop", {"L"}, "loop on or off", [](Playback& p) { p.toggleLoop(); }},
-    Command{"look", {"C"}, "crt or sharp look", [](Playback& p) { p.toggleLook(); }},
+    Command{"look", {"C"}, "the next look", [](Playback& p) { p.toggleLook(); }},
     Command{"fullscreen", {"F", "F11", "Alt+Enter"}, "fullscreen on or off", fullscreen},
     Command{"screenshot", {"F12"}, "save the exact picture", screenshot},
     Command{"shown-screenshot", {"Shift+F12"}, "save what is shown", shownScreenshot},

@@ -100,7 +100,7 @@ void Playback::toggleLoop() {
 }
 
 void Playback::toggleLook() {
-  look_ = look_ == Look::crt ? Look::sharp : Look::crt;
+  look_ = nextLook(look_);
   tell("look: " + std::string(lookName(look_)));
 }
 

@@ -1,17 +1,9 @@
 #pragma once
 
-#include <array>
-#include <cstddef>
-#include <cstdint>
-
-#include "platform/picture/layout.h"
 #include "platform/picture/picture.h"
 #include "platform/picture/picture_feed.h"
 
 namespace vemu {
-
-// Converts the monitor's picture into 32-bit 0xAARRGGBB pixels. `pitch` is in pixels.
-void convertPicture(const Picture& picture, std::uint32_t* out, std::size_t pitch);
 
 // What the window shows now. Drawing the picture again costs far more than comparing it, so a
 // refresh presents only when the picture would look different: the feed's picture changed, or

@@ -11,19 +11,13 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/sdl/shown_picture.h"
-#include "screen/palette.h"
-
 namespace vemu {
 
 namespace {
 constexpr const char* windowTitle = "VEMU";
 constexpr Size minimumWindow{320, 240};
-constexpr Size unlimitedTexture{16384, 16384};
-// The screen to size the scaled picture for when the displays cannot be asked.
-constexpr Size usualLargestScreen{3840, 2160};
 // 0x..RRGGBB, the format of a window's pixels on the usual displays: copying a texture to the
-// window then converts nothing. The top byte is ignored.
+// window then converts nothing. The top byte is ignored, and the look draws it opaque.
 constexpr std::uint32_t pictureFormat = SDL_PIXELFORMAT_RGB888;
 
 #if defined(__unix__) && !defined(__APPLE__) && !defined(__EMSCRIPTEN__)
@@ -70,29 +64,6 @@ Size usableScreen() {
 
 SDL_Rect toSdl(Rect r) {
   return SDL_Rect{r.x, r.y, r.width, r.height};
-}
-
-// The area every display covers together, in output pixels: as much of a window as can show.
-Size screensSize(SDL_Window* window, SDL_Renderer* renderer) {
-  SDL_Rect all{};
-  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
-    SDL_Rect bounds;
-    if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
-    if (SDL_RectEmpty(&all)) {
-      all = bounds;
-    } else {
-      SDL_UnionRect(&all, &bounds, &all);
-    }
-  }
-  if (SDL_RectEmpty(&all)) return usualLargestScreen;
-  // Displays are measured in the window's units, which a high-density display packs with
-  // more than one output pixel each.
-  Size units;
-  Size pixels;
-  SDL_GetWindowSize(window, &units.width, &units.height);
-  SDL_GetRendererOutputSize(renderer, &pixels.width, &pixels.height);
-  const double density = units.width > 0 ? std::max(1.0, double(pixels.width) / units.width) : 1;
-  return Size{static_cast<int>(all.w * density), static_cast<int>(all.h * density)};
 }
 
 // Whether SDL's first choice of renderer draws with OpenGL. Such a renderer wants a window
@@ -274,12 +245,7 @@ void SdlWindow::useRenderer() {
   if (!renderer_) failWithSdlError();
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer_.get(), &info) != 0) failWithSdlError();
-  scaleOnCpu_ = std::string_view(info.name) == "software";
   pacer_ = FramePacer((info.flags & SDL_RENDERER_PRESENTVSYNC) != 0, refreshPeriod());
-  maxTexture_ = info.max_texture_width > 0 ? Size{info.max_texture_width, info.max_texture_height}
-                                           : unlimitedTexture;
-  renderTargets_ = SDL_RenderTargetSupported(renderer_.get());
-  createFrameTexture();
 }
 
 SdlWindow::~SdlWindow() {
@@ -294,8 +260,7 @@ SdlWindow::~SdlWindow() {
 // about it any more: the window, its renderer and SDL's connection go with the process, which
 // ends right after.
 void SdlWindow::leaveToProcessEnd() {
-  (void)scaledTexture_.release();
-  (void)frameTexture_.release();
+  (void)lookTexture_.release();
   (void)renderer_.release();
   surface_.reset();
   (void)window_.release();
@@ -329,16 +294,6 @@ void SdlWindow::useWindowSurface() {
   renderer_.reset(SDL_CreateRenderer(window_.get(), softwareRendererIndex(), 0));
 }
 
-void SdlWindow::createFrameTexture() {
-  scaledTexture_.reset();
-  scaledFactors_ = Size{};
-  frameTexture_.reset(SDL_CreateTexture(renderer_.get(), pictureFormat, SDL_TEXTUREACCESS_STREAMING,
-                                        Display::width, Display::height));
-  if (!frameTexture_) failWithSdlError();
-  SDL_SetTextureScaleMode(frameTexture_.get(), SDL_ScaleModeNearest);
-  SDL_SetTextureBlendMode(frameTexture_.get(), SDL_BLENDMODE_NONE);
-}
-
 std::string keyName(int keycode, int modifiers) {
   const std::string base = baseKeyName(keycode);
   if (base.empty()) return "";
@@ -364,7 +319,6 @@ std::vector<WindowInput> SdlWindow::handleEvents() {
     // A lost device takes every texture with it.
     if (event.type == SDL_RENDER_DEVICE_RESET) {
       lookTexture_.reset();
-      createFrameTexture();
       shown_.forget();
       message_.forget();
       mark_.forget();
@@ -500,10 +454,6 @@ ShownImage SdlWindow::shownImage(const Picture& picture) const {
   return image;
 }
 
-Size SdlWindow::scaledPicture(Rect picture) const {
-  return scaledPictureSize(picture, screensSize(window_.get(), renderer_.get()));
-}
-
 void SdlWindow::present(const Display& display) {
   feed_.refresh(display, std::chrono::nanoseconds(Clock::now() - opened_).count());
   show();
@@ -541,49 +491,10 @@ void SdlWindow::showOnSurface(Rect place) {
   if (!surface_->show(lookCanvas_, place, drawn, overlays)) lookCanvas_.forget();
 }
 
-void SdlWindow::drawPicture(const Picture& shown, Rect picture) {
-  if (lookFor(look_, Size{picture.width, picture.height}) == Look::crt) {
-    drawLook(shown, picture);
-    return;
-  }
-  lookTexture_.reset();
-  if (scaleOnCpu_) {
-    drawScaledOnCpu(shown, picture);
-    return;
-  }
-  uploadPicture(shown);
-  SDL_Texture* texture = frameTexture_.get();
-  if (SDL_Texture* target = scaledTarget(picture)) {
-    SDL_SetRenderTarget(renderer_.get(), target);
-    SDL_RenderCopy(renderer_.get(), frameTexture_.get(), nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_.get(), nullptr);
-    texture = target;
-  }
-  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, SDL_ALPHA_OPAQUE);
-  SDL_RenderClear(renderer_.get());
-  const SDL_Rect destination = toSdl(picture);
-  SDL_RenderCopy(renderer_.get(), texture, nullptr, &destination);
-}
-
-void SdlWindow::drawScaledOnCpu(const Picture& shown, Rect picture) {
-  clearBorder(picture);
-  const Size scaled = scaledPicture(picture);
-  SDL_Texture* texture = scaledSizedTexture(scaled);
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (!texture || SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
-  scaler_.resize(scaled);
-  scaler_.scale(shown, static_cast<std::uint32_t*>(pixels),
-                static_cast<std::size_t>(pitch) / sizeof(std::uint32_t));
-  SDL_UnlockTexture(texture);
-  const SDL_Rect destination = toSdl(picture);
-  SDL_RenderCopy(renderer_.get(), texture, nullptr, &destination);
-}
-
 // The look's texture keeps what it showed: only the changed part is drawn and sent again. The
 // window's own buffer does not keep its contents from one present to the next, so the whole
 // texture is copied to it each time.
-void SdlWindow::drawLook(const Picture& shown, Rect picture) {
+void SdlWindow::drawPicture(const Picture& shown, Rect picture) {
   const Size size{picture.width, picture.height};
   if (!lookTexture_ || lookCanvas_.size() != size) {
     lookTexture_.reset(SDL_CreateTexture(renderer_.get(), pictureFormat,
@@ -593,7 +504,7 @@ void SdlWindow::drawLook(const Picture& shown, Rect picture) {
     SDL_SetTextureBlendMode(lookTexture_.get(), SDL_BLENDMODE_NONE);
     lookCanvas_.forget();
   }
-  const Rect drawn = lookCanvas_.draw(shown, Look::crt, size);
+  const Rect drawn = lookCanvas_.draw(shown, look_, size);
   if (!drawn.empty()) {
     const auto pitch = static_cast<std::size_t>(size.width);
     const SDL_Rect area = toSdl(drawn);
@@ -622,58 +533,6 @@ void SdlWindow::clearBorder(Rect picture) {
   };
   SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, SDL_ALPHA_OPAQUE);
   SDL_RenderFillRects(renderer_.get(), border, 4);
-}
-
-// A streaming texture of the scaled picture's size, remade when that changes. Where the picture
-// is larger still, its pixels are repeated to fill it, which keeps them sharp.
-SDL_Texture* SdlWindow::scaledSizedTexture(Size scaled) {
-  Size size;
-  if (scaledTexture_) {
-    SDL_QueryTexture(scaledTexture_.get(), nullptr, nullptr, &size.width, &size.height);
-  }
-  if (scaledTexture_ && size == scaled) return scaledTexture_.get();
-  scaledTexture_.reset();
-  if (scaled.width <= 0 || scaled.height <= 0) return nullptr;
-  scaledTexture_.reset(SDL_CreateTexture(renderer_.get(), pictureFormat,
-                                         SDL_TEXTUREACCESS_STREAMING, scaled.width, scaled.height));
-  if (scaledTexture_) {
-    SDL_SetTextureScaleMode(scaledTexture_.get(), SDL_ScaleModeNearest);
-    SDL_SetTextureBlendMode(scaledTexture_.get(), SDL_BLENDMODE_NONE);
-  }
-  return scaledTexture_.get();
-}
-
-void SdlWindow::uploadPicture(const Picture& shown) {
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(frameTexture_.get(), nullptr, &pixels, &pitch) != 0) return;
-  convertPicture(shown, static_cast<std::uint32_t*>(pixels),
-                 static_cast<std::size_t>(pitch) / sizeof(std::uint32_t));
-  SDL_UnlockTexture(frameTexture_.get());
-}
-
-// The render target the picture is first enlarged into, remade when the window's size calls
-// for other factors; none where the renderer has no render targets, and the picture is then
-// scaled straight to its size, sharp but with uneven pixels. The target shrinks smoothly to
-// the picture; where the picture is larger than the target, its pixels are repeated instead,
-// which keeps them sharp.
-SDL_Texture* SdlWindow::scaledTarget(Rect picture) {
-  if (!renderTargets_) return nullptr;
-  const Size scaled = scaledPicture(picture);
-  const Size factors = prescaleFactors(Rect{0, 0, scaled.width, scaled.height}, maxTexture_);
-  if (!scaledTexture_ || factors != scaledFactors_) {
-    scaledTexture_.reset(SDL_CreateTexture(renderer_.get(), pictureFormat, SDL_TEXTUREACCESS_TARGET,
-                                           Display::width * factors.width,
-                                           Display::height * factors.height));
-    scaledFactors_ = factors;
-    if (!scaledTexture_) return nullptr;
-    SDL_SetTextureBlendMode(scaledTexture_.get(), SDL_BLENDMODE_NONE);
-  }
-  const bool shrinks = Display::width * factors.width >= picture.width &&
-                       Display::height * factors.height >= picture.height;
-  SDL_SetTextureScaleMode(scaledTexture_.get(),
-                          shrinks ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-  return scaledTexture_.get();
 }
 
 }  // namespace vemu

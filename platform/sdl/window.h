@@ -137,7 +137,6 @@ class SdlWindow {
   void createWindow(Size size);
   void useWindowSurface();
   void useRenderer();
-  void createFrameTexture();
   void leaveToProcessEnd();
   void noteKey(const SDL_KeyboardEvent& key, std::vector<WindowInput>& inputs);
   void noteClick(const SDL_MouseButtonEvent& button, std::vector<WindowInput>& inputs);
@@ -145,18 +144,12 @@ class SdlWindow {
   // The keys down now, as far as SDL knows, which do nothing until they are released.
   void holdKeysDown();
   Rect currentPicture() const;
-  Size scaledPicture(Rect picture) const;
   void throwIfLost() const;
   Size outputSize() const;
   void show();
   void showOnSurface(Rect place);
   void drawPicture(const Picture& shown, Rect picture);
-  void drawLook(const Picture& shown, Rect picture);
-  void drawScaledOnCpu(const Picture& shown, Rect picture);
   void clearBorder(Rect picture);
-  SDL_Texture* scaledSizedTexture(Size scaled);
-  void uploadPicture(const Picture& shown);
-  SDL_Texture* scaledTarget(Rect picture);
   void noteWindowEvent(const SDL_WindowEvent& event);
   Clock::duration refreshPeriod() const;
 
@@ -165,18 +158,9 @@ class SdlWindow {
   Owned<SDL_Window> window_;
   Owned<SDL_Renderer> renderer_;  // none where the window's surface is drawn on instead
   std::optional<WindowSurface> surface_;
-  Owned<SDL_Texture> frameTexture_;  // the 320 x 200 picture as it is, streamed each refresh
-  // The picture enlarged by whole multiples, sharp; or, scaled on the processor, the whole
-  // picture at its size; neither beyond what the screen shows.
-  Owned<SDL_Texture> scaledTexture_;
-  Size scaledFactors_;
-  Size maxTexture_;
-  bool renderTargets_ = false;
-  bool scaleOnCpu_ = false;  // the renderer draws on the processor: so does the scaling
-  SharpScaler scaler_;
   Look look_;
-  // The look drawn on the processor (only crt through a renderer), and sent to the window's
-  // surface or to a texture of the picture's size where the picture changed.
+  // The picture drawn in its look, and sent to the window's surface or to a texture of the
+  // picture's size where it changed.
   LookCanvas lookCanvas_;
   Owned<SDL_Texture> lookTexture_;
   FramePacer pacer_{false};

@@ -60,8 +60,6 @@ TEST(OptionsTest, TakesOptionsWithTheirValuesInEitherForm) {
   EXPECT_EQ(o.raw, "-");
   EXPECT_EQ(o.scale, 3);
   EXPECT_TRUE(o.aspect);
-  EXPECT_EQ(o.frameWidth(), 960);
-  EXPECT_EQ(o.frameHeight(), 720);
   EXPECT_EQ(o.host.refreshHz, 50);
   EXPECT_EQ(o.host.pollNanoseconds, 250);
   EXPECT_EQ(o.host.timeOfDay.hours, 8);

@@ -380,7 +380,9 @@ TEST(LiveHostTest, PauseStopsPeriodTimeAndMovesTheTimelineByItsLength) {
   }
 }
 
-TEST(LiveHostTest, StepRunsOneRefreshOfPeriodTime) {
+// A step is what the players make it: while paused, a seek one refresh on, after which period
+// time stands still again right where the seek lands.
+TEST(LiveHostTest, ASeekWhilePausedRunsToItsMomentAndStandsStill) {
   constexpr std::int64_t refresh = 1'000'000'000 / 60;
   FakeClock clock;
   LiveHost host(liveOptions(&clock));
@@ -390,13 +392,13 @@ TEST(LiveHostTest, StepRunsOneRefreshOfPeriodTime) {
   auto still = standingStill(host, 1);
   ASSERT_TRUE(still.has_value());
   for (std::uint64_t k = 2; k <= 4; ++k) {
-    const std::int64_t before = still->periodTime;
-    host.step(refresh);
+    const std::int64_t to = still->periodTime + refresh;
+    host.seek(to);
     still = standingStill(host, k);
     ASSERT_TRUE(still.has_value()) << "step " << k;
-    // The calibration is polling: period time stops within a poll of the step's end.
-    EXPECT_GE(still->periodTime - before, refresh);
-    EXPECT_LT(still->periodTime - before, refresh + periodPollNanoseconds);
+    // The calibration is polling: period time stops within a poll of the moment.
+    EXPECT_GE(still->periodTime, to);
+    EXPECT_LT(still->periodTime, to + periodPollNanoseconds);
   }
   EXPECT_TRUE(host.paused());
   host.requestStop(0);
@@ -404,33 +406,35 @@ TEST(LiveHostTest, StepRunsOneRefreshOfPeriodTime) {
   EXPECT_FALSE(host.standstill().has_value());
 }
 
-// A step asked while another runs (the key pressed again within a refresh) adds a refresh to
-// where the running one ends, instead of starting over from where the intro is.
-TEST(LiveHostTest, StepsAskedWhileOneRunsAddUp) {
+// A seek asked while another runs (the key pressed again within a refresh) goes to its own
+// moment, past the first one's, and the intro stands still only there.
+TEST(LiveHostTest, ASeekAskedWhileOneRunsGoesOnToItsOwnMoment) {
   constexpr std::int64_t refresh = 1'000'000'000 / 60;
   constexpr std::int64_t longStep = 2'000 * ms;  // past the calibration, into the notice's wait
   FakeClock clock;
   RecordingLiveHost host(liveOptions(&clock));
   Intro intro(host, &host);
   std::int64_t askedAt = -1;
+  std::atomic<std::int64_t> first{-1};  // set while the intro stands still
   host.onOperation = [&](const Operation&) {
-    // The first drawing after the calibration, well inside the long step.
-    if (askedAt >= 0 || host.periodNow() < 500 * ms) return;
+    // The first drawing after the calibration, well inside the long seek.
+    if (first < 0 || askedAt >= 0 || host.periodNow() < 500 * ms) return;
     askedAt = host.periodNow();
-    host.step(refresh);
+    host.seek(first + longStep + refresh);
   };
   host.setPaused(true);
   std::thread runner([&] { intro.run(); });
-  const auto first = standingStill(host, 1);
-  ASSERT_TRUE(first.has_value());
-  host.step(longStep);
+  const auto still = standingStill(host, 1);
+  ASSERT_TRUE(still.has_value());
+  first = still->periodTime;
+  host.seek(first + longStep);
   const auto second = standingStill(host, 2);
   ASSERT_TRUE(second.has_value());
-  EXPECT_GT(askedAt, first->periodTime);
-  EXPECT_LT(askedAt, first->periodTime + longStep);
-  // The notice's wait is polling there: period time stops within a poll of the steps' end.
-  EXPECT_GE(second->periodTime - first->periodTime, longStep + refresh);
-  EXPECT_LT(second->periodTime - first->periodTime, longStep + refresh + periodPollNanoseconds);
+  EXPECT_GT(askedAt, first);
+  EXPECT_LT(askedAt, first + longStep);
+  // The notice's wait is polling there: period time stops within a poll of the second moment.
+  EXPECT_GE(second->periodTime - first, longStep + refresh);
+  EXPECT_LT(second->periodTime - first, longStep + refresh + periodPollNanoseconds);
   host.requestStop(0);
   runner.join();
 }

@@ -7,12 +7,13 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/look/canvas.h"
+#include "platform/look/crt/parameters.h"
 #include "platform/look/look.h"
-#include "platform/look/parameters.h"
 #include "support/rgb_golden.h"
 
 namespace vemu {
@@ -270,6 +271,9 @@ TEST(LookCanvas, KeepsThePictureDrawnAndSaysWhatItDrewAgain) {
   EXPECT_TRUE(shows(*dotted, Look::crt, size));
   EXPECT_EQ(canvas.draw(*dotted, Look::sharp, size), (Rect{0, 0, 960, 720})) << "another look";
   EXPECT_TRUE(shows(*dotted, Look::sharp, size));
+  // Back to crt, whose painter was kept from before: it draws the new picture whole.
+  EXPECT_EQ(canvas.draw(*bars, Look::crt, size), (Rect{0, 0, 960, 720})) << "crt again";
+  EXPECT_TRUE(shows(*bars, Look::crt, size));
   EXPECT_EQ(canvas.draw(*dotted, Look::sharp, Size{800, 600}), (Rect{0, 0, 800, 600}));
   canvas.forget();
   EXPECT_EQ(canvas.draw(*dotted, Look::sharp, Size{800, 600}), (Rect{0, 0, 800, 600}));
@@ -321,8 +325,50 @@ TEST(Looks, NamesAndTheirBuffers) {
   EXPECT_EQ(lookNamed("sharp"), Look::sharp);
   EXPECT_EQ(lookNamed("CRT"), std::nullopt);
   EXPECT_EQ(lookName(Look::crt), "crt");
+  EXPECT_EQ(lookChoices(), "sharp or crt");
   std::vector<std::uint8_t> tooSmall(640 * 600 * 3 - 1);
   EXPECT_THROW(renderLook(*filled(0), Look::crt, Size{640, 600}, tooSmall), std::invalid_argument);
+}
+
+// Every row is found by its look and its name, in the usage, and in the look command's turn,
+// which goes through all of them and back to the first.
+TEST(Looks, EveryRowOfTheTable) {
+  ASSERT_FALSE(looks().empty());
+  EXPECT_EQ(looks().front().look, Look::sharp) << "the fallback fits everywhere";
+  Look look = looks().front().look;
+  std::istringstream usage(lookUsage(2));
+  for (std::size_t i = 0; i < looks().size(); ++i) {
+    const LookRow& row = looks()[i];
+    EXPECT_EQ(&lookRow(row.look), &row);
+    EXPECT_EQ(lookNamed(row.name), row.look);
+    std::string line;
+    std::getline(usage, line);
+    EXPECT_TRUE(line.starts_with("  " + std::string(row.name) + "  ")) << line;
+    EXPECT_TRUE(line.ends_with(row.description)) << line;
+    EXPECT_EQ(look, row.look) << "the look command's turn " << i;
+    look = nextLook(look);
+  }
+  EXPECT_EQ(look, looks().front().look) << "after the last, the first again";
+}
+
+// 0xAARRGGBB pixels as RGB or RGBA bytes, and buffers of the wrong size refused.
+TEST(Looks, PixelsAsBytes) {
+  const std::vector<std::uint32_t> pixels{0xFF102030u, 0x80A0B0C0u};
+  struct Case {
+    PixelBytes order;
+    std::vector<std::uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {PixelBytes::rgb, {0x10, 0x20, 0x30, 0xA0, 0xB0, 0xC0}},
+      {PixelBytes::rgba, {0x10, 0x20, 0x30, 0xFF, 0xA0, 0xB0, 0xC0, 0x80}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> bytes(c.bytes.size());
+    unpackPixels(pixels, bytes, c.order);
+    EXPECT_EQ(bytes, c.bytes);
+    std::vector<std::uint8_t> wrong(c.bytes.size() + 1);
+    EXPECT_THROW(unpackPixels(pixels, wrong, c.order), std::invalid_argument);
+  }
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/look/sharp.h"
+#include "platform/look/sharp/sharp.h"
 #include "platform/picture/layout.h"
 #include "platform/picture/picture.h"
 #include "screen/display.h"
@@ -97,10 +97,10 @@ TEST(SharpScaler, DrawsWhatTheTapsSayAtEverySize) {
   SharpScaler scaler;
   for (const Size size : {Size{960, 720}, Size{800, 600}, Size{1000, 750}, Size{333, 250},
                           Size{1440, 1080}, Size{320, 240}}) {
-    scaler.resize(size);
+    scaler.resize(size, CrtMask::none);
     const auto pitch = static_cast<std::size_t>(size.width) + 5;
     std::vector<std::uint32_t> out(pitch * static_cast<std::size_t>(size.height), 0x12345678u);
-    scaler.scale(*picture, out.data(), pitch);
+    scaler.render(*picture, out.data(), pitch);
 
     const auto expected = scaleReference(*picture, size);
     int wrong = 0, padding = 0;

@@ -5,11 +5,12 @@ and that a screenshot (F12) then is that frame in blocks of 5 x 6. At the last m
 the crt look: the window then shows the reference tool's crt render of that frame at its size,
 Shift+F12 saves exactly that, and C turns the sharp pixels back.
 
-    moments_test.py --player PATH --capture PATH --reference PATH
+    moments_test.py --vemu PATH --capture PATH --reference PATH
 
-The player is vemu with its time of day fixed, started paused: Space sets it going, so that the
-intro's start on this script's clock is known without sampling the window. At each moment Space
-pauses it again, and the window and F12 are read while it stands still, however slowly; Space
+vemu plays at the virtual host's time of day in sharp pixels, started paused: Space sets it
+going, so that the intro's start on this script's clock is known without sampling the window.
+At each moment Space pauses it again, and the window and F12 are read while it stands still,
+however slowly; Space
 plays on, and the time it stood still is added to the clock. Each moment lies in the middle of
 a still picture lasting at least half a second, room for the keys' own delays. Exits 0 when
 every check passes, 1 on a failure and 77 (skipped) when a tool it needs is missing.
@@ -123,7 +124,8 @@ def play_to_moments(args, screen, folder, expected):
     screenshots saved, to be read once the program has ended."""
     screenshots = []
     # Screenshots go to VEMU in the pictures directory the environment names.
-    run = screen.run(args.player, "--paused", env={"XDG_PICTURES_DIR": folder})
+    run = screen.run(args.vemu, "--paused", "--look", "sharp", "--time-of-day", "12:00:00.00",
+                     env={"XDG_PICTURES_DIR": folder})
     window = x11.wait_for_window(screen, run.process, "VEMU \u2013 paused")
     if not check(window is not None, "the window appears, paused"):
         return screenshots
@@ -172,7 +174,7 @@ def check_moments(args, folder):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--player", required=True)
+    parser.add_argument("--vemu", required=True)
     parser.add_argument("--capture", required=True)
     parser.add_argument("--reference", required=True)
     args = parse(parser, {"moments": check_moments})

@@ -12,14 +12,12 @@
 #include "platform/sdl/shown_picture.h"
 #include "screen/display.h"
 #include "screen/palette.h"
-#include "support/argb.h"
 
 namespace vemu {
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = FramePacer::Clock;
-using test::argbOf;
 
 TEST(WindowLayout, PictureIsTheLargestCentredFourByThreeRectangle) {
   struct Case {
@@ -52,67 +50,6 @@ TEST(WindowLayout, PrescaleIsTheSmallestWholeMultipleCoveringThePicture) {
     EXPECT_EQ(prescaleFactors(c.picture, c.maxTexture), c.factors)
         << c.picture.width << " x " << c.picture.height;
   }
-}
-
-TEST(WindowLayout, ScaledPictureIsAtMostAWholeMultipleCoveringTheWholeScreen) {
-  struct Case {
-    Rect picture;
-    Size screen, scaled;
-  };
-  const Case cases[] = {
-      {{0, 0, 960, 720}, {1280, 1024}, {960, 720}},
-      {{0, 0, 1280, 960}, {1280, 1024}, {1280, 960}},
-      {{0, 0, 32767, 24575}, {1280, 1024}, {1280, 1000}},  // a window of 32767 x 32767
-      {{0, 0, 2560, 1920}, {3840, 2160}, {2560, 1920}},
-      {{0, 0, 4000, 3000}, {3840, 2160}, {2880, 2200}},
-      {{0, 0, 1440, 1080}, {1920, 1080}, {1440, 1080}},  // fullscreen
-      {{0, 0, 1441, 1081}, {1920, 1080}, {1600, 1200}},
-      {{0, 0, 0, 0}, {1280, 1024}, {0, 0}},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(scaledPictureSize(c.picture, c.screen), c.scaled)
-        << c.picture.width << " x " << c.picture.height << " on " << c.screen.width << " x "
-        << c.screen.height;
-  }
-}
-
-// Whatever the window's size, the intermediate picture and the texture it is enlarged into stay
-// within a screenful and one more whole multiple of 320 x 200.
-TEST(WindowLayout, TheIntermediatePictureStaysWithinTheScreenAtAnyWindowSize) {
-  const Size screen{1920, 1080};
-  const Size screenPicture{1440, 1080};
-  for (int width = 320; width <= 32767; width = width * 5 / 4 + 7) {
-    for (const int height : {240, 1080, 4096, 32767}) {
-      const Rect picture = pictureRect(Size{width, height});
-      const Size scaled = scaledPictureSize(picture, screen);
-      const Size factors = prescaleFactors(Rect{0, 0, scaled.width, scaled.height}, {16384, 16384});
-      EXPECT_LT(scaled.width, screenPicture.width + Display::width) << width << " x " << height;
-      EXPECT_LT(scaled.height, screenPicture.height + Display::height) << width << " x " << height;
-      EXPECT_LT(Display::width * (factors.width - 1), screenPicture.width) << width;
-      EXPECT_LT(Display::height * (factors.height - 1), screenPicture.height) << height;
-      if (picture.width <= screenPicture.width) {
-        EXPECT_EQ(scaled, (Size{picture.width, picture.height})) << "a picture the screen shows";
-      } else {
-        EXPECT_EQ(scaled, (Size{Display::width * factors.width, Display::height * factors.height}))
-            << "sharp, to be enlarged by repeating its pixels";
-      }
-    }
-  }
-}
-
-TEST(PictureConversion, EveryColourThroughThePalette) {
-  auto picture = std::make_unique<Picture>();
-  for (int i = 0; i < 16; ++i) picture->pixels[static_cast<std::size_t>(i)] = std::uint8_t(i);
-  picture->pixels[Display::width * Display::height - 1] = 15;
-
-  const std::size_t pitch = Display::width + 3;  // rows padded as a texture may be
-  std::vector<std::uint32_t> out(pitch * Display::height, 0x12345678u);
-  convertPicture(*picture, out.data(), pitch);
-
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(out[static_cast<std::size_t>(i)], argbOf(i)) << i;
-  EXPECT_EQ(out[Display::width], 0x12345678u) << "the padding stays untouched";
-  EXPECT_EQ(out[pitch], argbOf(0)) << "the second row starts at the pitch";
-  EXPECT_EQ(out[pitch * (Display::height - 1) + Display::width - 1], argbOf(15));
 }
 
 TEST(ShownPicture, DrawsAgainOnlyWhenThePictureWouldLookDifferent) {

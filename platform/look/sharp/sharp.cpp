@@ -1,4 +1,4 @@
-#include "platform/look/sharp.h"
+#include "platform/look/sharp/sharp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +27,10 @@ bool sameRow(const std::uint8_t* a, const std::uint8_t* b) {
 }
 }  // namespace
 
+Rect sharpPlace(Size area) {
+  return pictureRect(area);
+}
+
 std::vector<SharpScaler::Tap> SharpScaler::taps(int outputs, int inputs, int factor) {
   // Sample the enlarged picture at each output pixel's centre, between the two nearest
   // enlarged pixels, as linear filtering with clamped edges does.
@@ -47,7 +51,7 @@ std::vector<SharpScaler::Tap> SharpScaler::taps(int outputs, int inputs, int fac
   return result;
 }
 
-void SharpScaler::resize(Size picture) {
+void SharpScaler::resize(Size picture, CrtMask) {
   if (picture == size_) return;
   size_ = picture;
   const Size factors = prescaleFactors(Rect{0, 0, picture.width, picture.height}, unlimited);
@@ -96,12 +100,12 @@ const std::uint32_t* SharpScaler::expandedRow(const std::uint8_t* source,
   return expanded_[slot].data();
 }
 
-void SharpScaler::scale(const Picture& picture, std::uint32_t* out, std::size_t pitch) {
+void SharpScaler::render(const Picture& picture, std::uint32_t* out, std::size_t pitch) {
   scaleRows(picture, 0, size_.height, out, pitch);
 }
 
-Rect SharpScaler::scale(const Picture& picture, Rect changed, std::uint32_t* out,
-                        std::size_t pitch) {
+Rect SharpScaler::render(const Picture& picture, Rect changed, std::uint32_t* out,
+                         std::size_t pitch) {
   // Rows run in order, so those that read a changed picture row are one range.
   const auto reads = [&](const Tap& tap) {
     return std::max(tap.a, tap.b) >= changed.y &&

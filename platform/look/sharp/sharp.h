@@ -5,28 +5,36 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/look/painter.h"
 #include "platform/look/palette.h"
 #include "platform/picture/picture.h"
 #include "screen/display.h"
 
 namespace vemu {
 
+// The sharp look's row of the table of looks: it fits every output, and puts the picture as
+// large as fits.
+inline bool sharpFits(Size) {
+  return true;
+}
+Rect sharpPlace(Size area);
+
 // The sharp look on the processor: the same picture the window's GPU path gives (each logical
 // pixel enlarged by whole multiples with sharp edges, then smoothly to the picture's size), so
 // that at most one row or column between two logical pixels is a blend.
-class SharpScaler {
+class SharpScaler : public LookPainter {
  public:
   explicit SharpScaler(ChannelOrder order = ChannelOrder::argb) : colors_(packedPalette(order)) {}
 
-  // Prepares for pictures of this size; cheap when the size has not changed.
-  void resize(Size picture);
+  // Prepares for pictures of this size; cheap when the size has not changed. There is no mask.
+  void resize(Size picture, CrtMask mask) override;
   Size size() const { return size_; }
 
   // Draws the picture into `out`, `pitch` pixels apart from row to row.
-  void scale(const Picture& picture, std::uint32_t* out, std::size_t pitch);
+  void render(const Picture& picture, std::uint32_t* out, std::size_t pitch) override;
   // Draws again only the output rows that show the picture's rows in `changed`, whole, and
   // returns them; `out` is the whole output as for scale.
-  Rect scale(const Picture& picture, Rect changed, std::uint32_t* out, std::size_t pitch);
+  Rect render(const Picture& picture, Rect changed, std::uint32_t* out, std::size_t pitch) override;
 
   // Where one output column (or row) takes its colour: logical pixel a, blended towards b by
   // weight / 256.

@@ -1,11 +1,11 @@
-#include "platform/look/crt.h"
+#include "platform/look/crt/crt.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 
-#include "platform/look/parameters.h"
+#include "platform/look/crt/parameters.h"
 #include "screen/palette.h"
 
 namespace vemu {
@@ -204,6 +204,20 @@ std::uint64_t hashBytes(const std::uint8_t* bytes, std::size_t count) {
 constexpr std::size_t maxBlendTables = 8192;
 
 }  // namespace
+
+bool crtFits(Size output) {
+  return output.height >= look::minCrtRowsPerLine * Picture::height;
+}
+
+// The tallest 4:3 rectangle in `area` whose height is a whole number of picture lines. Its
+// width is height * 4 / 3 rounded down; going through pictureRect instead, which rounds down
+// twice, would lose a whole line's rows in a window such as 1066 x 800.
+Rect crtPlace(Size area) {
+  const int tallest = std::min(area.height, (3 * area.width + 2) / 4);
+  const int height = std::max(tallest, 0) / Picture::height * Picture::height;
+  const int width = height * 4 / 3;
+  return Rect{(area.width - width) / 2, (area.height - height) / 2, width, height};
+}
 
 CrtRenderer::CrtRenderer(ChannelOrder order)
     : order_(order), encodeFull_(encoding().full.data()), encodeDimmed_(encoding().dimmed.data()) {

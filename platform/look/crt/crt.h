@@ -5,16 +5,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/look/painter.h"
 #include "platform/look/palette.h"
 #include "platform/picture/picture.h"
 
 namespace vemu {
 
-// The crt look's aperture mask. Video goes without it: a player rescales every frame to its own
-// size, and a mask tied to the output's columns then beats against that scaling as moire; nor
-// can 4:2:0 chroma, one sample for two columns, hold a colour that alternates every column.
-// Without the mask every channel keeps the mask's mean light, so the picture is as bright.
-enum class CrtMask { aperture, none };
+// The crt look's row of the table of looks: it fits outputs with at least
+// look::minCrtRowsPerLine rows per picture line, and puts the picture as large as fits with a
+// whole number of rows per line, so that every line has the same rows.
+bool crtFits(Size output);
+Rect crtPlace(Size area);
 
 // The period colour monitor's look on the processor, at any output size with at least three
 // rows per picture line: 200 single-scanned lines, each output row lit by the two nearest lines
@@ -26,20 +27,20 @@ enum class CrtMask { aperture, none };
 // Everything that varies per pixel is a table lookup or integer arithmetic, and the tables are
 // built with integer and IEEE arithmetic only (no library exp or pow), so the same picture and
 // size give the same bytes on every machine and compiler.
-class CrtRenderer {
+class CrtRenderer : public LookPainter {
  public:
   explicit CrtRenderer(ChannelOrder order = ChannelOrder::argb);
 
   // Prepares for outputs of this size and mask; cheap when neither has changed.
-  void resize(Size output, CrtMask mask = CrtMask::aperture);
+  void resize(Size output, CrtMask mask) override;
   Size size() const { return size_; }
   CrtMask mask() const { return mask_; }
 
   // Draws the picture into `out`, `pitch` pixels apart from row to row.
-  void render(const Picture& picture, std::uint32_t* out, std::size_t pitch);
+  void render(const Picture& picture, std::uint32_t* out, std::size_t pitch) override;
   // Draws again only the output pixels that the picture's pixels in `changed` light, and
   // returns where they are; `out` is the whole output as for render.
-  Rect render(const Picture& picture, Rect changed, std::uint32_t* out, std::size_t pitch);
+  Rect render(const Picture& picture, Rect changed, std::uint32_t* out, std::size_t pitch) override;
 
   // Linear light in fixed point: this is 1.0, and twice it the most a sum of beams holds.
   static constexpr std::uint32_t linearOne = 1u << 15;
