@@ -10,10 +10,9 @@ Shift+F12 saves exactly that, and C turns the sharp pixels back.
 vemu plays at the virtual host's time of day in sharp pixels, started paused: Space sets it
 going, so that the intro's start on this script's clock is known without sampling the window.
 At each moment Space pauses it again, and the window and F12 are read while it stands still,
-however slowly; Space
-plays on, and the time it stood still is added to the clock. Each moment lies in the middle of
-a still picture lasting at least half a second, room for the keys' own delays. Exits 0 when
-every check passes, 1 on a failure and 77 (skipped) when a tool it needs is missing.
+however slowly; Space plays on, and the time it stood still is added to the clock. Each moment
+lies in the middle of a still picture lasting at least half a second, room for the keys' own
+delays. Exits 0 when every check passes, 1 on a failure and 77 (skipped) when a tool it needs is missing.
 """
 
 import argparse
