@@ -17,28 +17,23 @@
 #include <string>
 #include <vector>
 
+#include "screen/palette.h"
+
 namespace {
 
 constexpr int pictureWidth = 320, pictureHeight = 200;
 constexpr int blockWidth = 10, blockHeight = 12;
 constexpr int width = pictureWidth * blockWidth, height = pictureHeight * blockHeight;
 
-constexpr std::array<std::array<int, 3>, 16> palette{{{0, 0, 0},
-                                                      {0, 0, 170},
-                                                      {0, 170, 0},
-                                                      {0, 170, 170},
-                                                      {170, 0, 0},
-                                                      {170, 0, 170},
-                                                      {170, 85, 0},
-                                                      {170, 170, 170},
-                                                      {85, 85, 85},
-                                                      {85, 85, 255},
-                                                      {85, 255, 85},
-                                                      {85, 255, 255},
-                                                      {255, 85, 85},
-                                                      {255, 85, 255},
-                                                      {255, 255, 85},
-                                                      {255, 255, 255}}};
+// The 16 colours as channel levels, to snap a decoded block to and compare with.
+constexpr std::array<std::array<int, 3>, 16> palette = [] {
+  std::array<std::array<int, 3>, 16> levels{};
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    levels[i] = {vemu::standardPalette[i].r, vemu::standardPalette[i].g,
+                 vemu::standardPalette[i].b};
+  }
+  return levels;
+}();
 
 // Quoted for the shell.
 std::string quoted(const std::string& word) {
