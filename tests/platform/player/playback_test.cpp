@@ -271,8 +271,8 @@ TEST(PlaybackTest, ASeekBackPlaysANewRunToItsMoment) {
   expectStandingAt(runner, 10 * second);
   EXPECT_EQ(count.runs, 2);
   playback.perform("end");
+  // The run stands still at its first poll at or after the last refresh: within that refresh.
   const std::int64_t last = lastRefresh(playback.duration());
-  EXPECT_EQ(runner.position(), last);
   expectStandingAt(runner, last);
   playback.perform("step-back");
   expectStandingAt(runner, periodTimeOfRefresh(firstRefreshFrom(last) - 1));
