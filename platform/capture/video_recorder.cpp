@@ -49,6 +49,7 @@ class VideoRecorder::Pipeline {
     std::unique_lock lock(mutex_);
     while (queued_ - added_ == slots_.size()) addOldest(lock, encoder);
     Slot& slot = *slots_[queued_ % slots_.size()];
+    slot.item = queued_;
     slot.repeat = !picture;
     if (picture) slot.picture = *picture;
     slot.done = slot.repeat;
@@ -75,7 +76,8 @@ class VideoRecorder::Pipeline {
     explicit Slot(const video::VideoFormat& format) : frame(format) {}
     Picture picture;
     video::VideoFrame frame;
-    bool repeat = false;  // the frame before again: nothing to draw
+    std::size_t item = 0;  // which picture handed over the slot holds, counting from 0
+    bool repeat = false;   // the frame before again: nothing to draw
     bool done = false;
     std::exception_ptr error;
   };
@@ -104,8 +106,11 @@ class VideoRecorder::Pipeline {
     for (;;) {
       wake_.wait(lock, [&] { return stopping_ || taken_ < queued_; });
       if (stopping_) return;
-      Slot& slot = *slots_[taken_++ % slots_.size()];
-      if (slot.repeat) continue;
+      // A repeat counts as encoded as soon as it is handed over, so its slot may hold a later
+      // picture by the time a thread comes to it: that picture is drawn when its own turn comes.
+      const std::size_t item = taken_++;
+      Slot& slot = *slots_[item % slots_.size()];
+      if (slot.repeat || slot.item != item) continue;
       lock.unlock();
       try {
         if (!crt && evenBlocks()) {
