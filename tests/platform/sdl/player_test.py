@@ -173,18 +173,21 @@ def run_mouse(args):
             window = x11.wait_for_window(screen, run.process, PLAYING)
             if not check(window is not None, "the window appears, playing"):
                 return
-            # Each click far from the last, so that none pairs with it as a double-click.
+            # Each click far from the last, so that none pairs with it as a double-click. The
+            # run seeks to its start first, which a sanitized build on a busy machine takes
+            # seconds to do: the titles are waited for that long.
             click(screen, window, 100, 100)
-            check(x11.wait_for_title(screen, window, PAUSED) is not None, "a click pauses")
+            check(x11.wait_for_title(screen, window, PAUSED, timeout=SEEKING) is not None,
+                  "a click pauses")
             click(screen, window, 500, 400)
-            check(x11.wait_for_title(screen, window, PLAYING) is not None,
-                     "another click resumes")
+            check(x11.wait_for_title(screen, window, PLAYING, timeout=SEEKING) is not None,
+                  "another click resumes")
             check(not requests.asked_by(window, timeout=0.3),
                      "single clicks ask for no fullscreen")
             click(screen, window, 300, 200, repeat=2)
             check(requests.asked_by(window, timeout=5), "a double-click asks for fullscreen")
-            check(x11.wait_for_title(screen, window, PLAYING) is not None,
-                     "and leaves the intro playing")
+            check(x11.wait_for_title(screen, window, PLAYING, timeout=SEEKING) is not None,
+                  "and leaves the intro playing")
             x11.press(screen, window, "Escape")
             check(run.wait(timeout=10) == 0, "Esc quits")
             # Paused at a refresh, where the wheel and the arrows go by whole seconds.
@@ -249,6 +252,8 @@ def run_held_key(args):
 
 
 REPEAT_DELAY_MS = 50
+# How long a title may take to follow a click while the run still seeks to its start.
+SEEKING = 30
 
 GROUPS = {"overlays": run_overlays, "mouse": run_mouse, "held-key": run_held_key}
 
