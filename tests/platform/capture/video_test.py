@@ -307,10 +307,13 @@ def subtitle_streams(path):
 def extracted_cues(path):
     """The subtitle stream's cues as ffmpeg reads them back and writes them as WebVTT: (start,
     end, text), times as Decimal seconds, the text's lines joined by newlines."""
-    out = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-map", "0:s", "-f", "webvtt", "-"],
-                         check=True, capture_output=True, text=True).stdout
+    r = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-map", "0:s", "-f", "webvtt", "-"],
+                       capture_output=True, text=True)
+    check(r.returncode == 0, f"{path}: no subtitles to read back: {r.stderr[-200:]}")
+    out = r.stdout
     blocks = out.split("\n\n")
-    check(blocks[0].strip() == "WEBVTT", f"{path}: its subtitles read back as {out[:80]!r}")
+    check(r.returncode != 0 or blocks[0].strip() == "WEBVTT",
+          f"{path}: its subtitles read back as {out[:80]!r}")
     stamp = r"(?:(\d+):)?(\d\d):(\d\d\.\d\d\d)"
     cues = []
     for block in blocks[1:]:
