@@ -42,6 +42,7 @@ struct Cue {
   std::string text;
   std::int64_t start = 0;
   std::int64_t end = 0;
+  bool operator==(const Cue&) const = default;
 };
 
 struct VideoFormat {
