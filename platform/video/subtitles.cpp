@@ -20,6 +20,7 @@ std::int64_t toMilliseconds(std::int64_t nanoseconds) {
   return (nanoseconds + 500'000) / 1'000'000;
 }
 
+// `size` bytes of `value`, the most significant first: 1 to 4.
 void appendBig(std::vector<std::uint8_t>& bytes, std::uint32_t value, int size) {
   for (int shift = 8 * (size - 1); shift >= 0; shift -= 8) {
     bytes.push_back(static_cast<std::uint8_t>(value >> shift));
@@ -31,11 +32,11 @@ void appendBig(std::vector<std::uint8_t>& bytes, std::uint32_t value, int size) 
 // sans-serif face.
 std::vector<std::uint8_t> timedTextDescription() {
   std::vector<std::uint8_t> bytes;
-  appendBig(bytes, 0, 4);           // display flags: none
-  appendBig(bytes, 1, 1);           // horizontal justification: centred
-  appendBig(bytes, 0xFF, 1);        // vertical justification: at the bottom
-  appendBig(bytes, 0, 4);           // background: transparent
-  appendBig(bytes, 0, 8);           // text box: the whole picture
+  appendBig(bytes, 0, 4);     // display flags: none
+  appendBig(bytes, 1, 1);     // horizontal justification: centred
+  appendBig(bytes, 0xFF, 1);  // vertical justification: at the bottom
+  appendBig(bytes, 0, 4);     // background: transparent
+  for (int edge = 0; edge < 4; ++edge) appendBig(bytes, 0, 2);  // text box: the whole picture
   appendBig(bytes, 0, 2);           // style record: from the first character...
   appendBig(bytes, 0, 2);           // ...to the last
   appendBig(bytes, 1, 2);           // font 1
