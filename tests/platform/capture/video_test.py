@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """vemu-capture --video as a user runs it, its files read back with ffprobe and decoded by
 ffmpeg (libavcodec): frame count, timestamps, colour tags, key frames, fidelity to the raw frames
-(which are the PNG frames' pixels) and exact equality for the lossless kind.
+(which are the PNG frames' pixels), exact equality for the lossless kind, and the chapters and
+subtitles against the scenes and the transcript.
 
 usage: video_test.py --capture BIN GROUP
 (upload needs --roundtrip BIN: bench/upload_roundtrip.cpp)
