@@ -94,15 +94,18 @@ bool CaptureOptions::anyOutput() const {
   return false;
 }
 
+RecordedPart recordedPart(const CaptureOptions& options) {
+  const int hz = options.host.refreshHz;
+  const auto atRefresh = [&](std::int64_t t) {
+    return t == PeriodTime::never ? t : periodTimeOfRefresh(firstRefreshFrom(t, hz), hz);
+  };
+  return {atRefresh(options.from), atRefresh(options.to)};
+}
+
 CaptureResult runCapture(const CaptureOptions& options, const std::atomic<int>& stopSignal,
                          std::FILE* progress) {
   const VirtualHostOptions& hostOptions = options.host;
-  const auto atRefresh = [&](std::int64_t t) {
-    return t == PeriodTime::never ? t
-                                  : periodTimeOfRefresh(firstRefreshFrom(t, hostOptions.refreshHz),
-                                                        hostOptions.refreshHz);
-  };
-  const RecordedPart range{atRefresh(options.from), atRefresh(options.to)};
+  const RecordedPart range = recordedPart(options);
   if (const std::string why = emptyPart(options, range); !why.empty()) {
     return CaptureResult{unwritableStatus, why, 0, {}};
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/capture/capture_host.h"
 #include "platform/look/look.h"
 #include "platform/virtual/virtual_host.h"
 
@@ -58,6 +59,9 @@ struct CaptureOptions {
   CrtMask frameMask() const { return mask.value_or(CrtMask::aperture); }
   CrtMask videoMask() const { return mask.value_or(CrtMask::none); }
 };
+
+// The part of the run the options record: each end at the refresh at or after it.
+RecordedPart recordedPart(const CaptureOptions& options);
 
 struct CaptureResult {
   // 0: every output is in place; 1: the intro or an output failed; 2: an output cannot be

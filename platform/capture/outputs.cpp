@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/capture/chapters.h"
+#include "platform/capture/cue_finder.h"
 #include "platform/capture/flash_recorder.h"
 #include "platform/capture/frame_recorders.h"
 #include "platform/capture/gif_recorder.h"
@@ -107,13 +108,14 @@ const std::array table{
            "every refresh as one frame of a video at the refresh rate, by the\n"
            "extension: .mp4 (H.264 High 4:2:0), .webm (VP9 4:2:0) or, with\n"
            "--lossless, .mkv (RGB, exactly the frames' pixels); 4:3 at 1600 x 1200\n"
-           "unless --scale or --aspect says otherwise; a chapter for each scene",
+           "unless --scale or --aspect says otherwise; a chapter for each scene,\n"
+           "and the words on the screen as subtitles, not shown by default",
            checkVideo,
            [](const RecorderSetup& s) -> std::unique_ptr<Recorder> {
              const CaptureOptions& o = s.options;
              return std::make_unique<VideoRecorder>(
                  o.video, *video::videoKindFor(o.video), Geometry(o.videoScale(), o.videoAspect()),
-                 o.videoLook(), o.videoMask(), o.host.refreshHz, sceneChapters(o));
+                 o.videoLook(), o.videoMask(), o.host.refreshHz, sceneChapters(o), partCues(o));
            }},
     Output{"--flash-report", "FILE", Destination::file, &CaptureOptions::flashReport,
            "the general and red flashes of WCAG 2.3.1 in every second, with the\n"
@@ -130,13 +132,14 @@ const std::array table{
            "an .mp4 for video sites: 3200 x 2400, sharp pixels of 10 x 12 whose\n"
            "colours survive 4:2:0, H.264 High tagged BT.709, the changed pictures\n"
            "only, a closed group every half second, its index first; a chapter\n"
-           "for each scene",
+           "for each scene, and the words on the screen as subtitles, not shown\n"
+           "by default",
            checkUpload,
            [](const RecorderSetup& s) -> std::unique_ptr<Recorder> {
              const CaptureOptions& o = s.options;
              return std::make_unique<VideoRecorder>(
                  o.upload, video::VideoKind::upload, Geometry(uploadScale, true), Look::sharp,
-                 CrtMask::none, o.host.refreshHz, sceneChapters(o));
+                 CrtMask::none, o.host.refreshHz, sceneChapters(o), partCues(o));
            }},
     Output{"--chapters", "FILE", Destination::file, &CaptureOptions::chapters,
            "the scenes as chapters for a video site's description: \"0:00 NAME\"\n"

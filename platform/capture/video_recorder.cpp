@@ -167,9 +167,10 @@ class VideoRecorder::Pipeline {
 
 VideoRecorder::VideoRecorder(const std::string& path, video::VideoKind kind, Geometry geometry,
                              Look look, CrtMask mask, int refreshHz,
-                             std::vector<video::Chapter> chapters)
+                             std::vector<video::Chapter> chapters, std::vector<video::Cue> cues)
     : staged_(StagedPath::Kind::seekableFile, path),
-      format_{kind, geometry.width(), geometry.height(), refreshHz, std::move(chapters)},
+      format_{kind,      geometry.width(),    geometry.height(),
+              refreshHz, std::move(chapters), std::move(cues)},
       encoder_(std::make_unique<video::VideoEncoder>(staged_.path(), staged_.finalPath(), format_)),
       pipeline_(std::make_unique<Pipeline>(format_, std::move(geometry), look, mask)) {}
 

@@ -23,9 +23,10 @@ namespace vemu::capture {
 class VideoRecorder : public Recorder {
  public:
   // The frames are in `look` where it fits the geometry (see frameLook), else sharp; the file
-  // carries the chapters.
+  // carries the chapters, and the cues as a subtitle stream not shown by default.
   VideoRecorder(const std::string& path, video::VideoKind kind, Geometry geometry, Look look,
-                CrtMask mask, int refreshHz, std::vector<video::Chapter> chapters = {});
+                CrtMask mask, int refreshHz, std::vector<video::Chapter> chapters = {},
+                std::vector<video::Cue> cues = {});
   ~VideoRecorder() override;
 
   bool wantsPictures() const override { return true; }

@@ -11,12 +11,15 @@ extern "C" {
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "platform/output_error/output_error.h"
 #include "platform/video/chapters.h"
+#include "platform/video/subtitles.h"
 #include "platform/video/yuv.h"
 
 namespace vemu::video {
@@ -225,12 +228,13 @@ void VideoFrame::fillBlocks(const std::uint8_t* numbers, int columns, int rows,
 }
 
 struct VideoEncoder::Codec {
-  Codec(const std::string& path, std::string shown, const VideoFormat& f)
-      : name(std::move(shown)), format(f), recipe(recipeFor(f.kind)) {
+  Codec(const std::string& file, std::string shown, const VideoFormat& f)
+      : path(file), name(std::move(shown)), format(f), recipe(recipeFor(f.kind)) {
     startLibraryErrors();
-    openMuxer(path);
+    openMuxer();
     openEncoder();
-    openFile(path);
+    openSubtitles();
+    openFile();
   }
 
   ~Codec() {
@@ -250,7 +254,7 @@ struct VideoEncoder::Codec {
     if (code < 0) fail(what, code);
   }
 
-  void openMuxer(const std::string& path) {
+  void openMuxer() {
     check(avformat_alloc_output_context2(&muxer, nullptr, recipe.muxer, path.c_str()),
           "cannot make the container");
     // No random segment identifier (Matroska, WebM) and no library version: the same bytes
@@ -276,6 +280,25 @@ struct VideoEncoder::Codec {
     stream->time_base = context->time_base;
     stream->avg_frame_rate = context->framerate;
     stream->sample_aspect_ratio = context->sample_aspect_ratio;
+    stream->disposition = AV_DISPOSITION_DEFAULT;
+  }
+
+  // After the video, so that the video is the first stream.
+  void openSubtitles() {
+    if (format.subtitles.empty()) return;
+    subtitles.emplace(format.subtitles, isMp4());
+    if (!subtitles->add(muxer)) failToWrite(name, "out of memory");
+  }
+
+  bool isMp4() const { return std::strcmp(recipe.muxer, "mp4") == 0; }
+
+  // The cues that start by refresh n go in before its frame: the container interleaves them
+  // with the frames by time, which it can only do for packets it has not yet written out.
+  void subtitlesUntil(std::int64_t refresh) {
+    if (!subtitles) return;
+    const std::int64_t fps = format.framesPerSecond;
+    const std::int64_t time = (refresh * 1'000'000'000 + fps - 1) / fps;
+    check(subtitles->writeUntil(muxer, packet, time), "cannot write the subtitles");
   }
 
   void describeFrames() {
@@ -310,7 +333,7 @@ struct VideoEncoder::Codec {
     frame->chroma_location = context->chroma_sample_location;
   }
 
-  void openFile(const std::string& path) {
+  void openFile() {
     check(avio_open(&muxer->pb, path.c_str(), AVIO_FLAG_WRITE), "cannot open");
     AVDictionary* options = nullptr;
     for (const Option& o : recipe.muxerOptions) av_dict_set(&options, o.name, o.value, 0);
@@ -325,10 +348,12 @@ struct VideoEncoder::Codec {
     av_frame_unref(last);
     check(av_frame_ref(last, frame.frame_), "out of memory");
     tag(last);
+    subtitlesUntil(count);
     send();
   }
 
   void repeat() {
+    subtitlesUntil(count);
     // A kind that stores only changes lets the frame before go on, but for a key frame.
     if (recipe.changesOnly && !atKeyFrame(count)) {
       ++count;
@@ -361,6 +386,10 @@ struct VideoEncoder::Codec {
   }
 
   void finish() {
+    if (subtitles) {
+      check(subtitles->writeUntil(muxer, packet, std::numeric_limits<std::int64_t>::max()),
+            "cannot write the subtitles");
+    }
     // The last refresh as a frame of its own, so that the file lasts to its end.
     if (recipe.changesOnly && count > 0 && lastSent != count - 1) {
       --count;
@@ -370,9 +399,13 @@ struct VideoEncoder::Codec {
     writePackets();
     check(av_write_trailer(muxer), "cannot write the index");
     check(avio_closep(&muxer->pb), "cannot close");
+    if (subtitles && isMp4() && !disableMp4Subtitles(path)) {
+      failToWrite(name, "cannot mark the subtitles as not shown by default");
+    }
   }
 
-  std::string name;
+  std::string path;  // where it writes
+  std::string name;  // how messages name it
   VideoFormat format;
   const Recipe& recipe;
   AVFormatContext* muxer = nullptr;
@@ -380,6 +413,7 @@ struct VideoEncoder::Codec {
   AVCodecContext* context = nullptr;
   AVFrame* last = nullptr;  // the frame added last
   AVPacket* packet = nullptr;
+  std::optional<SubtitleStream> subtitles;
   std::int64_t count = 0;      // refreshes so far
   std::int64_t lastSent = -1;  // the refresh of the frame sent last
 };

@@ -37,12 +37,23 @@ struct Chapter {
   std::int64_t end = 0;
 };
 
+// A text shown over a stretch of the video, in nanoseconds from its start: a subtitle cue.
+struct Cue {
+  std::string text;
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+  bool operator==(const Cue&) const = default;
+};
+
 struct VideoFormat {
   VideoKind kind = VideoKind::mp4;
   int width = 0;   // even
   int height = 0;  // even
   int framesPerSecond = 60;
   std::vector<Chapter> chapters;  // in order, none overlapping
+  // A subtitle stream's cues, in the order they start, overlapping or not (see SubtitleStream):
+  // none, no subtitle stream.
+  std::vector<Cue> subtitles;
 };
 
 // One frame's pixels in the pixel format of its kind's encoder. Filling one is safe on any
@@ -71,11 +82,12 @@ class VideoFrame {
 };
 
 // Encodes RGB24 pictures, one a frame at a constant rate, into a video file through libavcodec
-// and libavformat. Refresh n starts at n / framesPerSecond exactly (to the container's time unit:
-// WebM and Matroska count milliseconds); the kinds that store only changes leave out repeats.
-// Colour is tagged BT.709, square pixels; 4:2:0 kinds in TV range with chroma sited at the centre
-// of each 2 x 2 block, the lossless kind as full-range RGB. Keyframes come at least once a second
-// (twice for upload), each opening a closed group of pictures.
+// and libavformat, with the format's chapters and subtitles. Refresh n starts at n /
+// framesPerSecond exactly (to the container's time unit: WebM and Matroska count milliseconds); the
+// kinds that store only changes leave out repeats. Colour is tagged BT.709, square pixels; 4:2:0
+// kinds in TV range with chroma sited at the centre of each 2 x 2 block, the lossless kind as
+// full-range RGB. Keyframes come at least once a second (twice for upload), each opening a closed
+// group of pictures.
 //
 // Every call may throw OutputError naming `shownName`. A file not finished is left incomplete;
 // the caller throws it away.

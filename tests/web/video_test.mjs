@@ -1,7 +1,8 @@
 // vemu-capture's web-ready videos in headless Chromium: each plays in a <video> element to its
 // end with the intro's duration, and a frame drawn onto a canvas matches the captured frame of
 // the same moment (PSNR at least 40 dB). The .webm always plays; the .mp4 (H.264) plays when
-// this Chromium has the codec, and is skipped with a note when it has not.
+// this Chromium has the codec, and is skipped with a note when it has not. Their subtitle
+// streams are in the way of neither; the text tracks Chromium shows for them are printed.
 //
 //   node video_test.mjs --capture PATH
 //
@@ -71,8 +72,9 @@ async function openVideo(page, url, type) {
         video.onloadedmetadata = resolve;
         video.onerror = () => reject(new Error(`cannot load ${url}: ${video.error?.message}`));
       });
+      const tracks = Array.from(video.textTracks, (t) => `${t.kind} "${t.label}" ${t.language}`);
       return { playable: true, duration: video.duration, width: video.videoWidth,
-               height: video.videoHeight };
+               height: video.videoHeight, tracks };
     },
     { url, type },
   );
@@ -154,6 +156,8 @@ async function checkVideo(page, server, name, type, raw) {
   check(info.width === WIDTH && info.height === HEIGHT,
         `${name}: ${info.width} x ${info.height}, not ${WIDTH} x ${HEIGHT}`);
   check(Math.abs(info.duration - DURATION) < 0.02, `${name}: lasts ${info.duration} s`);
+  // The file's subtitle stream shows here only in a Chromium that exposes in-band text tracks.
+  console.log(`${name}: text tracks in Chromium: ${info.tracks.length ? info.tracks.join(", ") : "none"}`);
   for (const n of FRAMES) {
     const pixels = await frameAt(page, (n + 0.5) / RATE);
     const db = psnr(pixels, raw.get(n));

@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """vemu-capture --video as a user runs it, its files read back with ffprobe and decoded by
 ffmpeg (libavcodec): frame count, timestamps, colour tags, key frames, fidelity to the raw frames
-(which are the PNG frames' pixels) and exact equality for the lossless kind.
+(which are the PNG frames' pixels), exact equality for the lossless kind, and the chapters and
+subtitles against the scenes and the transcript.
 
 usage: video_test.py --capture BIN GROUP
 (upload needs --roundtrip BIN: bench/upload_roundtrip.cpp)
 
 
-GROUP: web | lossless | cli | crt | same | chapters | upload
+GROUP: web | lossless | cli | crt | same | chapters | subtitles | upload
 """
 import argparse
 import json
@@ -15,6 +16,7 @@ import os
 import re
 import subprocess
 import sys
+from decimal import Decimal
 from fractions import Fraction
 
 import capture_test
@@ -297,6 +299,116 @@ def group_chapters(work):
           not os.path.exists(os.path.join(work, "c.txt")), f"a part of 6 s: {r}")
 
 
+def subtitle_streams(path):
+    out = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "s", "-show_streams",
+                          "-of", "json", path], check=True, capture_output=True, text=True).stdout
+    return json.loads(out)["streams"]
+
+
+def extracted_cues(path):
+    """The subtitle stream's cues as ffmpeg reads them back and writes them as WebVTT: (start,
+    end, text), times as Decimal seconds, the text's lines joined by newlines."""
+    r = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-map", "0:s", "-f", "webvtt", "-"],
+                       capture_output=True, text=True)
+    check(r.returncode == 0, f"{path}: no subtitles to read back: {r.stderr[-200:]}")
+    out = r.stdout
+    blocks = out.split("\n\n")
+    check(r.returncode != 0 or blocks[0].strip() == "WEBVTT",
+          f"{path}: its subtitles read back as {out[:80]!r}")
+    stamp = r"(?:(\d+):)?(\d\d):(\d\d\.\d\d\d)"
+    cues = []
+    for block in blocks[1:]:
+        lines = block.strip("\n").split("\n")
+        m = re.fullmatch(stamp + " --> " + stamp, lines[0])
+        check(m is not None and len(lines) >= 2, f"{path}: a cue {block!r}")
+        if m:
+            g = m.groups()
+            start = int(g[0] or 0) * 3600 + int(g[1]) * 60 + Decimal(g[2])
+            end = int(g[3] or 0) * 3600 + int(g[4]) * 60 + Decimal(g[5])
+            cues.append((start, end, "\n".join(lines[1:])))
+    return cues
+
+
+def shown(cues, moment):
+    """The lines the cues show at `moment`, in the order their cues started."""
+    return [line for s, e, t in sorted(cues, key=lambda c: c[0]) if s <= moment < e
+            for line in t.split("\n")]
+
+
+def different_screens(a, b):
+    """The moments at which two lists of cues show other lines, among those at which any starts
+    or ends: MP4's timed text cannot overlap, so it shows the same words as one cue for each
+    stretch of the same lines."""
+    moments = sorted({t for c in a + b for t in c[:2]})
+    return [m for m in moments if shown(a, m) != shown(b, m)]
+
+
+def packet_order(path):
+    """The packets of a file in the order they are stored: (stream, time in seconds)."""
+    out = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "packet=stream_index,pts_time",
+                          "-of", "csv=p=0", path], check=True, capture_output=True, text=True).stdout
+    return [(int(i), float(t)) for i, t in (line.split(",")[:2] for line in out.split())]
+
+
+def group_subtitles(work):
+    """The videos carry the transcript's cues as their one subtitle stream, not shown by
+    default: read back by ffmpeg, the cues of a run are those --transcript writes in the same
+    run, to the millisecond, for the whole intro and for a part. WebM and Matroska keep each cue
+    as it is; MP4's timed text shows, at every moment, the lines of the cues that show then."""
+    small = ["--scale", "1", "--look", "sharp"]
+    part = ["--from", "greetings", "--to", "rotating-cube"]
+    cases = [("c.mp4", small, "mov_text", "handler_name"),
+             ("c.webm", small, "webvtt", "title"),
+             ("c.mkv", small + ["--lossless"], "webvtt", "title"),
+             ("part.mp4", small + part, "mov_text", "handler_name"),
+             ("part.mkv", small + part + ["--lossless"], "webvtt", "title"),
+             ("up.mp4", ["--from", "36", "--to", "38"], "mov_text", "handler_name")]
+    for name, args, codec, title in cases:
+        option = "--upload" if name.startswith("up") else "--video"
+        vtt = name + ".vtt"
+        capture(args + [option, name, "--transcript", vtt], work)
+        path = os.path.join(work, name)
+        streams = subtitle_streams(path)
+        check(len(streams) == 1, f"{name}: {len(streams)} subtitle streams, not one")
+        if not streams:
+            continue
+        s = streams[0]
+        tags = s.get("tags", {})
+        check(s["codec_name"] == codec and s["disposition"]["default"] == 0 and
+              tags.get(title) == "Words on the screen" and
+              # Matroska leaves "und" unwritten (its default, "eng", would show)
+              tags.get("language", "und") == "und",
+              f"{name}: subtitles {s['codec_name']}, default {s['disposition']['default']}, "
+              f"tags {tags}")
+        got = extracted_cues(path)
+        want = capture_test.read_vtt(os.path.join(work, vtt))
+        check(len(want) > 3 or name == "up.mp4", f"{vtt}: only {len(want)} cues")
+        if codec == "webvtt":
+            wrong = [(g, w) for g, w in zip(got, want) if g != w]
+            check(len(got) == len(want) and not wrong,
+                  f"{name}: {len(got)} cues, the transcript {len(want)}; differ: {wrong[:3]}")
+        else:
+            wrong = different_screens(got, want)
+            check(got and not wrong, f"{name}: other words than the transcript's at {wrong[:5]}")
+        print(f"{name}: {len(streams)} {codec} stream of {len(got)} cues, the transcript's "
+              f"{len(want)}", flush=True)
+        if name.endswith(".webm") or name.endswith(".mkv"):
+            # Each cue stored among the frames of its time, not after them all.
+            order = packet_order(path)
+            misplaced = [(t, n) for n, (i, t) in enumerate(order) if i == 1 and any(
+                (j == 0 and (u > t + 0.1 if m < n else u < t - 0.1)) for m, (j, u) in enumerate(order))]
+            check(not misplaced, f"{name}: cues stored away from their frames: {misplaced[:3]}")
+
+    # The greetings stand together on the screen: MP4 shows them as one cue a line each.
+    lines = [t for _, _, t in extracted_cues(os.path.join(work, "part.mp4"))]
+    check("to\nPemko\nDorfin" in "".join(lines), f"part.mp4: the greetings as {lines[:4]}")
+
+    # A part without words: a video without subtitles, and no word of complaint.
+    capture(small + ["--from", "rotating-cube", "--to", "53", "--video", "none.webm"], work)
+    check(subtitle_streams(os.path.join(work, "none.webm")) == [],
+          "none.webm: subtitles for a part without words")
+
+
 def group_upload(work):
     # The ray bursts, lines a pixel wide side by side in different colours: the hardest second.
     part = ["--from", "36", "--to", "37.5"]
@@ -354,7 +466,8 @@ def group_same(work):
 
 
 GROUPS = {"web": group_web, "lossless": group_lossless, "cli": group_cli, "crt": group_crt,
-          "same": group_same, "chapters": group_chapters, "upload": group_upload}
+          "same": group_same, "chapters": group_chapters, "subtitles": group_subtitles,
+          "upload": group_upload}
 
 
 def main():
