@@ -19,9 +19,9 @@ inline bool sharpFits(Size) {
 }
 Rect sharpPlace(Size area);
 
-// The sharp look on the processor: the same picture the window's GPU path gives (each logical
-// pixel enlarged by whole multiples with sharp edges, then smoothly to the picture's size), so
-// that at most one row or column between two logical pixels is a blend.
+// The sharp look, drawn on the processor: each logical pixel enlarged by whole multiples with
+// sharp edges, then smoothly (linear filtering) to the picture's size, so that at most one row
+// or column between two logical pixels is a blend.
 class SharpScaler : public LookPainter {
  public:
   explicit SharpScaler(ChannelOrder order = ChannelOrder::argb) : colors_(packedPalette(order)) {}
