@@ -21,11 +21,12 @@
 #include "driver/intro.h"
 #include "platform/live/live_host.h"
 #include "platform/look/canvas.h"
+#include "platform/look/placement.h"
 #include "platform/moments/moments.h"
 #include "platform/overlay/message.h"
 #include "platform/period/local_time.h"
 #include "platform/period/scene_clock.h"
-#include "platform/picture/geometry.h"
+#include "platform/picture/image_geometry.h"
 #include "platform/picture/picture_feed.h"
 #include "platform/player/commands.h"
 #include "platform/player/playback.h"
@@ -425,7 +426,7 @@ EMSCRIPTEN_KEEPALIVE int vemu_screenshot_height() {
   return vemu::screenshotGeometry().height();
 }
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* vemu_screenshot() {
-  const vemu::Geometry geometry = vemu::screenshotGeometry();
+  const vemu::ImageGeometry geometry = vemu::screenshotGeometry();
   const int width = geometry.width();
   screenshot.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(geometry.height()));
   vemu::ScaledRows rows(frame.picture(), geometry);

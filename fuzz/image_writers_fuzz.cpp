@@ -28,7 +28,7 @@
 #include "platform/capture/frame_recorders.h"
 #include "platform/capture/gif_recorder.h"
 #include "platform/output_error/output_error.h"
-#include "platform/picture/geometry.h"
+#include "platform/picture/image_geometry.h"
 #include "platform/png/png_writer.h"
 #include "screen/palette.h"
 
@@ -231,7 +231,7 @@ void checkGif(Input& in, const std::vector<Shown>& shown, int hz, int scale, boo
       lastStart + static_cast<std::int64_t>(in.word()) * (in.byte() % 8 == 0 ? 1000 : 1);
   const std::string path = scratch().file("run.gif");
   {
-    capture::GifRecorder gif(path, Geometry(scale, aspect));
+    capture::GifRecorder gif(path, ImageGeometry(scale, aspect));
     for (std::size_t i = 0; i < shown.size(); ++i) {
       // Every refresh of the picture: the first one a change, the others repeats.
       const std::int64_t next = i + 1 < shown.size() ? shown[i + 1].refresh : shown[i].refresh + 1;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/picture/geometry.h"
+#include "platform/picture/image_geometry.h"
 
 namespace vemu::fuzz {
 

@@ -172,7 +172,7 @@ std::string saveAs(const std::string& folder,
 
 std::string saveScreenshot(const Picture& picture, const std::string& folder) {
   return saveAs(folder, [&](std::FILE* file, const std::string& path) {
-    const Geometry geometry = screenshotGeometry();
+    const ImageGeometry geometry = screenshotGeometry();
     ScaledRows rows(picture, geometry);
     writeIndexedPng(file, path, geometry.width(), geometry.height(),
                     [&](int y) { return rows(y); });

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/picture/geometry.h"
+#include "platform/picture/image_geometry.h"
 #include "platform/picture/picture.h"
 
 namespace vemu {

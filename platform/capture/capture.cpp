@@ -21,7 +21,7 @@ namespace {
 constexpr int unwritableStatus = 2;
 
 // crt asked for frames too small for it: they are sharp, and the user should know.
-void warnOfSharpFrames(const CaptureOptions& o, const Geometry& geometry) {
+void warnOfSharpFrames(const CaptureOptions& o, const ImageGeometry& geometry) {
   const bool frames = !o.pngFrames.empty() || !o.raw.empty();
   if (!frames || o.look != Look::crt || frameLook(o.look, geometry) == Look::crt) return;
   std::fprintf(stderr,
@@ -35,7 +35,7 @@ void warnOfSharpFrames(const CaptureOptions& o, const Geometry& geometry) {
 std::vector<std::unique_ptr<Recorder>> stageOutputs(const CaptureOptions& o,
                                                     const std::atomic<int>& stopSignal,
                                                     std::FILE* terminal) {
-  warnOfSharpFrames(o, Geometry(o.scale, o.aspect));
+  warnOfSharpFrames(o, ImageGeometry(o.scale, o.aspect));
   std::vector<std::unique_ptr<Recorder>> recorders;
   const RecorderSetup setup{o, stopSignal, terminal};
   for (const Output& output : outputs()) {

@@ -30,7 +30,7 @@ void colorsToRgb(const std::uint8_t* colors, std::size_t count, std::uint8_t* rg
 }
 }  // namespace
 
-void renderRgb(const Picture& picture, const Geometry& geometry, std::uint8_t* rgb) {
+void renderRgb(const Picture& picture, const ImageGeometry& geometry, std::uint8_t* rgb) {
   const auto width = static_cast<std::size_t>(geometry.width());
   std::vector<std::uint8_t> colors(width);
   for (int y = 0; y < geometry.height(); ++y, rgb += 3 * width) {
@@ -54,18 +54,18 @@ void LookFrames::draw(const Picture& picture, std::uint8_t* rgb) {
   unpackPixels(pixels_, std::span(rgb, pixels_.size() * 3), PixelBytes::rgb);
 }
 
-Look frameLook(Look asked, const Geometry& geometry) {
+Look frameLook(Look asked, const ImageGeometry& geometry) {
   return lookFor(asked, Size{geometry.width(), geometry.height()});
 }
 
-std::optional<LookFrames> lookFrames(Look asked, const Geometry& geometry, CrtMask mask) {
+std::optional<LookFrames> lookFrames(Look asked, const ImageGeometry& geometry, CrtMask mask) {
   const Look look = frameLook(asked, geometry);
   if (look == Look::sharp) return std::nullopt;
   return std::optional<LookFrames>(std::in_place, look, Size{geometry.width(), geometry.height()},
                                    mask);
 }
 
-PngFrameRecorder::PngFrameRecorder(const std::string& directory, Geometry geometry, Look look,
+PngFrameRecorder::PngFrameRecorder(const std::string& directory, ImageGeometry geometry, Look look,
                                    CrtMask mask)
     : staged_(StagedPath::Kind::directory, directory),
       geometry_(std::move(geometry)),
@@ -105,7 +105,7 @@ void PngFrameRecorder::finish(std::int64_t time, const std::vector<std::string>&
                  {"start", "duration"});
 }
 
-RawRecorder::RawRecorder(const std::string& path, Geometry geometry,
+RawRecorder::RawRecorder(const std::string& path, ImageGeometry geometry,
                          const std::atomic<int>& stopSignal, std::FILE* terminal, Look look,
                          CrtMask mask)
     : geometry_(std::move(geometry)),

@@ -12,7 +12,7 @@
 #include "platform/capture/recorder.h"
 #include "platform/capture/staged_path.h"
 #include "platform/look/look.h"
-#include "platform/picture/geometry.h"
+#include "platform/picture/image_geometry.h"
 
 namespace vemu::capture {
 
@@ -23,7 +23,7 @@ constexpr std::int64_t centiseconds(std::int64_t nanoseconds) {
 
 // The picture through the geometry as RGB24 rows of geometry.width() * 3 bytes, in the colours
 // the window shows.
-void renderRgb(const Picture& picture, const Geometry& geometry, std::uint8_t* rgb);
+void renderRgb(const Picture& picture, const ImageGeometry& geometry, std::uint8_t* rgb);
 
 // Frames through a look at one size, as RGB24 rows of width * 3 bytes.
 class LookFrames {
@@ -38,17 +38,17 @@ class LookFrames {
 
 // Whether frames of this geometry get the look asked for: crt needs enough rows a line, and
 // sharp frames are the geometry's exact colour numbers.
-Look frameLook(Look asked, const Geometry& geometry);
+Look frameLook(Look asked, const ImageGeometry& geometry);
 
 // The frames of this geometry drawn in the look asked for, none where it gets sharp frames.
-std::optional<LookFrames> lookFrames(Look asked, const Geometry& geometry,
+std::optional<LookFrames> lookFrames(Look asked, const ImageGeometry& geometry,
                                      CrtMask mask = CrtMask::aperture);
 
 // Every distinct picture as DIR/frame-NNNNN.png (colours as shown: indexed, or RGB with the crt
 // look), and DIR/frames.json with each frame's index, file, start and duration in seconds.
 class PngFrameRecorder : public Recorder {
  public:
-  PngFrameRecorder(const std::string& directory, Geometry geometry, Look look = Look::sharp,
+  PngFrameRecorder(const std::string& directory, ImageGeometry geometry, Look look = Look::sharp,
                    CrtMask mask = CrtMask::aperture);
 
   bool wantsPictures() const override { return true; }
@@ -63,7 +63,7 @@ class PngFrameRecorder : public Recorder {
   };
 
   StagedPath staged_;
-  Geometry geometry_;
+  ImageGeometry geometry_;
   std::optional<LookFrames> crt_;
   std::vector<std::uint8_t> rgb_;  // a crt frame
   std::vector<Entry> entries_;
@@ -75,7 +75,7 @@ class PngFrameRecorder : public Recorder {
 class RawRecorder : public Recorder {
  public:
   // A FIFO's wait for its reader is told on `terminal`, when there is one.
-  RawRecorder(const std::string& path, Geometry geometry, const std::atomic<int>& stopSignal,
+  RawRecorder(const std::string& path, ImageGeometry geometry, const std::atomic<int>& stopSignal,
               std::FILE* terminal = nullptr, Look look = Look::sharp,
               CrtMask mask = CrtMask::aperture);
   ~RawRecorder() override;
@@ -93,7 +93,7 @@ class RawRecorder : public Recorder {
   std::optional<StagedPath> staged_;  // none for standard output
   int fd_ = -1;
   std::string name_;
-  Geometry geometry_;
+  ImageGeometry geometry_;
   std::optional<LookFrames> crt_;
   const std::atomic<int>& stopSignal_;
   bool stopped_ = false;

@@ -27,7 +27,7 @@ std::string gifError(int code) {
 
 }  // namespace
 
-GifRecorder::GifRecorder(const std::string& path, Geometry geometry, std::FILE* terminal)
+GifRecorder::GifRecorder(const std::string& path, ImageGeometry geometry, std::FILE* terminal)
     : geometry_(std::move(geometry)), row_(static_cast<std::size_t>(geometry_.width())) {
   if (isStandardOutput(path)) {
     name_ = standardOutputName;

@@ -9,7 +9,7 @@
 
 #include "platform/capture/recorder.h"
 #include "platform/capture/staged_path.h"
-#include "platform/picture/geometry.h"
+#include "platform/picture/image_geometry.h"
 
 struct GifFileType;
 
@@ -25,7 +25,7 @@ class GifRecorder : public Recorder {
   static constexpr int maxRefreshHz = 100;
 
   // A FIFO's wait for its reader is told on `terminal`, when there is one.
-  GifRecorder(const std::string& path, Geometry geometry, std::FILE* terminal = nullptr);
+  GifRecorder(const std::string& path, ImageGeometry geometry, std::FILE* terminal = nullptr);
   ~GifRecorder() override;
 
   bool wantsPictures() const override { return true; }
@@ -51,7 +51,7 @@ class GifRecorder : public Recorder {
 
   std::optional<StagedPath> staged_;  // none for standard output
   std::string name_;
-  Geometry geometry_;
+  ImageGeometry geometry_;
   GifFileType* gif_ = nullptr;
   // The picture whose frame waits for its end, when it started (in hundredths) and the last
   // picture written, which the next frame changes.

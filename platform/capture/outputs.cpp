@@ -21,8 +21,8 @@ std::string nothingWrong(const CaptureOptions&) {
   return {};
 }
 
-Geometry frameGeometry(const CaptureOptions& o) {
-  return Geometry(o.scale, o.aspect);
+ImageGeometry frameGeometry(const CaptureOptions& o) {
+  return ImageGeometry(o.scale, o.aspect);
 }
 
 std::string checkGif(const CaptureOptions& o) {
@@ -113,9 +113,10 @@ const std::array table{
            checkVideo,
            [](const RecorderSetup& s) -> std::unique_ptr<Recorder> {
              const CaptureOptions& o = s.options;
-             return std::make_unique<VideoRecorder>(
-                 o.video, *video::videoKindFor(o.video), Geometry(o.videoScale(), o.videoAspect()),
-                 o.videoLook(), o.videoMask(), o.host.refreshHz, sceneChapters(o), partCues(o));
+             return std::make_unique<VideoRecorder>(o.video, *video::videoKindFor(o.video),
+                                                    ImageGeometry(o.videoScale(), o.videoAspect()),
+                                                    o.videoLook(), o.videoMask(), o.host.refreshHz,
+                                                    sceneChapters(o), partCues(o));
            }},
     Output{"--flash-report", "FILE", Destination::file, &CaptureOptions::flashReport,
            "the general and red flashes of WCAG 2.3.1 in every second, with the\n"
@@ -138,7 +139,7 @@ const std::array table{
            [](const RecorderSetup& s) -> std::unique_ptr<Recorder> {
              const CaptureOptions& o = s.options;
              return std::make_unique<VideoRecorder>(
-                 o.upload, video::VideoKind::upload, Geometry(uploadScale, true), Look::sharp,
+                 o.upload, video::VideoKind::upload, ImageGeometry(uploadScale, true), Look::sharp,
                  CrtMask::none, o.host.refreshHz, sceneChapters(o), partCues(o));
            }},
     Output{"--chapters", "FILE", Destination::file, &CaptureOptions::chapters,

@@ -28,7 +28,7 @@ std::string sceneName(const std::vector<std::string>& scenes, int scene) {
 
 }  // namespace
 
-StillsRecorder::StillsRecorder(const std::string& directory, Geometry geometry)
+StillsRecorder::StillsRecorder(const std::string& directory, ImageGeometry geometry)
     : staged_(StagedPath::Kind::directory, directory), geometry_(std::move(geometry)) {}
 
 void StillsRecorder::waitStarts(const WaitStart& wait) {

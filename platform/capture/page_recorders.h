@@ -9,7 +9,7 @@
 #include "platform/capture/json.h"
 #include "platform/capture/recorder.h"
 #include "platform/capture/staged_path.h"
-#include "platform/picture/geometry.h"
+#include "platform/picture/image_geometry.h"
 
 namespace vemu::capture {
 
@@ -17,7 +17,7 @@ namespace vemu::capture {
 // and DIR/stills.json with each wait's index, scene, limit, iterations and time.
 class StillsRecorder : public Recorder {
  public:
-  explicit StillsRecorder(const std::string& directory, Geometry geometry = Geometry());
+  explicit StillsRecorder(const std::string& directory, ImageGeometry geometry = ImageGeometry());
 
   void waitStarts(const WaitStart& wait) override;
   void finish(std::int64_t time, const std::vector<std::string>& scenes) override;
@@ -33,7 +33,7 @@ class StillsRecorder : public Recorder {
   };
 
   StagedPath staged_;
-  Geometry geometry_;
+  ImageGeometry geometry_;
   std::vector<Entry> entries_;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "platform/look/placement.h"
 #include "platform/output_error/output_error.h"
 #include "platform/png/png_writer.h"
 

@@ -20,7 +20,7 @@ namespace vemu::capture {
 // by one of a few threads, into one of a ring of slots, while earlier frames are encoded.
 class VideoRecorder::Pipeline {
  public:
-  Pipeline(const video::VideoFormat& format, Geometry geometry, Look look, CrtMask mask)
+  Pipeline(const video::VideoFormat& format, ImageGeometry geometry, Look look, CrtMask mask)
       : format_(format), geometry_(std::move(geometry)) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     // The encoder's threads want the most of the machine; these keep a little ahead of them.
@@ -152,7 +152,7 @@ class VideoRecorder::Pipeline {
   }
 
   video::VideoFormat format_;
-  Geometry geometry_;
+  ImageGeometry geometry_;
   std::vector<std::unique_ptr<Slot>> slots_;
   std::vector<std::thread> workers_;
   std::mutex mutex_;
@@ -165,7 +165,7 @@ class VideoRecorder::Pipeline {
   bool stopping_ = false;
 };
 
-VideoRecorder::VideoRecorder(const std::string& path, video::VideoKind kind, Geometry geometry,
+VideoRecorder::VideoRecorder(const std::string& path, video::VideoKind kind, ImageGeometry geometry,
                              Look look, CrtMask mask, int refreshHz,
                              std::vector<video::Chapter> chapters, std::vector<video::Cue> cues)
     : staged_(StagedPath::Kind::seekableFile, path),

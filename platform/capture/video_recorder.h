@@ -8,7 +8,7 @@
 #include "platform/capture/recorder.h"
 #include "platform/capture/staged_path.h"
 #include "platform/look/look.h"
-#include "platform/picture/geometry.h"
+#include "platform/picture/image_geometry.h"
 #include "platform/video/video_encoder.h"
 
 namespace vemu::capture {
@@ -24,7 +24,7 @@ class VideoRecorder : public Recorder {
  public:
   // The frames are in `look` where it fits the geometry (see frameLook), else sharp; the file
   // carries the chapters, and the cues as a subtitle stream not shown by default.
-  VideoRecorder(const std::string& path, video::VideoKind kind, Geometry geometry, Look look,
+  VideoRecorder(const std::string& path, video::VideoKind kind, ImageGeometry geometry, Look look,
                 CrtMask mask, int refreshHz, std::vector<video::Chapter> chapters = {},
                 std::vector<video::Cue> cues = {});
   ~VideoRecorder() override;

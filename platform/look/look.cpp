@@ -6,7 +6,6 @@
 
 #include "platform/look/crt/crt.h"
 #include "platform/look/sharp/sharp.h"
-#include "platform/picture/layout.h"
 
 namespace vemu {
 
@@ -74,21 +73,6 @@ Look nextLook(Look look) {
 
 Look lookFor(Look asked, Size output) {
   return lookRow(asked).fits(output) ? asked : table[0].look;
-}
-
-Rect lookPictureRect(Look asked, Size area) {
-  const Rect place = lookRow(asked).place(area);
-  if (lookFor(asked, Size{place.width, place.height}) == asked) return place;
-  return table[0].place(area);
-}
-
-Size defaultWindowSize(Size usable) {
-  // Four fifths of the usable area leave room for the window's frame and for what is beside it.
-  const Size room{usable.width * 4 / 5, usable.height * 4 / 5};
-  const Rect crt = lookPictureRect(Look::crt, Size{room.width, room.height});
-  const Size lines{crt.width, crt.height};
-  if (lookFor(Look::crt, lines) == Look::crt) return lines;
-  return sharpWindowSize(room);
 }
 
 LookRenderer::LookRenderer(ChannelOrder order) : order_(order), painters_(std::size(table)) {}

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/look/painter.h"
-#include "platform/look/palette.h"
+#include "platform/look/pixels.h"
 #include "platform/picture/picture.h"
 
 namespace vemu {
@@ -51,16 +51,6 @@ Look nextLook(Look look);
 // The look an output of this size gets when `asked` is asked for: `asked` where it fits, the
 // first row's where not (crt needs look::minCrtRowsPerLine output rows per picture line).
 Look lookFor(Look asked, Size output);
-
-// Where the picture goes in an output area, 4:3 and centred: where the look asked for puts it
-// (crt as large as fits with a whole number of rows per picture line, so that every line has
-// the same rows; sharp as large as fits), or where its fallback does if it does not fit there.
-Rect lookPictureRect(Look asked, Size area);
-
-// The window's first size on a screen with this usable area: the largest that the crt picture
-// fills, a whole number of rows per line and 4:3, within four fifths of the area. On a screen
-// too small for crt, the largest whole multiple of 320 x 240 there (at least 320 x 240).
-Size defaultWindowSize(Size usable);
 
 // Draws the picture in a look at any size into 32-bit pixels, and again only where it changed.
 class LookRenderer {

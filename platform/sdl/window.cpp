@@ -11,6 +11,8 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/look/placement.h"
+
 namespace vemu {
 
 namespace {

@@ -10,7 +10,6 @@
 
 #include "platform/look/canvas.h"
 #include "platform/look/look.h"
-#include "platform/picture/layout.h"
 #include "platform/picture/picture_feed.h"
 #include "platform/player/commands.h"
 #include "platform/sdl/message_layer.h"

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include "platform/sdl/x11_window.h"
+
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(VEMU_WATCH_X11)
 #define VEMU_X11 1
 #include <X11/Xlib.h>
@@ -11,15 +13,9 @@
 namespace vemu {
 
 void X11Fullscreen::use(SDL_Window* window) {
-#ifdef VEMU_X11
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-  display_ = info.info.x11.display;
-  window_ = info.info.x11.window;
-#else
-  (void)window;
-#endif
+  const X11Window x11 = x11WindowOf(window);
+  display_ = x11.display;
+  window_ = x11.window;
 }
 
 namespace {

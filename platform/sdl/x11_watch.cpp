@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/sdl/x11_window.h"
+
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(VEMU_WATCH_X11)
 #define VEMU_X11 1
 #include <X11/Xlib.h>
@@ -80,11 +82,10 @@ X11Watch::~X11Watch() {
 
 void X11Watch::watch(SDL_Window* window) {
 #ifdef VEMU_X11
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-  window_ = info.info.x11.window;
-  display_ = info.info.x11.display;
+  const X11Window x11 = x11WindowOf(window);
+  if (!x11.window) return;
+  window_ = x11.window;
+  display_ = x11.display;
   noteKeysDown();
   // X's DestroyNotify and its key events reach the program only as window-system events.
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);

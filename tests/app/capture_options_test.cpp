@@ -190,6 +190,13 @@ TEST(OptionsTest, TheMaskIsInFramesAndOutOfVideoUnlessAsked) {
             ParsedArguments::Action::fail);
 }
 
+// `args` are refused with an error that says `says`.
+void expectRefused(const std::vector<std::string>& args, const char* says) {
+  const auto parsed = parseArguments(args);
+  EXPECT_EQ(parsed.action, ParsedArguments::Action::fail) << args.front();
+  EXPECT_NE(parsed.error.find(says), std::string::npos) << args.front() << ": " << parsed.error;
+}
+
 TEST(OptionsTest, RefusesWhatItCannotDo) {
   struct {
     std::vector<std::string> args;
@@ -216,10 +223,7 @@ TEST(OptionsTest, RefusesWhatItCannotDo) {
       {{"--from", "0:50", "--to", "greetings"}, "--to must come after --from"},
   };
   for (const auto& c : cases) {
-    const auto parsed = parseArguments(c.args);
-    EXPECT_EQ(parsed.action, ParsedArguments::Action::fail) << c.args.front();
-    EXPECT_NE(parsed.error.find(c.says), std::string::npos)
-        << c.args.front() << ": " << parsed.error;
+    expectRefused(c.args, c.says);
   }
   EXPECT_EQ(parseArguments({"--refresh-hz", "1000", "--raw", "-"}).action,
             ParsedArguments::Action::capture);
@@ -261,14 +265,12 @@ TEST(OptionsTest, FollowsTheRuleOfEveryCommandLine) {
       {{"--stills=--", "--gif", "-x"}, nullptr},  // after "=" any text is a value
   };
   for (const auto& c : cases) {
-    const auto parsed = parseArguments(c.args);
-    if (!c.says) {
-      EXPECT_NE(parsed.action, ParsedArguments::Action::fail) << c.args.front() << parsed.error;
+    if (c.says) {
+      expectRefused(c.args, c.says);
       continue;
     }
-    EXPECT_EQ(parsed.action, ParsedArguments::Action::fail) << c.args.front();
-    EXPECT_NE(parsed.error.find(c.says), std::string::npos)
-        << c.args.front() << ": " << parsed.error;
+    const auto parsed = parseArguments(c.args);
+    EXPECT_NE(parsed.action, ParsedArguments::Action::fail) << c.args.front() << parsed.error;
   }
   EXPECT_EQ(parseArguments({"--version"}).action, ParsedArguments::Action::version);
 }
@@ -293,14 +295,12 @@ TEST(OptionsTest, TakesStandardOutputForOneFileOutput) {
       {{"--gif", "./-", "--font-sheet", "-/"}, "two outputs"},
   };
   for (const auto& c : cases) {
-    const auto parsed = parseArguments(c.args);
-    if (!c.says) {
-      EXPECT_EQ(parsed.action, ParsedArguments::Action::capture) << c.args.front() << parsed.error;
+    if (c.says) {
+      expectRefused(c.args, c.says);
       continue;
     }
-    EXPECT_EQ(parsed.action, ParsedArguments::Action::fail) << c.args.front();
-    EXPECT_NE(parsed.error.find(c.says), std::string::npos)
-        << c.args.front() << ": " << parsed.error;
+    const auto parsed = parseArguments(c.args);
+    EXPECT_EQ(parsed.action, ParsedArguments::Action::capture) << c.args.front() << parsed.error;
   }
   EXPECT_EQ(parseArguments({"--gif", "-"}).options.gif, "-");
 }

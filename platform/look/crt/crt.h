@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/look/painter.h"
-#include "platform/look/palette.h"
+#include "platform/look/pixels.h"
 #include "platform/picture/picture.h"
 
 namespace vemu {

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/picture/layout.h"
+#include "platform/look/placement.h"
 
 namespace vemu {
 
 namespace {
-constexpr Size unlimited{1 << 20, 1 << 20};
+int ceilDiv(int a, int b) {
+  return (a + b - 1) / b;
+}
 
 // a * (256 - weight) / 256 + b * weight / 256 per channel, rounded; two channels at a time,
 // each in 16 bits of its own, so that the compiler can vectorise whole rows.
@@ -29,6 +31,11 @@ bool sameRow(const std::uint8_t* a, const std::uint8_t* b) {
 
 Rect sharpPlace(Size area) {
   return pictureRect(area);
+}
+
+Size SharpScaler::prescaleFactors(Size picture) {
+  return Size{std::max(1, ceilDiv(picture.width, Display::width)),
+              std::max(1, ceilDiv(picture.height, Display::height))};
 }
 
 std::vector<SharpScaler::Tap> SharpScaler::taps(int outputs, int inputs, int factor) {
@@ -54,7 +61,7 @@ std::vector<SharpScaler::Tap> SharpScaler::taps(int outputs, int inputs, int fac
 void SharpScaler::resize(Size picture, CrtMask) {
   if (picture == size_) return;
   size_ = picture;
-  const Size factors = prescaleFactors(Rect{0, 0, picture.width, picture.height}, unlimited);
+  const Size factors = prescaleFactors(picture);
   rows_ = taps(picture.height, Display::height, factors.height);
 
   // The column taps run in order, each solid or a blend between neighbours: as spans per

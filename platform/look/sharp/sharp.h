@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/look/painter.h"
-#include "platform/look/palette.h"
+#include "platform/look/pixels.h"
 #include "platform/picture/picture.h"
 #include "screen/display.h"
 
@@ -19,9 +19,9 @@ inline bool sharpFits(Size) {
 }
 Rect sharpPlace(Size area);
 
-// The sharp look on the processor: the same picture the window's GPU path gives (each logical
-// pixel enlarged by whole multiples with sharp edges, then smoothly to the picture's size), so
-// that at most one row or column between two logical pixels is a blend.
+// The sharp look, drawn on the processor: each logical pixel enlarged by whole multiples with
+// sharp edges, then smoothly (linear filtering) to the picture's size, so that at most one row
+// or column between two logical pixels is a blend.
 class SharpScaler : public LookPainter {
  public:
   explicit SharpScaler(ChannelOrder order = ChannelOrder::argb) : colors_(packedPalette(order)) {}
@@ -43,6 +43,9 @@ class SharpScaler : public LookPainter {
     int b = 0;
     std::uint32_t weight = 0;
   };
+  // The whole multiples of 320 x 200 the picture is first enlarged to with sharp pixels, before
+  // the smooth scale to `picture`: the smallest that are at least as large, and at least 1.
+  static Size prescaleFactors(Size picture);
   // The taps of `outputs` pixels over `inputs` logical pixels enlarged `factor` times.
   static std::vector<Tap> taps(int outputs, int inputs, int factor);
 

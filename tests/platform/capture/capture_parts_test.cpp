@@ -68,7 +68,7 @@ TEST(GifRecorderTest, MergesRepeatsStoresChangesAndCarriesTheRounding) {
   c = b;
   c.pixels[199 * 320 + 319] = 12;
   {
-    GifRecorder gif(dir / "out.gif", Geometry(2, false));
+    GifRecorder gif(dir / "out.gif", ImageGeometry(2, false));
     const Picture* shown[] = {&a, &a, &b, &b, &b, &c, &a};
     for (std::size_t k = 0; k < std::size(shown); ++k) {
       const bool changed = k == 0 || !(*shown[k] == *shown[k - 1]);
@@ -97,7 +97,7 @@ TEST(GifRecorderTest, MergesRepeatsStoresChangesAndCarriesTheRounding) {
 TEST(GifRecorderTest, SplitsShowingsLongerThanTheDelayFieldHolds) {
   Scratch dir;
   {
-    GifRecorder gif(dir / "long.gif", Geometry());
+    GifRecorder gif(dir / "long.gif", ImageGeometry());
     Picture p;
     gif.picture(p, 0, true);
     gif.finish(1'000'000'000'000, {});  // 1000 s: 100000 hundredths

@@ -20,11 +20,13 @@
 #include "platform/period/scene_clock.h"
 #include "support/fake_clock.h"
 #include "support/recording_host.h"
+#include "support/standing.h"
 
 namespace vemu {
 namespace {
 
 using test::FakeClock;
+using test::standingAfterSeek;
 using RecordingLiveHost = test::Recording<LiveHost>;
 constexpr std::int64_t ms = 1'000'000;
 constexpr TimeOfDay evening{21, 7, 33, 41};
@@ -128,20 +130,7 @@ LiveHostOptions liveOptions(FakeClock& clock, bool paused) {
   return options;
 }
 
-// Waits (ten seconds at most) until the intro has reached its seek and stands still there; the
-// period time it stands at, which is the moment's or, where an operation was going on then,
-// the end of that operation.
-// Both wait for a state, with room for a replay under a sanitizer on a busy machine.
-std::optional<std::int64_t> standingAfterSeek(const LiveRunner& runner) {
-  for (int i = 0; i < 180'000; ++i) {
-    if (!runner.seeking()) {
-      if (const auto still = runner.standstill()) return still->periodTime;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return std::nullopt;
-}
-
+// The run's outcome once it has ended, waited for as long as standingAfterSeek waits.
 std::optional<Outcome> ended(const LiveRunner& runner) {
   for (int i = 0; i < 180'000; ++i) {
     if (const auto outcome = runner.outcome()) return outcome;

@@ -279,47 +279,6 @@ TEST(LookCanvas, KeepsThePictureDrawnAndSaysWhatItDrewAgain) {
   EXPECT_EQ(canvas.draw(*dotted, Look::sharp, Size{800, 600}), (Rect{0, 0, 800, 600}));
 }
 
-// The crt picture fills the first window: its height is a whole number of rows per line.
-TEST(Looks, DefaultWindowIsTheLargestTheCrtPictureFillsWithinFourFifthsOfTheScreen) {
-  struct Case {
-    Size usable, window;
-  };
-  const Case cases[] = {
-      {{1280, 1024}, {800, 600}}, {{1920, 1080}, {1066, 800}},  {{1920, 1040}, {1066, 800}},
-      {{1366, 768}, {800, 600}},  {{2560, 1600}, {1600, 1200}}, {{3840, 2160}, {2133, 1600}},
-      {{1280, 720}, {640, 480}},  // too small for crt: a multiple of 320 x 240
-      {{640, 480}, {320, 240}},   {{100, 100}, {320, 240}},
-  };
-  for (const Case& c : cases) {
-    const Size window = defaultWindowSize(c.usable);
-    EXPECT_EQ(window, c.window) << c.usable.width << " x " << c.usable.height;
-    if (lookFor(Look::crt, window) != Look::crt) continue;
-    EXPECT_EQ(lookPictureRect(Look::crt, window), (Rect{0, 0, window.width, window.height}))
-        << c.usable.width << " x " << c.usable.height;
-  }
-}
-
-TEST(Looks, PicturePlaceKeepsWholeRowsPerLineForCrt) {
-  struct Case {
-    Size area;
-    Look look;
-    Rect expected;
-  };
-  const Case cases[] = {
-      {{960, 720}, Look::crt, {80, 60, 800, 600}},
-      {{1600, 1200}, Look::crt, {0, 0, 1600, 1200}},
-      {{1920, 1080}, Look::crt, {293, 40, 1333, 1000}},
-      {{1920, 1080}, Look::sharp, {240, 0, 1440, 1080}},
-      {{1066, 800}, Look::crt, {0, 0, 1066, 800}},
-      {{1065, 800}, Look::crt, {132, 100, 800, 600}},
-      {{800, 500}, Look::crt, {67, 0, 666, 499}},  // too small for crt: sharp's place
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(lookPictureRect(c.look, c.area), c.expected)
-        << c.area.width << " x " << c.area.height;
-  }
-}
-
 TEST(Looks, NamesAndTheirBuffers) {
   EXPECT_EQ(lookNamed("crt"), Look::crt);
   EXPECT_EQ(lookNamed("sharp"), Look::sharp);
@@ -349,26 +308,6 @@ TEST(Looks, EveryRowOfTheTable) {
     look = nextLook(look);
   }
   EXPECT_EQ(look, looks().front().look) << "after the last, the first again";
-}
-
-// 0xAARRGGBB pixels as RGB or RGBA bytes, and buffers of the wrong size refused.
-TEST(Looks, PixelsAsBytes) {
-  const std::vector<std::uint32_t> pixels{0xFF102030u, 0x80A0B0C0u};
-  struct Case {
-    PixelBytes order;
-    std::vector<std::uint8_t> bytes;
-  };
-  const Case cases[] = {
-      {PixelBytes::rgb, {0x10, 0x20, 0x30, 0xA0, 0xB0, 0xC0}},
-      {PixelBytes::rgba, {0x10, 0x20, 0x30, 0xFF, 0xA0, 0xB0, 0xC0, 0x80}},
-  };
-  for (const Case& c : cases) {
-    std::vector<std::uint8_t> bytes(c.bytes.size());
-    unpackPixels(pixels, bytes, c.order);
-    EXPECT_EQ(bytes, c.bytes);
-    std::vector<std::uint8_t> wrong(c.bytes.size() + 1);
-    EXPECT_THROW(unpackPixels(pixels, wrong, c.order), std::invalid_argument);
-  }
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/look/sharp/sharp.h"
-#include "platform/picture/layout.h"
 #include "platform/picture/picture.h"
 #include "screen/display.h"
 #include "support/argb.h"
@@ -18,6 +17,20 @@ namespace vemu {
 namespace {
 
 using test::argbOf;
+
+TEST(SharpScaler, PrescaleIsTheSmallestWholeMultipleCoveringThePicture) {
+  struct Case {
+    Size picture, factors;
+  };
+  const Case cases[] = {
+      {{960, 720}, {3, 4}}, {{800, 600}, {3, 3}},    {{320, 240}, {1, 2}},
+      {{640, 400}, {2, 2}}, {{2880, 2160}, {9, 11}}, {{0, 0}, {1, 1}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SharpScaler::prescaleFactors(c.picture), c.factors)
+        << c.picture.width << " x " << c.picture.height;
+  }
+}
 
 TEST(SharpScaler, AWholeMultipleIsSharpEverywhere) {
   const auto taps = SharpScaler::taps(960, 320, 3);
@@ -65,7 +78,7 @@ std::uint32_t blendReference(std::uint32_t a, std::uint32_t b, std::uint32_t wei
 
 // Every output pixel straight from the taps: blended along the row, then between rows.
 std::vector<std::uint32_t> scaleReference(const Picture& picture, Size size) {
-  const Size f = prescaleFactors(Rect{0, 0, size.width, size.height}, Size{1 << 20, 1 << 20});
+  const Size f = SharpScaler::prescaleFactors(size);
   const auto columns = SharpScaler::taps(size.width, Display::width, f.width);
   const auto rows = SharpScaler::taps(size.height, Display::height, f.height);
   const auto color = [&](int x, int y) { return argbOf(picture.row(y)[x]); };

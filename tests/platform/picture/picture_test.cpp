@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/picture/geometry.h"
+#include "platform/picture/image_geometry.h"
 #include "platform/picture/picture.h"
 
 namespace vemu {
@@ -25,7 +25,7 @@ class GeometryTest : public testing::TestWithParam<GeometryCase> {};
 
 TEST_P(GeometryTest, RepeatsRowsInTheFiveToSixPattern) {
   const auto [scale, aspect, width, height, rowsPerFive] = GetParam();
-  const Geometry g(scale, aspect);
+  const ImageGeometry g(scale, aspect);
   EXPECT_EQ(g.width(), width);
   ASSERT_EQ(g.height(), height);
   std::vector<int> shown(Picture::height, 0);
@@ -43,7 +43,7 @@ TEST_P(GeometryTest, RepeatsRowsInTheFiveToSixPattern) {
 
 TEST_P(GeometryTest, OutputRectShowsExactlyThePictureRect) {
   const auto [scale, aspect, width, height, rowsPerFive] = GetParam();
-  const Geometry g(scale, aspect);
+  const ImageGeometry g(scale, aspect);
   for (const Rect r : {Rect{0, 0, 320, 200}, Rect{5, 2, 1, 1}, Rect{17, 7, 30, 5},
                        Rect{319, 199, 1, 1}, Rect{0, 198, 320, 2}}) {
     const Rect out = g.outputRect(r);
@@ -59,7 +59,7 @@ TEST_P(GeometryTest, OutputRectShowsExactlyThePictureRect) {
 
 TEST_P(GeometryTest, ExpandsAnyPartOfARow) {
   const auto [scale, aspect, width, height, rowsPerFive] = GetParam();
-  const Geometry g(scale, aspect);
+  const ImageGeometry g(scale, aspect);
   Picture p;
   for (std::size_t i = 0; i < p.pixels.size(); ++i) p.pixels[i] = static_cast<std::uint8_t>(i % 13);
   std::vector<std::uint8_t> out(static_cast<std::size_t>(g.width()));

@@ -17,6 +17,7 @@
 #include "platform/period/period_time.h"
 #include "platform/player/commands.h"
 #include "support/fake_clock.h"
+#include "support/standing.h"
 
 namespace vemu {
 namespace {
@@ -227,17 +228,6 @@ TEST(PlaybackTest, WithoutAnIntroOnlyWhatNeedsNoneActs) {
   EXPECT_TRUE(f.playback.loops());  // loop and look need no intro
 }
 
-// The live runner's intro, once it has reached its seek and stands there.
-std::optional<std::int64_t> standing(const LiveRunner& runner) {
-  for (int i = 0; i < 180'000; ++i) {
-    if (!runner.seeking()) {
-      if (const auto still = runner.standstill()) return still->periodTime;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return std::nullopt;
-}
-
 // How many runs the runner has played.
 struct RunCount : Observer {
   void watch(const Display&) override { ++runs; }
@@ -247,7 +237,7 @@ struct RunCount : Observer {
 // Where the intro stands after a seek to `moment`: there, or at the end of the operation going
 // on then, before the next refresh.
 void expectStandingAt(const LiveRunner& runner, std::int64_t moment) {
-  const auto at = standing(runner);
+  const auto at = test::standingAfterSeek(runner);
   ASSERT_TRUE(at);
   EXPECT_GE(*at, moment);
   EXPECT_LT(*at, periodTimeOfRefresh(firstRefreshFrom(moment) + 1));
@@ -263,7 +253,7 @@ TEST(PlaybackTest, ASeekBackPlaysANewRunToItsMoment) {
   LiveRunner runner(options, &count);
   Playback playback(evening);
   playback.control(&runner);
-  ASSERT_TRUE(standing(runner));
+  ASSERT_TRUE(test::standingAfterSeek(runner));
   playback.seekTo(20 * second);
   expectStandingAt(runner, 20 * second);
   EXPECT_EQ(count.runs, 1);

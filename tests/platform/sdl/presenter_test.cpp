@@ -6,7 +6,6 @@
 #include <random>
 #include <vector>
 
-#include "platform/picture/layout.h"
 #include "platform/picture/picture_feed.h"
 #include "platform/sdl/pacer.h"
 #include "platform/sdl/shown_picture.h"
@@ -18,39 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = FramePacer::Clock;
-
-TEST(WindowLayout, PictureIsTheLargestCentredFourByThreeRectangle) {
-  struct Case {
-    Size output;
-    Rect picture;
-  };
-  const Case cases[] = {
-      {{960, 720}, {0, 0, 960, 720}},       {{1000, 600}, {100, 0, 800, 600}},
-      {{800, 800}, {0, 100, 800, 600}},     {{1281, 720}, {160, 0, 960, 720}},
-      {{1920, 1080}, {240, 0, 1440, 1080}}, {{0, 0}, {0, 0, 0, 0}},
-  };
-  for (const Case& c : cases) {
-    const Rect r = pictureRect(c.output);
-    EXPECT_EQ(r, c.picture) << c.output.width << " x " << c.output.height << " gave " << r.x << ","
-                            << r.y << " " << r.width << " x " << r.height;
-  }
-}
-
-TEST(WindowLayout, PrescaleIsTheSmallestWholeMultipleCoveringThePicture) {
-  struct Case {
-    Rect picture;
-    Size maxTexture, factors;
-  };
-  const Case cases[] = {
-      {{0, 0, 960, 720}, {16384, 16384}, {3, 4}},  {{100, 0, 800, 600}, {16384, 16384}, {3, 3}},
-      {{0, 0, 320, 240}, {16384, 16384}, {1, 2}},  {{0, 0, 2880, 2160}, {16384, 16384}, {9, 11}},
-      {{0, 0, 2880, 2160}, {2048, 2048}, {6, 10}}, {{0, 0, 0, 0}, {16384, 16384}, {1, 1}},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(prescaleFactors(c.picture, c.maxTexture), c.factors)
-        << c.picture.width << " x " << c.picture.height;
-  }
-}
 
 TEST(ShownPicture, DrawsAgainOnlyWhenThePictureWouldLookDifferent) {
   constexpr std::int64_t cursorOff = 300'000'000;

@@ -10,9 +10,9 @@ namespace vemu {
 // across and down, and with `aspect` the 200 rows stretched to the 240 of a 4:3 picture, each
 // output row showing the picture row under its centre. At scale 1 that shows the middle row of
 // every five twice (rows 2, 7, 12 and so on); at scale 5 every row six times.
-class Geometry {
+class ImageGeometry {
  public:
-  explicit Geometry(int scale = 1, bool aspect = false);
+  explicit ImageGeometry(int scale = 1, bool aspect = false);
 
   int width() const { return width_; }
   int height() const { return static_cast<int>(sourceRows_.size()); }
@@ -33,19 +33,19 @@ class Geometry {
 // A screenshot's, in the window and on the page alike: 1600 x 1200, every pixel of the picture
 // an exact block of 5 x 6, 4:3 with no smoothing, as `vemu-capture --scale 5 --aspect` records
 // frames.
-Geometry screenshotGeometry();
+ImageGeometry screenshotGeometry();
 
 // The output rows of one picture through a geometry, top to bottom, for an image writer: each
 // picture row is expanded once however many output rows show it. The row handed out stays valid
 // until the next call.
 class ScaledRows {
  public:
-  ScaledRows(const Picture& picture, const Geometry& geometry);
+  ScaledRows(const Picture& picture, const ImageGeometry& geometry);
   const std::uint8_t* operator()(int y);
 
  private:
   const Picture& picture_;
-  const Geometry& geometry_;
+  const ImageGeometry& geometry_;
   std::vector<std::uint8_t> row_;
   int expanded_ = -1;  // the picture row in row_
 };

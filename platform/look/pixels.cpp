@@ -1,4 +1,4 @@
-#include "platform/look/palette.h"
+#include "platform/look/pixels.h"
 
 #include <stdexcept>
 

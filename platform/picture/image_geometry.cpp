@@ -1,4 +1,4 @@
-#include "platform/picture/geometry.h"
+#include "platform/picture/image_geometry.h"
 
 #include <algorithm>
 
@@ -10,7 +10,8 @@ constexpr int aspectFrom = 5;
 constexpr int aspectTo = 6;
 }  // namespace
 
-Geometry::Geometry(int scale, bool aspect) : scale_(scale), width_(Picture::width * scale) {
+ImageGeometry::ImageGeometry(int scale, bool aspect)
+    : scale_(scale), width_(Picture::width * scale) {
   const int rows = (aspect ? Picture::height * aspectTo / aspectFrom : Picture::height) * scale;
   // The picture row under the centre of each output row, over the whole scaled height: at a
   // scale of five with the stretch every picture row becomes exactly six output rows.
@@ -21,14 +22,15 @@ Geometry::Geometry(int scale, bool aspect) : scale_(scale), width_(Picture::widt
   }
 }
 
-Rect Geometry::outputRect(Rect r) const {
+Rect ImageGeometry::outputRect(Rect r) const {
   if (r.empty()) return {};
   const int top = firstOutputRow_[static_cast<std::size_t>(r.y)];
   const int bottom = firstOutputRow_[static_cast<std::size_t>(r.y + r.height)];
   return Rect{r.x * scale_, top, r.width * scale_, bottom - top};
 }
 
-void Geometry::expandRow(const Picture& picture, int y, int x, int count, std::uint8_t* out) const {
+void ImageGeometry::expandRow(const Picture& picture, int y, int x, int count,
+                              std::uint8_t* out) const {
   const std::uint8_t* in = picture.row(sourceRow(y));
   if (scale_ == 1) {
     std::copy_n(in + x, count, out);
@@ -42,11 +44,11 @@ void Geometry::expandRow(const Picture& picture, int y, int x, int count, std::u
   }
 }
 
-Geometry screenshotGeometry() {
-  return Geometry(5, true);
+ImageGeometry screenshotGeometry() {
+  return ImageGeometry(5, true);
 }
 
-ScaledRows::ScaledRows(const Picture& picture, const Geometry& geometry)
+ScaledRows::ScaledRows(const Picture& picture, const ImageGeometry& geometry)
     : picture_(picture), geometry_(geometry), row_(static_cast<std::size_t>(geometry.width())) {}
 
 const std::uint8_t* ScaledRows::operator()(int y) {
