@@ -897,39 +897,33 @@ async function addressRoundTrip(check, browser, url, kind) {
 // --- a phone, the keyboard alone, and axe ----------------------------------------------------------
 
 // The page's controls, by the selector Tab must reach, each with its accessible name.
-const CONTROLS = ["media-play-button", "#timeline input[type=range]", "#rate", "#loop", "#words",
-                  "#look", "#screenshot", "#shown-screenshot", "#help", "#fullscreen"];
-
-// What Tab reaches from the start of the page, in order: the deepest focused element's tag, id
-// and accessible name, through open shadow roots.
-async function tabOrder(page, presses) {
-  const reached = [];
-  await page.evaluate(() => document.activeElement?.blur());
-  for (let i = 0; i < presses; ++i) {
-    await page.keyboard.press("Tab");
-    reached.push(await page.evaluate(() => {
-      let e = document.activeElement;
-      while (e?.shadowRoot?.activeElement) e = e.shadowRoot.activeElement;
-      const host = e?.getRootNode()?.host;
-      const owner = host && host.localName !== "media-chrome-range" ? host : e;
-      return { tag: e?.localName, id: e?.id ?? "", owner: owner?.localName, ownerId: owner?.id ?? "",
-               name: e?.getAttribute("aria-label") || owner?.getAttribute?.("aria-label") || e?.textContent?.trim() || "",
-               valueText: e?.getAttribute("aria-valuetext") ?? "", role: e?.getAttribute("role") ?? e?.type ?? "" };
-    }));
-  }
-  return reached;
-}
-
-// Elements that lie outside the viewport, in the page and in the controls' shadow roots.
+// Elements that show outside the viewport, in the page and in the controls' shadow roots: the
+// part of each that no ancestor of it in the flat tree (below the body) clips away (as a menu
+// clips its submenu, which waits beside it) and that no transparent ancestor hides.
 function outsideViewport(page) {
   return page.evaluate(() => {
     const out = [];
+    const flatParent = (e) => e.assignedSlot ?? e.parentElement ?? e.getRootNode().host ?? null;
+    const shownPart = (e) => {
+      const r = e.getBoundingClientRect();
+      let [left, top, right, bottom] = [r.left, r.top, r.right, r.bottom];
+      // The body's overflow is the viewport's, which hides what it cannot reach.
+      for (let a = flatParent(e); a && a !== document.body; a = flatParent(a)) {
+        const style = getComputedStyle(a);
+        if (style.opacity === "0" || style.display === "none") return null;
+        if (style.overflowX !== "visible" || style.overflowY !== "visible") {
+          const c = a.getBoundingClientRect();
+          [left, top, right, bottom] = [Math.max(left, c.left), Math.max(top, c.top),
+                                        Math.min(right, c.right), Math.min(bottom, c.bottom)];
+        }
+      }
+      return right > left && bottom > top ? { left, top, right, bottom } : null;
+    };
     const visit = (root) => {
       for (const e of root.querySelectorAll("*")) {
-        const r = e.getBoundingClientRect();
         const style = getComputedStyle(e);
-        if (r.width > 0 && r.height > 0 && style.visibility !== "hidden" && style.display !== "none" &&
-            (r.left < -0.5 || r.top < -0.5 || r.right > innerWidth + 0.5 || r.bottom > innerHeight + 0.5)) {
+        const r = style.visibility !== "hidden" && style.display !== "none" && style.opacity !== "0" ? shownPart(e) : null;
+        if (r && (r.left < -0.5 || r.top < -0.5 || r.right > innerWidth + 0.5 || r.bottom > innerHeight + 0.5)) {
           out.push(`${e.localName}${e.id ? `#${e.id}` : ""} (${Math.round(r.left)}, ${Math.round(r.top)}, ${Math.round(r.right)}, ${Math.round(r.bottom)})`);
         }
         if (e.shadowRoot) visit(e.shadowRoot);
@@ -945,8 +939,79 @@ function outsideViewport(page) {
 const statusIs = (page, state) =>
   waitUntil(page, (s) => document.getElementById("status").dataset.state === s, state, 5_000);
 
-// A phone held upright, with touch: nothing outside the screen, taps that pause and resume, a
-// double tap that goes fullscreen, and every control reachable, named and big enough to touch.
+// The controls of the bar that Tab reaches from the start of the page, in order, up to the
+// licence's link in the footer. The controller before them is left out: Chromium lets Tab reach
+// it while it counts as a region that scrolls.
+async function tabOrder(page) {
+  await page.evaluate(() => document.activeElement?.blur());
+  const reached = [];
+  for (let i = 0; i < 20; ++i) {
+    await page.keyboard.press("Tab");
+    const control = await focusedControl(page);
+    if (control.tag === "a") break;
+    if (control.ownerId !== "screen") reached.push(control);
+  }
+  return reached;
+}
+
+// The page's own record of a control: its tag, id, name and box, through open shadow roots.
+const describeControl = (e) => {
+  const host = e?.getRootNode()?.host;
+  const owner = host && host.localName !== "media-chrome-range" ? host : e;
+  const r = e.getBoundingClientRect();
+  return { tag: e?.localName, id: e?.id ?? "", owner: owner?.localName, ownerId: owner?.id ?? "",
+           name: e?.getAttribute("aria-label") || owner?.getAttribute?.("aria-label") || e?.textContent?.trim() || "",
+           valueText: e?.getAttribute("aria-valuetext") ?? "", role: e?.getAttribute("role") ?? e?.type ?? "",
+           box: { x: r.x, y: r.y, width: r.width, height: r.height } };
+};
+
+// The control that has the keyboard's focus, deepest first.
+const focusedControl = (page) => page.evaluate((describe) => {
+  let e = document.activeElement;
+  while (e?.shadowRoot?.activeElement) e = e.shadowRoot.activeElement;
+  return eval(describe)(e);
+}, describeControl.toString());
+
+// The controls the bar shows, as describeControl has them, in their order.
+const shownBarControls = (page) => page.evaluate((describe) =>
+  [...document.getElementById("bar").children].filter((e) => e.getClientRects().length > 0)
+    .map((e) => eval(describe)(e)), describeControl.toString());
+
+const tooSmall = (controls) => controls.filter((c) => c.box.width < 44 || c.box.height < 44)
+  .map((c) => `${c.ownerId || c.owner || c.tag} ${c.box.width.toFixed(0)} x ${c.box.height.toFixed(0)}`);
+
+// The value text of the time range says where, of how long, in which scene.
+async function checkSliderText(check, page, slider) {
+  const tenths = Math.floor((await page.evaluate(() => document.getElementById("video").duration)) * 10);
+  const length = `${Math.floor(tenths / 600)}:${String(Math.floor(tenths / 10) % 60).padStart(2, "0")}.${tenths % 10}`;
+  check(new RegExp(`^\\d+:\\d\\d\\.\\d of ${length.replace(".", "\\.")}, [a-z-]+$`).test(slider?.valueText ?? ""),
+    `the time range is a slider whose value says where, of how long, in which scene ("${slider?.valueText}")`);
+}
+
+// Whether the controls show: Media Chrome's autohide has not hidden them.
+const controlsShown = (page) => page.evaluate(() => !document.getElementById("screen").hasAttribute("userinactive"));
+const waitControls = (page, shown, timeout = 8_000) =>
+  waitUntil(page, (want) => !document.getElementById("screen").hasAttribute("userinactive") === want, shown, timeout);
+// Waits until a double tap's time has passed since the last tap.
+const afterDoubleTapTime = async (page) =>
+  waitUntil(page, (t) => performance.now() - t > 400, await page.evaluate(() => performance.now()), 5_000);
+
+// The menu's items, as describeControl has them, with whether each is checked and disabled.
+const menuItems = (page, selector = "#menu") => page.evaluate(({ describe, selector }) => {
+  const menu = document.querySelector(selector);
+  return menu.items.map((e) => ({ ...eval(describe)(e), checked: e.getAttribute("aria-checked"),
+                                  disabled: e.hasAttribute("disabled") }));
+}, { describe: describeControl.toString(), selector });
+
+// What a narrow screen's bar shows, in its one row: the essentials.
+const NARROW_BAR = ["media-play-button", "timeline", "vemu-time-display", "more", "fullscreen"];
+// The menu's items: each a control of the wide bar, named as the button is.
+const MENU_ITEMS = ["Speed", "Loop", "Words", /^Look: /, /^PNG/, "PNG as shown", "Keys"];
+
+// A phone held upright, with touch alone: nothing outside the screen; one row of the essentials,
+// each big enough to touch; a tap on hidden controls brings them back, a tap while they show
+// pauses and resumes, a double tap goes fullscreen; the menu opens with a tap and its items do
+// what the bar's buttons do; and Tab reaches every control, the menu's by its arrow keys.
 async function phone(check, browser, url, kind) {
   if (kind !== "plain") return;
   const context = await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true,
@@ -958,42 +1023,171 @@ async function phone(check, browser, url, kind) {
   const outside = await outsideViewport(page);
   check(outside.length === 0, `390 x 844, a long unknown moment said: nothing outside the screen${outside.length ? `; ${outside.slice(0, 6).join(", ")}` : ""}`);
 
-  const small = await page.evaluate((selectors) => selectors.flatMap((selector) => {
-    const e = document.querySelector("#bar").querySelector(selector.split(" ")[0]);
-    const r = e.getBoundingClientRect();
-    return r.width >= 44 && r.height >= 44 ? [] : [`${selector} ${r.width.toFixed(0)} x ${r.height.toFixed(0)}`];
-  }), CONTROLS.filter((c) => !c.includes("input")));
-  check(small.length === 0, `every control is at least 44 x 44 CSS pixels${small.length ? `; not ${small.join(", ")}` : ""}`);
+  const bar = await shownBarControls(page);
+  const names = bar.map((c) => (c.id && c.id !== "" ? c.id : c.tag));
+  check(JSON.stringify(names) === JSON.stringify(NARROW_BAR), `the bar shows the essentials (${names.join(", ")})`);
+  const rows = new Set(bar.map((c) => Math.round(c.box.y + c.box.height / 2)));
+  check(rows.size === 1, `in one row (middles at ${[...rows].join(", ")})`);
+  const small = tooSmall(bar.filter((c) => c.tag !== "vemu-time-display"));
+  check(small.length === 0, `each control is at least 44 x 44 CSS pixels${small.length ? `; not ${small.join(", ")}` : ""}`);
 
+  // Taps on the picture, first with the controls hidden, as they are after a while of playing.
   const box = await page.locator("#video").boundingBox();
-  const centre = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-  await page.touchscreen.tap(centre.x, centre.y);
-  check(await statusIs(page, "paused"), "a tap on the picture pauses");
-  // A second tap, later than a double tap's time.
-  const firstTap = await page.evaluate(() => performance.now());
-  await waitUntil(page, (t) => performance.now() - t > 400, firstTap, 5_000);
-  await page.touchscreen.tap(centre.x, centre.y);
+  const tap = () => page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 3);
+  check(await waitControls(page, false), "playing, the controls hide after a while");
+  await tap();
+  check(await waitControls(page, true, 1_000) && (await statusOf(page)).state === "playing",
+        "a tap on the picture with the controls hidden brings them back and goes on playing");
+  await afterDoubleTapTime(page);
+  await tap();
+  check(await statusIs(page, "paused"), "a tap with the controls shown pauses");
+  await afterDoubleTapTime(page);
+  await tap();
   check(await statusIs(page, "playing"), "another tap resumes");
-  await waitUntil(page, (t) => performance.now() - t > 400, await page.evaluate(() => performance.now()), 5_000);
-  await page.touchscreen.tap(centre.x, centre.y);
-  await page.touchscreen.tap(centre.x, centre.y);
+  check(await waitControls(page, false), "and the controls hide again after a while");
+  await tap();
+  await tap();
   check(await waitUntil(page, () => document.fullscreenElement?.id === "screen", null, 5_000) &&
     (await statusOf(page)).state === "playing", "a double tap goes fullscreen and leaves it playing");
   await page.evaluate(() => document.exitFullscreen());
+  // Paused, the controls show, so the first tap resumes, and the second takes that back.
+  await page.evaluate(() => document.getElementById("video").pause());
+  await statusIs(page, "paused");
+  await afterDoubleTapTime(page);
+  await tap();
+  await tap();
+  check(await waitUntil(page, () => document.fullscreenElement?.id === "screen", null, 5_000) &&
+    (await statusOf(page)).state === "paused", "so does one whose first tap resumes, and it stays paused");
+  await page.evaluate(() => document.exitFullscreen());
+  check(await waitUntil(page, () => !document.fullscreenElement &&
+                         document.getElementById("fullscreen").getAttribute("aria-label") === "Fullscreen", null, 5_000),
+        "out of fullscreen, its button says Fullscreen again");
+  await page.evaluate(() => document.getElementById("video").play());
 
-  const reached = await tabOrder(page, 16);
-  const missing = CONTROLS.filter((selector) => !reached.some((r) =>
-    selector.includes("input") ? r.ownerId === "timeline" || r.tag === "input" : r.owner === selector || `#${r.ownerId}` === selector));
-  check(missing.length === 0, `Tab reaches every control${missing.length ? `; not ${missing.join(", ")} (${JSON.stringify(reached)})` : ""}`);
-  const unnamed = reached.filter((r) => r.tag && r.tag !== "body" && !r.name);
-  check(unnamed.length === 0, `each has a name${unnamed.length ? `; not ${JSON.stringify(unnamed)}` : ""}`);
-  const slider = reached.find((r) => r.tag === "input");
-  // The run's length at the local time of day, in minutes, seconds and tenths cut.
-  const tenths = Math.floor((await page.evaluate(() => document.getElementById("video").duration)) * 10);
-  const length = `${Math.floor(tenths / 600)}:${String(Math.floor(tenths / 10) % 60).padStart(2, "0")}.${tenths % 10}`;
-  check(new RegExp(`^\\d+:\\d\\d\\.\\d of ${length.replace(".", "\\.")}, [a-z-]+$`).test(slider?.valueText ?? ""),
-    `the time range is a slider whose value says where, of how long, in which scene ("${slider?.valueText}")`);
+  // The menu, by touch.
+  const tapOn = async (locator) => {
+    const b = await locator.boundingBox();
+    await page.touchscreen.tap(b.x + b.width / 2, b.y + b.height / 2);
+  };
+  const menuOpen = () => waitUntil(page, () => !document.getElementById("menu").hidden, null, 2_000);
+  const menuClosed = () => waitUntil(page, () => document.getElementById("menu").hidden, null, 2_000);
+  await waitControls(page, true, 100) || await tap();
+  await tapOn(page.locator("#more"));
+  check(await menuOpen(), "a tap on the menu button opens the menu");
+  await page.waitForFunction(() => document.getElementById("menu").getAnimations({ subtree: true }).length === 0);
+  const items = await menuItems(page);
+  const unmatched = MENU_ITEMS.filter((want, i) => !(want instanceof RegExp ? want.test(items[i]?.name) : items[i]?.name === want));
+  check(items.length === MENU_ITEMS.length && unmatched.length === 0,
+        `the menu has speed, loop, words, look, the two PNGs and the keys (${items.map((i) => i.name).join(" | ")})`);
+  const smallItems = tooSmall(items);
+  check(smallItems.length === 0, `each item is at least 44 x 44 CSS pixels${smallItems.length ? `; not ${smallItems.join(", ")}` : ""}`);
+  const outsideMenu = await outsideViewport(page);
+  check(outsideMenu.length === 0, `the open menu lies on the screen${outsideMenu.length ? `; ${outsideMenu.slice(0, 4).join(", ")}` : ""}`);
+  await tapOn(page.locator("#menu vemu-menu-item[data-action=loop]"));
+  check(await waitUntil(page, () => document.getElementById("video").loop, null, 2_000) && await menuClosed() &&
+        (await menuItems(page)).find((i) => i.name === "Loop")?.checked === "true",
+        "its Loop turns the loop on, shows it checked and closes the menu");
+  await tapOn(page.locator("#more"));
+  await menuOpen();
+  await tapOn(page.locator("#menu-rate"));
+  check(await waitUntil(page, () => !document.querySelector("#menu media-playback-rate-menu").hidden, null, 2_000),
+        "its Speed opens the speeds");
+  await page.waitForFunction(() => document.getElementById("menu").getAnimations({ subtree: true }).length === 0);
+  const speeds = await menuItems(page, "#menu media-playback-rate-menu");
+  check(speeds.map((i) => i.name).join(" ") === "0.25x 0.5x 1x 2x 4x" && tooSmall(speeds).length === 0,
+        `the speeds are the player's, each big enough to touch (${speeds.map((i) => `${i.name} ${i.box.height.toFixed(0)} px`).join(", ")})`);
+  await tapOn(page.locator("#menu media-playback-rate-menu").getByRole("menuitemradio", { name: "2x" }));
+  check(await waitUntil(page, () => document.getElementById("video").playbackRate === 2, null, 2_000),
+        "a tap on 2x plays at twice the speed");
+  await page.evaluate(() => { document.getElementById("video").playbackRate = 1; });
+
+  // Tab reaches the bar's controls; the menu button's Enter opens the menu, whose arrow keys
+  // reach each item; Escape closes it again.
+  await page.evaluate(() => { document.getElementById("menu").hidden = true; });
+  await page.waitForFunction(() => getComputedStyle(document.getElementById("menu")).visibility === "hidden");
+  const reached = await tabOrder(page);
+  const reachedNames = reached.map((r) => r.ownerId || r.owner);
+  check(JSON.stringify(reachedNames) === JSON.stringify(["media-play-button", "timeline", "more", "fullscreen"]) &&
+        reached.every((r) => r.name), `Tab reaches the bar's controls, each named (${reached.map((r) => `${r.ownerId || r.owner}: ${r.name}`).join(", ")})`);
+  await checkSliderText(check, page, reached.find((r) => r.tag === "input"));
+  for (let i = 0; i < 8 && (await focusedControl(page)).ownerId !== "more"; ++i) await page.keyboard.press("Shift+Tab");
+  await page.keyboard.press("Enter");
+  check(await menuOpen() && await waitUntil(page, () => document.activeElement?.closest?.("#menu") !== null, null, 2_000),
+        "Enter on the menu button opens the menu and takes the focus into it");
+  const walked = [(await focusedControl(page)).name];
+  for (let i = 1; i < MENU_ITEMS.length; ++i) {
+    await page.keyboard.press("ArrowDown");
+    walked.push((await focusedControl(page)).name);
+  }
+  check(JSON.stringify(walked) === JSON.stringify(items.map((i) => i.name)), `the arrow keys walk every item (${walked.join(" | ")})`);
+  await page.keyboard.press("Escape");
+  check(await menuClosed() && (await focusedControl(page)).ownerId === "more", "Escape closes it, back on the menu button");
   await context.close();
+}
+
+// At a desktop's size, the keyboard alone and the pointer alone: Tab reaches every control of
+// the bar, each named; Enter or Space on a button does what a click does; a click on the picture
+// pauses and resumes whether the controls show or not, and a mouse move brings them back.
+const WIDE_BAR = ["media-play-button", "timeline", "vemu-time-display", "rate", "loop", "words", "look",
+                  "screenshot", "shown-screenshot", "help", "fullscreen"];
+async function desktopControls(check, browser, url, kind) {
+  if (kind !== "plain") return;
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  await page.goto(`${url}?look=sharp`);
+  await page.waitForFunction(() => !document.getElementById("words").hasAttribute("disabled"), null, { timeout: 10_000 });
+  await statusIs(page, "playing");
+  await page.waitForFunction(() => document.getElementById("video").readyState > 0, null, { timeout: 10_000 });
+  const bar = await shownBarControls(page);
+  const names = bar.map((c) => c.id || c.tag);
+  check(JSON.stringify(names) === JSON.stringify(WIDE_BAR), `1280 x 800: the bar shows every control (${names.join(", ")})`);
+  check(new Set(bar.map((c) => Math.round(c.box.y + c.box.height / 2))).size === 1, "in one row");
+  const small = tooSmall(bar.filter((c) => c.tag !== "vemu-time-display"));
+  check(small.length === 0, `each is at least 44 x 44 CSS pixels${small.length ? `; not ${small.join(", ")}` : ""}`);
+
+  const reached = await tabOrder(page);
+  const reachedNames = reached.map((r) => r.ownerId || r.owner);
+  // The time on show is text, not a control.
+  const expected = WIDE_BAR.filter((n) => n !== "vemu-time-display");
+  check(JSON.stringify(reachedNames) === JSON.stringify(expected) && reached.every((r) => r.name),
+        `Tab reaches each in turn, each named (${reached.map((r) => `${r.ownerId || r.owner}: ${r.name}`).join(", ")})`);
+  await checkSliderText(check, page, reached.find((r) => r.tag === "input"));
+
+  // The keyboard alone: each button's Enter or Space, focused by Tab as above.
+  const focus = (id) => page.evaluate((i) => document.getElementById(i).focus(), id);
+  const pressed = (id) => page.evaluate((i) => document.getElementById(i).getAttribute("aria-pressed"), id);
+  await focus("loop");
+  await page.keyboard.press("Enter");
+  check(await waitUntil(page, () => document.getElementById("video").loop, null, 2_000) && await pressed("loop") === "true",
+        "Enter on Loop turns the loop on");
+  await focus("loop");
+  await page.keyboard.press("Space");
+  check(await waitUntil(page, () => !document.getElementById("video").loop, null, 2_000) && await pressed("loop") === "false",
+        "Space on Loop turns it off, and the intro plays on");
+  check((await statusOf(page)).state === "playing", "a button's Space does not pause");
+  await focus("help");
+  await page.keyboard.press("Enter");
+  check(await page.isVisible("#help-panel"), "Enter on ? shows the keys");
+  await page.keyboard.press("Escape");
+  check(await page.isHidden("#help-panel"), "a key hides them");
+
+  // The pointer alone.
+  await page.mouse.move(5, 5);
+  check(await waitControls(page, false), "playing, the controls hide while the mouse stands still");
+  const box = await page.locator("#video").boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 3);
+  check(await statusIs(page, "paused"), "a click on the picture pauses, the controls hidden or not");
+  await afterDoubleTapTime(page);
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 3);
+  check(await statusIs(page, "playing"), "another resumes");
+  check(await waitControls(page, false), "and the controls hide again");
+  await page.mouse.move(box.x + box.width / 3, box.y + box.height / 3);
+  check(await waitControls(page, true, 1_000), "a mouse move brings them back");
+  await page.click("#rate");
+  check(await waitUntil(page, () => document.getElementById("video").playbackRate === 2, null, 2_000),
+        "a click on the speed button plays at 2x");
+  await page.click("#loop");
+  check(await waitUntil(page, () => document.getElementById("video").loop, null, 2_000), "a click on Loop loops");
+  await page.close();
 }
 
 // At each size: nothing outside the window, the picture as large as fits at 4:3 (a whole number
@@ -1229,7 +1423,7 @@ async function fromServer(kind) {
   const browser = await launchChromium();
   try {
     const cases = [isolation, withoutWorkerCanvas, licence, fatalError, fullscreen, moments, embedded, playToEnd,
-                   mediaElement, addressRoundTrip, phone, layouts, keysFromTable, accessibility, wordsOnScreen,
+                   mediaElement, addressRoundTrip, phone, desktopControls, layouts, keysFromTable, accessibility, wordsOnScreen,
                    elementAlone];
     for (const run of cases.filter((c) => !opts.only || opts.only.split(",").includes(c.name))) {
       console.log(`== [${kind}] ${run.name}`);
