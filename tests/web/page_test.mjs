@@ -1416,6 +1416,102 @@ async function elementAlone(check, browser, url, kind) {
   await page.close();
 }
 
+// The poster and what is known before a play: the page's click-to-play card shows the poster
+// and the run's duration and chapters at once; the poster stays until the play's first picture,
+// and then goes.
+const posterOf = (page) => page.evaluate(async () => {
+  const image = document.querySelector("vemu-video").shadowRoot.getElementById("poster");
+  if (!image.hidden) await image.decode().catch(() => {});
+  const box = image.getBoundingClientRect();
+  return { src: image.src, shown: !image.hidden && box.width > 0 && image.naturalWidth > 0 };
+});
+
+async function posterAndCard(check, browser, url, kind) {
+  if (kind !== "plain") return;
+  const scenes = referenceScenes();
+  const length = scenes.at(-1).end;
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  await page.goto(`${url}?autoplay=0&time-of-day=12:00:00.00`);
+  await page.waitForSelector("#card:not([hidden])", { timeout: 10_000 });
+  const before = await posterOf(page);
+  check(before.shown && before.src.endsWith("/poster.png"), `the click-to-play card shows the poster (${JSON.stringify(before)})`);
+  check(await waitUntil(page, () => document.getElementById("video").duration > 0, null, 10_000),
+        "the duration is known before the play");
+  const known = await page.evaluate(() => {
+    const video = document.getElementById("video");
+    const chapters = [...video.textTracks].find((t) => t.kind === "chapters");
+    return { duration: video.duration, readyState: video.readyState, paused: video.paused,
+             ends: [...chapters.cues].map((c) => [c.text, c.endTime]),
+             shown: document.querySelector("vemu-time-display").shadowRoot.querySelector("slot").textContent.replace(/\s+/g, " ").trim() };
+  });
+  const clock = `${Math.floor(length / 60)}:${String(Math.floor(length) % 60).padStart(2, "0")}`;
+  check(Math.abs(known.duration - length) < 1e-6 && known.readyState === 0 && known.paused,
+        `it is the run's, the reference's ${length} s, and nothing plays yet (${JSON.stringify({ ...known, ends: undefined })})`);
+  check(known.ends.length === scenes.length && known.ends.every(([name, end], i) =>
+          name === scenes[i].name && Math.abs(end - scenes[i].end) < 1e-6),
+        `the chapters are the scenes already (${known.ends.length} of ${scenes.length})`);
+  check(known.shown === `0:00 / ${clock}`, `the time shows it: "${known.shown}"`);
+
+  // At the play's start the poster still shows; it goes once the canvas has a picture.
+  await page.evaluate(() => {
+    const video = document.getElementById("video");
+    const image = video.shadowRoot.getElementById("poster");
+    window.posterSeen = {};
+    video.addEventListener("playing", () => { window.posterSeen.atPlaying = !image.hidden; }, { once: true });
+  });
+  await page.click("#card-button");
+  check(await waitUntil(page, () => window.posterSeen.atPlaying === true, null, 5_000), "at the play's start the poster still shows");
+  check(await waitUntil(page, () => document.getElementById("video").shadowRoot.getElementById("poster").hidden, null, 10_000) &&
+        (await page.evaluate(() => document.getElementById("video").picturePlace)) !== null,
+        "it goes once the canvas has the intro's picture");
+  await page.close();
+}
+
+// The element alone with a poster, on a page of its own without the frame: the poster shows
+// before a play and follows its attribute, set, changed and removed; the duration is known; a
+// play takes the poster away for good.
+async function posterAlone(check, browser, url, kind) {
+  if (kind !== "plain") return;
+  const html = `<!doctype html><html lang="en"><title>Another page</title><body>
+    <script type="module" src="${url}vemu-video.js"></script>
+    <vemu-video poster="${url}poster.png" time-of-day="12:00:00.00" style="width: 800px; height: 600px"></vemu-video></body></html>`;
+  const page = await browser.newPage({ viewport: VIEWPORT });
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  await page.route(`${url}poster-alone.html`, (route) => route.fulfill({ body: html, contentType: "text/html" }));
+  await page.goto(`${url}poster-alone.html`);
+  await page.waitForFunction(() => customElements.get("vemu-video"), null, { timeout: 10_000 });
+  const attribute = (name, value) => page.evaluate(({ name, value }) => {
+    const video = document.querySelector("vemu-video");
+    if (value === null) video.removeAttribute(name);
+    else video.setAttribute(name, value);
+  }, { name, value });
+  const cases = [
+    { what: "as the page gives it", set: null, src: "/poster.png", shown: true },
+    { what: "set to another", set: ["poster", `${url}card.png`], src: "/card.png", shown: true },
+    { what: "by the property", property: "poster.png", src: "/poster.png", shown: true },
+    { what: "removed", set: ["poster", null], shown: false },
+    { what: "set again", set: ["poster", "card.png"], src: "/card.png", shown: true },
+  ];
+  for (const { what, set, property, src, shown } of cases) {
+    if (set) await attribute(...set);
+    if (property) await page.evaluate((p) => { document.querySelector("vemu-video").poster = p; }, property);
+    const got = await posterOf(page);
+    check(got.shown === shown && (!src || got.src.endsWith(src)), `alone, the poster ${what}: ${shown ? `shows ${src}` : "shows none"} (${JSON.stringify(got)})`);
+  }
+  check(await waitUntil(page, () => document.querySelector("vemu-video").duration > 60, null, 10_000),
+        "the duration is known before a play");
+  await page.evaluate(() => document.querySelector("vemu-video").play());
+  check(await waitUntil(page, () => {
+    const v = document.querySelector("vemu-video");
+    return !v.paused && v.currentTime > 0.5 && v.shadowRoot.getElementById("poster").hidden;
+  }, null, 10_000), "played, the poster goes");
+  await attribute("poster", "poster.png");
+  check(!(await posterOf(page)).shown, "and a poster set after the first picture shows no more");
+  check(errors.length === 0, `no page errors${errors.length ? `: ${errors.join("; ")}` : ""}`);
+  await page.close();
+}
+
 // Every case on the page from one kind of server, in a browser of its own.
 async function fromServer(kind) {
   const check = checker(kind);
@@ -1424,7 +1520,7 @@ async function fromServer(kind) {
   try {
     const cases = [isolation, withoutWorkerCanvas, licence, fatalError, fullscreen, moments, embedded, playToEnd,
                    mediaElement, addressRoundTrip, phone, desktopControls, layouts, keysFromTable, accessibility, wordsOnScreen,
-                   elementAlone];
+                   elementAlone, posterAndCard, posterAlone];
     for (const run of cases.filter((c) => !opts.only || opts.only.split(",").includes(c.name))) {
       console.log(`== [${kind}] ${run.name}`);
       await run(check, browser, server.url, kind).catch((e) => check(false, `${run.name}: ${e.message.split("\n")[0]}`));
