@@ -943,7 +943,14 @@ const statusIs = (page, state) =>
 // licence's link in the footer. The controller before them is left out: Chromium lets Tab reach
 // it while it counts as a region that scrolls.
 async function tabOrder(page) {
-  await page.evaluate(() => document.activeElement?.blur());
+  // Tab goes on from where the focus last was; a stand-in at the page's start moves that there.
+  await page.evaluate(() => {
+    const start = document.createElement("span");
+    start.tabIndex = -1;
+    document.body.prepend(start);
+    start.focus();
+    start.addEventListener("blur", () => start.remove(), { once: true });
+  });
   const reached = [];
   for (let i = 0; i < 20; ++i) {
     await page.keyboard.press("Tab");
