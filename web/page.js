@@ -359,9 +359,8 @@ function onKey(event) {
 
 // A click on the picture pauses or resumes at once. A tap does so while the controls show; while
 // they are hidden (as they are after a while of playing), it only brings them back, as a phone's
-// video players do, and a tap that resumes hides them again (Media Chrome's autohide). A second
-// click or tap within a double tap's time takes back what the first did and toggles fullscreen
-// instead.
+// video players do. A second click or tap within a double tap's time takes back what the first
+// did and toggles fullscreen instead.
 const DOUBLE_TAP_MS = 350;
 let lastTap = { at: -Infinity, toggled: false };
 // Whether the pointer now going down is a touch that finds the controls hidden; noted before

@@ -397,7 +397,8 @@ const calls = {
   longestFrameWait: () => longestFrameWait,
 };
 
-// The requests that only read, after which the page has nothing new to hear.
+// The requests after which the page has nothing new to hear: those that only read, and the
+// preparing of a run before any play.
 const READS = new Set(["readCanvas", "pixel", "periodNanoseconds", "position", "standing",
                        "longestFrameWait", "timeline", "prepare", "parseMoment", "commands",
                        "playerState"]);

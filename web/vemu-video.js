@@ -422,7 +422,7 @@ export class VemuVideo extends HTMLElement {
     this.sceneEnds = [];
     this.#lastTimeUpdate = -Infinity;
     const moment = fromStartAttribute ? this.getAttribute("start") : null;
-    const hundredths = parseTimeOfDay(this.getAttribute("time-of-day")) ?? (this.bench ? 12 * 360_000 : -1);
+    const hundredths = this.#timeOfDay();
     const number = this.#play.number;
     this.call("start", moment, this.#rate, hundredths).then((answer) => {
       // { unknown } when the start attribute names no moment; { pastEnd, endSeconds } when it
@@ -439,9 +439,14 @@ export class VemuVideo extends HTMLElement {
   async #learnDuration() {
     await this.#whenReady();
     if (this.#play) return;
-    const hundredths = parseTimeOfDay(this.getAttribute("time-of-day")) ?? -1;
-    const scenes = await this.call("prepare", hundredths);
+    const scenes = await this.call("prepare", this.#timeOfDay());
     if (!this.#play) this.#noteScenes(scenes);
+  }
+
+  // The time of day of the plays, in hundredths since midnight: the attribute's, or noon for
+  // the benchmark (whose scene times it compares), or -1 for the local clock's.
+  #timeOfDay() {
+    return parseTimeOfDay(this.getAttribute("time-of-day")) ?? (this.bench ? 12 * 360_000 : -1);
   }
 
   #noteTimeline(number, scenes) {
