@@ -19,6 +19,7 @@ import "media-chrome/dist/menu/media-settings-menu-button.js";
 import { MediaSettingsMenuItem } from "media-chrome/dist/menu/media-settings-menu-item.js";
 import "media-chrome/dist/menu/media-playback-rate-menu.js";
 import { RangeAnimation } from "media-chrome/dist/utils/range-animation.js";
+import { formatTime } from "media-chrome/dist/utils/time.js";
 
 import { momentText } from "./vemu-video.js";
 import { keyName } from "./keys.js";
@@ -74,11 +75,19 @@ class VemuRateButton extends MediaPlaybackRateButton {
 customElements.define("vemu-rate-button", VemuRateButton);
 
 // The time on show is text to read, not a control: the time range says the same to a screen
-// reader.
+// reader. The duration shows with its tenths, as the address and the time range write moments;
+// the time that runs, which changes twice a second, in whole seconds.
 class VemuTimeDisplay extends MediaTimeDisplay {
   connectedCallback() {
     super.connectedCallback();
     this.removeAttribute("aria-label");
+  }
+  update() {
+    super.update();
+    if (!(this.mediaDuration > 0)) return;
+    const label = `${formatTime(this.mediaCurrentTime ?? 0)}&nbsp;/&nbsp;${clock(this.mediaDuration)}`;
+    const slot = this.shadowRoot.querySelector("slot");
+    if (slot.innerHTML !== label) slot.innerHTML = label;
   }
 }
 customElements.define("vemu-time-display", VemuTimeDisplay);

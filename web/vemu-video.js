@@ -470,6 +470,9 @@ export class VemuVideo extends HTMLElement {
     for (const { name, start, length } of scenes) {
       this.#chapters.addCue(new VTTCue(start, start + length, name));
     }
+    // Controls read the chapters again when the list of tracks changes, as before a play, with no
+    // loadedmetadata yet, they must.
+    this.textTracks.dispatchEvent(new Event("change"));
     const duration = scenes.reduce((sum, s) => sum + s.length, 0);
     if (duration === this.#duration) return;
     this.#duration = duration;

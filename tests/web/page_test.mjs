@@ -1451,7 +1451,8 @@ async function posterAndCard(check, browser, url, kind) {
              ends: [...chapters.cues].map((c) => [c.text, c.endTime]),
              shown: document.querySelector("vemu-time-display").shadowRoot.querySelector("slot").textContent.replace(/\s+/g, " ").trim() };
   });
-  const clock = `${Math.floor(length / 60)}:${String(Math.floor(length) % 60).padStart(2, "0")}`;
+  const tenths = Math.floor(length * 10);
+  const clock = `${Math.floor(tenths / 600)}:${String(Math.floor(tenths / 10) % 60).padStart(2, "0")}.${tenths % 10}`;
   check(Math.abs(known.duration - length) < 1e-6 && known.readyState === 0 && known.paused,
         `it is the run's, the reference's ${length} s, and nothing plays yet (${JSON.stringify({ ...known, ends: undefined })})`);
   check(known.ends.length === scenes.length && known.ends.every(([name, end], i) =>
