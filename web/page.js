@@ -478,6 +478,11 @@ function toggleWords() {
   if (on) sayWords();
 }
 
+// The menu's speed item says the speed, as it shows it beside its label.
+function showRate() {
+  document.getElementById("menu-rate").setAttribute("aria-label", `Speed ${video.playbackRate}x`);
+}
+
 function showLoop() {
   showOn("loop", video.loop);
 }
@@ -525,6 +530,8 @@ function start() {
   wireButtons();
   showLook();
   showLoop();
+  showRate();
+  video.addEventListener("ratechange", showRate);
   video.addEventListener("playing", notePlaying);
   video.addEventListener("pause", notePaused);
   video.addEventListener("ended", noteEnded);

@@ -1013,7 +1013,7 @@ const menuItems = (page, selector = "#menu") => page.evaluate(({ describe, selec
 // What a narrow screen's bar shows, in its one row: the essentials.
 const NARROW_BAR = ["media-play-button", "timeline", "vemu-time-display", "more", "fullscreen"];
 // The menu's items: each a control of the wide bar, named as the button is.
-const MENU_ITEMS = ["Speed", "Loop", "Words", /^Look: /, /^PNG/, "PNG as shown", "Keys"];
+const MENU_ITEMS = ["Speed 1x", "Loop", "Words", /^Look: /, /^PNG/, "PNG as shown", "Keys"];
 
 // A phone held upright, with touch alone: nothing outside the screen; one row of the essentials,
 // each big enough to touch; a tap on hidden controls brings them back, a tap while they show
@@ -1072,7 +1072,18 @@ async function phone(check, browser, url, kind) {
   await page.evaluate(() => document.getElementById("video").play());
 
   // The menu, by touch.
+  // A tap on a control once it stands still: the menus slide as they open and close.
   const tapOn = async (locator) => {
+    await locator.evaluate((e) => new Promise((resolve) => {
+      let last = "";
+      const look = () => {
+        const r = JSON.stringify(e.getBoundingClientRect());
+        if (r === last && document.getAnimations().length === 0) resolve();
+        else requestAnimationFrame(look);
+        last = r;
+      };
+      look();
+    }));
     const b = await locator.boundingBox();
     await page.touchscreen.tap(b.x + b.width / 2, b.y + b.height / 2);
   };
@@ -1103,9 +1114,19 @@ async function phone(check, browser, url, kind) {
   const speeds = await menuItems(page, "#menu media-playback-rate-menu");
   check(speeds.map((i) => i.name).join(" ") === "0.25x 0.5x 1x 2x 4x" && tooSmall(speeds).length === 0,
         `the speeds are the player's, each big enough to touch (${speeds.map((i) => `${i.name} ${i.box.height.toFixed(0)} px`).join(", ")})`);
+  const speedsOpen = () => page.evaluate(() => !document.querySelector("#menu media-playback-rate-menu").hidden);
+  await tapOn(page.getByRole("menuitem", { name: "Speed: back to the menu" }));
+  check(await waitUntil(page, () => document.querySelector("#menu media-playback-rate-menu").hidden, null, 2_000) &&
+        !(await page.evaluate(() => document.getElementById("menu").hidden)), "its way back shows the menu again");
+  await page.waitForFunction(() => document.getElementById("menu").getAnimations({ subtree: true }).length === 0);
+  await tapOn(page.locator("#menu-rate"));
+  await waitUntil(page, () => !document.querySelector("#menu media-playback-rate-menu").hidden, null, 2_000);
+  await page.waitForFunction(() => document.getElementById("menu").getAnimations({ subtree: true }).length === 0);
+  check(await speedsOpen(), "and Speed the speeds");
   await tapOn(page.locator("#menu media-playback-rate-menu").getByRole("menuitemradio", { name: "2x" }));
-  check(await waitUntil(page, () => document.getElementById("video").playbackRate === 2, null, 2_000),
-        "a tap on 2x plays at twice the speed");
+  check(await waitUntil(page, () => document.getElementById("video").playbackRate === 2 &&
+                        document.getElementById("menu-rate").getAttribute("aria-label") === "Speed 2x", null, 2_000),
+        "a tap on 2x plays at twice the speed, and the Speed item says so");
   await page.evaluate(() => { document.getElementById("video").playbackRate = 1; });
 
   // Tab reaches the bar's controls; the menu button's Enter opens the menu, whose arrow keys
@@ -1321,9 +1342,9 @@ async function keysFromTable(check, browser, url, kind) {
 async function accessibility(check, browser, url, kind) {
   if (kind !== "plain") return;
   const { default: AxeBuilder } = await import("@axe-core/playwright");
-  const audit = async (page, what) => {
+  const audit = async (page, what, rulesOff = []) => {
     const { violations } = await new AxeBuilder({ page })
-      .withTags(["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"]).analyze();
+      .withTags(["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"]).disableRules(rulesOff).analyze();
     check(violations.length === 0, `axe, ${what}: no WCAG 2.1 A or AA violation` +
       (violations.length ? `; ${violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).slice(0, 3).join(", ")}`).join("; ")}` : ""));
   };
@@ -1350,6 +1371,28 @@ async function accessibility(check, browser, url, kind) {
   await statusIs(page, "ended");
   await audit(page, "the end card");
   await context.close();
+
+  // A phone's narrow bar, and its menu open with the speeds shown.
+  const phone = await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true });
+  const small = await phone.newPage();
+  await small.goto(`${url}?look=sharp`);
+  await statusIs(small, "playing");
+  await small.evaluate(() => document.getElementById("video").pause());
+  await statusIs(small, "paused");
+  await audit(small, "paused on a phone");
+  await small.locator("#more").tap();
+  await small.waitForFunction(() => !document.getElementById("menu").hidden);
+  await small.waitForFunction(() => document.getElementById("menu").getAnimations({ subtree: true }).length === 0);
+  await audit(small, "the menu open on a phone");
+  await small.locator("#menu-rate").tap();
+  await small.waitForFunction(() => !document.querySelector("#menu media-playback-rate-menu").hidden);
+  await small.waitForFunction(() => document.getElementById("menu").getAnimations({ subtree: true }).length === 0);
+  // Open, the speeds lie inside the menu's Speed item, as Media Chrome nests a submenu, so that
+  // the item's text holds theirs too, which its name ("Speed 1x") does not; the speeds have the
+  // focus then, and each its own name.
+  await audit(small, "the speeds open on a phone (but the Speed item's name against its text)",
+              ["label-content-name-mismatch"]);
+  await phone.close();
 }
 
 // The words on the screen: off at first; the Words button turns the descriptions track on, and
