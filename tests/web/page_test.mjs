@@ -1502,6 +1502,13 @@ async function posterAndCard(check, browser, url, kind) {
           name === scenes[i].name && Math.abs(end - scenes[i].end) < 1e-6),
         `the chapters are the scenes already (${known.ends.length} of ${scenes.length})`);
   check(known.shown === `0:00 / ${clock}`, `the time shows it: "${known.shown}"`);
+  // The card dims the picture, and leaves the bar below it as it is, in reach.
+  const overlap = await page.evaluate(() => {
+    const card = document.getElementById("card").getBoundingClientRect();
+    const bar = document.getElementById("bar").getBoundingClientRect();
+    return Math.max(0, Math.min(card.bottom, bar.bottom) - Math.max(card.top, bar.top));
+  });
+  check(overlap === 0, `the card leaves the bar uncovered (${overlap} px of it under the card)`);
 
   // At the play's start the poster still shows; it goes once the canvas has a picture.
   await page.evaluate(() => {
