@@ -6,7 +6,10 @@
 // standing still, the screenshot the page downloads against the virtual host's picture of the
 // same period time, the end with status 0, playing again, fullscreen, and a fatal error's
 // message; going to moments (#t=, the timeline, the end's card) and the page embedded in
-// another origin's.
+// another origin's. On the plain server also: the media element, the address, a phone by touch
+// (its one row and its menu), a desktop by the keyboard alone and the pointer alone, the layout
+// at four sizes, the keys, axe, the words on the screen, the element alone, and the poster and
+// the duration before a play.
 //
 //   node page_test.mjs --site DIR --reference PATH
 //
