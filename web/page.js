@@ -14,7 +14,12 @@ import MediaTimeDisplay from "media-chrome/dist/media-time-display.js";
 import MediaPlaybackRateButton from "media-chrome/dist/media-playback-rate-button.js";
 import { MediaChromeButton } from "media-chrome/dist/media-chrome-button.js";
 import MediaTimeRange from "media-chrome/dist/media-time-range.js";
+import "media-chrome/dist/menu/media-settings-menu.js";
+import "media-chrome/dist/menu/media-settings-menu-button.js";
+import { MediaSettingsMenuItem } from "media-chrome/dist/menu/media-settings-menu-item.js";
+import "media-chrome/dist/menu/media-playback-rate-menu.js";
 import { RangeAnimation } from "media-chrome/dist/utils/range-animation.js";
+import { formatTime } from "media-chrome/dist/utils/time.js";
 
 import { momentText } from "./vemu-video.js";
 import { keyName } from "./keys.js";
@@ -70,11 +75,19 @@ class VemuRateButton extends MediaPlaybackRateButton {
 customElements.define("vemu-rate-button", VemuRateButton);
 
 // The time on show is text to read, not a control: the time range says the same to a screen
-// reader.
+// reader. The duration shows with its tenths, as the address and the time range write moments;
+// the time that runs, which changes twice a second, in whole seconds.
 class VemuTimeDisplay extends MediaTimeDisplay {
   connectedCallback() {
     super.connectedCallback();
     this.removeAttribute("aria-label");
+  }
+  update() {
+    super.update();
+    if (!(this.mediaDuration > 0)) return;
+    const label = `${formatTime(this.mediaCurrentTime ?? 0)}&nbsp;/&nbsp;${clock(this.mediaDuration)}`;
+    const slot = this.shadowRoot.querySelector("slot");
+    if (slot.innerHTML !== label) slot.innerHTML = label;
   }
 }
 customElements.define("vemu-time-display", VemuTimeDisplay);
@@ -86,6 +99,29 @@ class VemuButton extends MediaChromeButton {
   }
 }
 customElements.define("vemu-button", VemuButton);
+
+// An item of ours in the menu of a narrow screen: as the bar's button of the same action. Its
+// action done, the menu closes, as a checkbox item's does by itself.
+class VemuMenuItem extends MediaSettingsMenuItem {
+  handleClick() {
+    if (this.hasAttribute("disabled")) return;
+    this.dispatchEvent(new CustomEvent("vemu-press", { bubbles: true }));
+    if (this.type !== "checkbox") closeMenu();
+  }
+}
+// No mark of a submenu: it acts at once.
+VemuMenuItem.getSuffixSlotInnerHTML = () => "";
+customElements.define("vemu-menu-item", VemuMenuItem);
+
+function closeMenu() {
+  const menu = document.getElementById("menu");
+  if (menu.hidden) return;
+  menu.hidden = true;
+  document.getElementById("more").focus();
+}
+
+// The bar's button and the menu's item of an action.
+const controlsOf = (action) => document.querySelectorAll(`[data-action="${action}"]`);
 
 // What the address asks for, and what of it the page cannot use.
 const settings = readSettings(location);
@@ -114,12 +150,24 @@ function showProblem(text) {
   showStatus("error", "The intro cannot play.");
   message.textContent = text;
   message.hidden = false;
-  for (const id of ["screenshot", "shown-screenshot"]) setDisabled(document.getElementById(id), true);
+  for (const action of ["screenshot", "shown-screenshot"]) setDisabledAll(action, true);
 }
 
 function setDisabled(button, disabled) {
   button.toggleAttribute("disabled", disabled);
   button.setAttribute("aria-disabled", String(disabled));
+}
+
+function setDisabledAll(action, disabled) {
+  for (const control of controlsOf(action)) setDisabled(control, disabled);
+}
+
+// A toggle's state, as the bar's button (pressed) and the menu's item (checked) show it.
+function showOn(action, on) {
+  for (const control of controlsOf(action)) {
+    if (control.localName === "vemu-menu-item") control.checked = on;
+    else control.setAttribute("aria-pressed", String(on));
+  }
 }
 
 // The card over the picture: the end's, or the one that waits for a click to play.
@@ -267,18 +315,17 @@ function learnKeys(table) {
       return [keys, what];
     }),
   );
-  // The key hint of each control that has a command.
-  for (const [id, name] of Object.entries(CONTROL_COMMANDS)) {
-    const row = table.find((r) => r.name === name);
-    const control = document.getElementById(id);
-    if (row && control) control.setAttribute("aria-keyshortcuts", row.keys.map(ariaKey).join(" "));
+  // The key hint of each control that performs a command of the table.
+  for (const row of table) {
+    if (!COMMAND_CONTROLS.has(row.name)) continue;
+    for (const control of controlsOf(row.name)) {
+      control.setAttribute("aria-keyshortcuts", row.keys.map(ariaKey).join(" "));
+    }
   }
 }
 
-// The controls that perform a command, by id.
-const CONTROL_COMMANDS = { loop: "loop", look: "look", screenshot: "screenshot",
-                           "shown-screenshot": "shown-screenshot", help: "help",
-                           fullscreen: "fullscreen" };
+// The actions of controls that are commands of the player's table.
+const COMMAND_CONTROLS = new Set(["loop", "look", "screenshot", "shown-screenshot", "help", "fullscreen"]);
 // A key of the table as aria-keyshortcuts writes it.
 const ariaKey = (key) => key.replace("Left", "ArrowLeft").replace("Right", "ArrowRight")
   .replace("Esc", "Escape").replace("?", "Shift+?");
@@ -319,21 +366,30 @@ function onKey(event) {
 
 // --- taps on the picture -------------------------------------------------------------------------
 
-// A tap or click on the picture pauses or resumes at once; a second within a double tap's time
-// takes that back and toggles fullscreen instead.
+// A click on the picture pauses or resumes at once. A tap does so while the controls show; while
+// they are hidden (as they are after a while of playing), it only brings them back, as a phone's
+// video players do. A second click or tap within a double tap's time takes back what the first
+// did and toggles fullscreen instead.
 const DOUBLE_TAP_MS = 350;
-let lastTap = -Infinity;
+let lastTap = { at: -Infinity, toggled: false };
+// Whether the pointer now going down is a touch that finds the controls hidden; noted before
+// Media Chrome, which shows them at its end, hears it.
+let tapShowsControls = false;
+function notePointerDown(event) {
+  tapShowsControls = event.pointerType === "touch" && screen.hasAttribute("userinactive") && !video.paused;
+}
+
 function onPictureTap(event) {
   if (event.button !== 0 || !video.readyState || video.ended) return;
   const now = event.timeStamp;
-  if (now - lastTap < DOUBLE_TAP_MS) {
-    lastTap = -Infinity;
-    togglePause();
+  if (now - lastTap.at < DOUBLE_TAP_MS) {
+    if (lastTap.toggled) togglePause();
+    lastTap = { at: -Infinity, toggled: false };
     toggleFullscreen();
     return;
   }
-  lastTap = now;
-  togglePause();
+  lastTap = { at: now, toggled: !tapShowsControls };
+  if (lastTap.toggled) togglePause();
 }
 
 // --- how the intro stands ----------------------------------------------------------------------
@@ -384,12 +440,13 @@ function notePaused() {
 
 // The look button offers the other look, or says that the picture is too small for crt.
 function showLook() {
-  const lookButton = document.getElementById("look");
   const other = video.look === "crt" ? "Sharp pixels" : "CRT look";
-  lookButton.textContent = other;
   const fits = video.crtFits;
-  lookButton.setAttribute("aria-label", fits ? `Look: ${other}` : `Look: ${other}, needs a larger picture`);
-  setDisabled(lookButton, !fits);
+  for (const control of controlsOf("look")) {
+    control.textContent = other;
+    control.setAttribute("aria-label", fits ? `Look: ${other}` : `Look: ${other}, needs a larger picture`);
+    setDisabled(control, !fits);
+  }
 }
 
 // --- the words on the screen --------------------------------------------------------------------
@@ -415,19 +472,27 @@ function toggleWords() {
   const track = wordsTrack();
   track.mode = track.mode === "disabled" ? "hidden" : "disabled";
   const on = track.mode !== "disabled";
-  document.getElementById("words").setAttribute("aria-pressed", String(on));
+  showOn("words", on);
   wordsCue = null;
   wordsSaid.textContent = "";
   if (on) sayWords();
 }
 
-function showLoop() {
-  const loopButton = document.getElementById("loop");
-  loopButton.setAttribute("aria-pressed", String(video.loop));
+// The menu's speed item says the speed, as it shows it beside its label.
+function showRate() {
+  document.getElementById("menu-rate").setAttribute("aria-label", `Speed ${video.playbackRate}x`);
 }
 
+function showLoop() {
+  showOn("loop", video.loop);
+}
+
+// A narrow screen shows the button's icon, a wide one its label; its name is the label's.
 function showFullscreen() {
-  document.getElementById("fullscreen").textContent = document.fullscreenElement ? "Leave fullscreen" : "Fullscreen";
+  const label = document.fullscreenElement ? "Leave fullscreen" : "Fullscreen";
+  const button = document.getElementById("fullscreen");
+  button.querySelector(".label").textContent = label;
+  button.setAttribute("aria-label", label);
 }
 
 // --- setting up ----------------------------------------------------------------------------------
@@ -442,13 +507,14 @@ function wireButtons() {
     help: () => showHelp(help.hidden),
     fullscreen: toggleFullscreen,
   };
-  for (const [id, action] of Object.entries(press)) {
-    document.getElementById(id).addEventListener("vemu-press", action);
+  for (const [name, action] of Object.entries(press)) {
+    for (const control of controlsOf(name)) control.addEventListener("vemu-press", action);
   }
   againButton.onclick = () => video.play();
   cardButton.onclick = () => video.play();
   help.addEventListener("click", () => showHelp(false));
   setDisabled(document.getElementById("fullscreen"), !document.fullscreenEnabled);
+  document.getElementById("more").setAttribute("aria-label", "More: speed, loop, words, look, PNG, keys");
 }
 
 function start() {
@@ -464,12 +530,14 @@ function start() {
   wireButtons();
   showLook();
   showLoop();
+  showRate();
+  video.addEventListener("ratechange", showRate);
   video.addEventListener("playing", notePlaying);
   video.addEventListener("pause", notePaused);
   video.addEventListener("ended", noteEnded);
   video.addEventListener("vemu-problem", (event) => showProblem(event.detail));
   video.addEventListener("vemu-start-moment", noteStartMoment);
-  video.addEventListener("vemu-descriptions", () => setDisabled(document.getElementById("words"), false));
+  video.addEventListener("vemu-descriptions", () => setDisabledAll("words", false));
   video.addEventListener("timeupdate", sayWords);
   video.addEventListener("seeked", () => {
     sayWords();
@@ -479,6 +547,7 @@ function start() {
     showLook();
     showLoop();
   }).observe(video, { attributes: true, attributeFilter: ["look", "loop"] });
+  screen.addEventListener("pointerdown", notePointerDown, { capture: true });
   video.addEventListener("click", onPictureTap);
   video.addEventListener("vemu-resize", showLook);
   document.addEventListener("keydown", onKey);

@@ -41,6 +41,8 @@ let takenPaused = false;
 let lookImage = null;
 // Where the picture went on the canvas, for the page's messages over it.
 let shownPlace = null;
+// The play whose picture the canvas shows, once one has been drawn (0: none yet).
+let drawnPlay = 0;
 // The moment the canvas's picture is of, in ms since the worker began, or null before the first.
 let shownAt = null;
 
@@ -65,6 +67,7 @@ function drawPicture(whole) {
   const [x, y, width, height, dx, dy, dw, dh] = module.HEAPF32.subarray(at, at + 8);
   if (width <= 0 || height <= 0) return;
   shownPlace = { x, y, width, height };
+  drawnPlay = plays;
   const pixels = module._vemu_look_pixels();
   const data = lookImage?.data;
   if (!data || data.buffer !== module.HEAPU8.buffer || data.byteOffset !== pixels ||
@@ -163,6 +166,7 @@ function readState() {
     status: ended ? module._vemu_status() : 0,
     message: ended ? module.UTF8ToString(module._vemu_message()) : "",
     place: shownPlace,
+    drawn: drawnPlay === plays,
     sceneEnds: bench ? newSceneEnds() : [],
   };
 }
@@ -300,6 +304,12 @@ const calls = {
     putText(moment);
     return module._vemu_parse_moment();
   },
+  // Makes ready the run a play will start at the time of day `hundredths` (-1 for the local
+  // clock's), before any play: its scenes, as timeline() gives them.
+  prepare(hundredths) {
+    module._vemu_prepare(hundredths);
+    return calls.timeline();
+  },
   // The run's scenes for the timeline: { name, start, length } in seconds.
   timeline() {
     return Array.from({ length: module._vemu_timeline_count() }, (_, i) => ({
@@ -387,9 +397,10 @@ const calls = {
   longestFrameWait: () => longestFrameWait,
 };
 
-// The requests that only read, after which the page has nothing new to hear.
+// The requests after which the page has nothing new to hear: those that only read, and the
+// preparing of a run before any play.
 const READS = new Set(["readCanvas", "pixel", "periodNanoseconds", "position", "standing",
-                       "longestFrameWait", "timeline", "parseMoment", "commands",
+                       "longestFrameWait", "timeline", "prepare", "parseMoment", "commands",
                        "playerState"]);
 
 async function answer({ id, call, args }) {

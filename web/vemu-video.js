@@ -7,9 +7,10 @@
 // draws nothing of the picture itself.
 //
 // Attributes: autoplay, loop, look ("crt" or "sharp"), time-of-day (HH:MM:SS.cc, the random
-// numbers' seed), poster (an image shown until it plays), start (a moment to start at:
-// seconds, m:ss.fff or a scene's name) and descriptions (a WebVTT file of the words on the
-// screen, as vemu-capture --transcript writes it, for the descriptions track's cues).
+// numbers' seed), poster (an image shown until the canvas has the intro's first picture), start
+// (a moment to start at: seconds, m:ss.fff or a scene's name) and descriptions (a WebVTT file of
+// the words on the screen, as vemu-capture --transcript writes it, for the descriptions track's
+// cues). Before a play the duration and the chapters are those of the run it will play.
 import { parseWebVtt } from "./webvtt.js";
 
 const PLAYER_SCRIPT = typeof VEMU_PLAYER_SCRIPT === "string" ? VEMU_PLAYER_SCRIPT : "player.js";
@@ -65,6 +66,8 @@ export class VemuVideo extends HTMLElement {
   #seeks = 0; // seeks asked for and not yet answered
   #seekTo = null; // the moment of the latest seek, in seconds, until it is answered
   #duration = NaN;
+  #metadata = false; // whether loadedmetadata has been fired
+  #drawn = false; // whether the canvas has shown a picture of a play
   #rate = 1;
   #lastTimeUpdate = -Infinity;
   #pictureSize = { width: 0, height: 0 };
@@ -117,6 +120,7 @@ export class VemuVideo extends HTMLElement {
       new ResizeObserver(() => this.#fit()).observe(this);
       document.addEventListener("visibilitychange", () => this.#noteVisibility());
       if (this.autoplay) this.play().catch(() => {});
+      else this.#learnDuration();
     });
   }
 
@@ -143,7 +147,7 @@ export class VemuVideo extends HTMLElement {
     return this.#duration;
   }
   get readyState() {
-    if (!this.#ready || !(this.#duration > 0)) return 0;
+    if (!this.#ready || !this.#play || !this.#metadata) return 0;
     return this.#latest ? 4 : 1;
   }
   get seekable() {
@@ -415,11 +419,10 @@ export class VemuVideo extends HTMLElement {
 
   #startPlay(fromStartAttribute) {
     this.#play = { number: ++this.#plays, over: false, paused: false, hiddenPause: false, end: null };
-    this.#poster.hidden = true;
     this.sceneEnds = [];
     this.#lastTimeUpdate = -Infinity;
     const moment = fromStartAttribute ? this.getAttribute("start") : null;
-    const hundredths = parseTimeOfDay(this.getAttribute("time-of-day")) ?? (this.bench ? 12 * 360_000 : -1);
+    const hundredths = this.#timeOfDay();
     const number = this.#play.number;
     this.call("start", moment, this.#rate, hundredths).then((answer) => {
       // { unknown } when the start attribute names no moment; { pastEnd, endSeconds } when it
@@ -431,21 +434,49 @@ export class VemuVideo extends HTMLElement {
     this.#fire("playing");
   }
 
+  // Before the first play, its duration and chapters, so that the controls show them already:
+  // the run that a play at the time of day asked for would play.
+  async #learnDuration() {
+    await this.#whenReady();
+    if (this.#play) return;
+    const scenes = await this.call("prepare", this.#timeOfDay());
+    if (!this.#play) this.#noteScenes(scenes);
+  }
+
+  // The time of day of the plays, in hundredths since midnight: the attribute's, or noon for
+  // the benchmark (whose scene times it compares), or -1 for the local clock's.
+  #timeOfDay() {
+    return parseTimeOfDay(this.getAttribute("time-of-day")) ?? (this.bench ? 12 * 360_000 : -1);
+  }
+
   #noteTimeline(number, scenes) {
     if (this.#play?.number !== number) return;
-    const first = this.#scenes.length === 0;
-    this.#scenes = scenes;
-    const duration = scenes.reduce((sum, s) => sum + s.length, 0);
+    const first = !this.#metadata;
+    this.#noteScenes(scenes);
     if (!first) return;
-    for (const { name, start, length } of scenes) {
-      this.#chapters.addCue(new VTTCue(start, start + length, name));
-    }
-    this.#duration = duration;
-    this.#fire("durationchange");
+    this.#metadata = true;
     this.#fire("loadedmetadata");
     this.#fire("loadeddata");
     this.#fire("canplay");
     this.#fire("canplaythrough");
+  }
+
+  // The scenes as the chapters' cues and their sum as the duration, where they differ from those
+  // known.
+  #noteScenes(scenes) {
+    if (JSON.stringify(scenes) === JSON.stringify(this.#scenes)) return;
+    this.#scenes = scenes;
+    for (const cue of [...(this.#chapters.cues ?? [])]) this.#chapters.removeCue(cue);
+    for (const { name, start, length } of scenes) {
+      this.#chapters.addCue(new VTTCue(start, start + length, name));
+    }
+    // Controls read the chapters again when the list of tracks changes, as before a play, with no
+    // loadedmetadata yet, they must.
+    this.textTracks.dispatchEvent(new Event("change"));
+    const duration = scenes.reduce((sum, s) => sum + s.length, 0);
+    if (duration === this.#duration) return;
+    this.#duration = duration;
+    this.#fire("durationchange");
   }
 
   #setPaused(paused) {
@@ -492,6 +523,10 @@ export class VemuVideo extends HTMLElement {
       return;
     }
     this.#latest = state;
+    if (state.drawn && !this.#drawn) {
+      this.#drawn = true;
+      this.#showPoster();
+    }
     if (moved && this.#shownMessage) this.#drawMessage(this.#shownMessage);
     if (this.bench) this.#logSceneEnds(state.sceneEnds);
     if (!this.paused && performance.now() - this.#lastTimeUpdate >= TIME_UPDATE_MS - 20) this.#timeUpdate();
@@ -593,9 +628,10 @@ export class VemuVideo extends HTMLElement {
     }
   }
 
+  // The poster shows until the canvas has a picture of the intro.
   #showPoster() {
     const src = this.poster;
-    this.#poster.hidden = !src || Boolean(this.#play);
+    this.#poster.hidden = !src || this.#drawn;
     if (src) this.#poster.src = new URL(src, document.baseURI).href;
   }
 }

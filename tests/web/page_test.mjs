@@ -6,7 +6,10 @@
 // standing still, the screenshot the page downloads against the virtual host's picture of the
 // same period time, the end with status 0, playing again, fullscreen, and a fatal error's
 // message; going to moments (#t=, the timeline, the end's card) and the page embedded in
-// another origin's.
+// another origin's. On the plain server also: the media element, the address, a phone by touch
+// (its one row and its menu), a desktop by the keyboard alone and the pointer alone, the layout
+// at four sizes, the keys, axe, the words on the screen, the element alone, and the poster and
+// the duration before a play.
 //
 //   node page_test.mjs --site DIR --reference PATH
 //
@@ -897,39 +900,33 @@ async function addressRoundTrip(check, browser, url, kind) {
 // --- a phone, the keyboard alone, and axe ----------------------------------------------------------
 
 // The page's controls, by the selector Tab must reach, each with its accessible name.
-const CONTROLS = ["media-play-button", "#timeline input[type=range]", "#rate", "#loop", "#words",
-                  "#look", "#screenshot", "#shown-screenshot", "#help", "#fullscreen"];
-
-// What Tab reaches from the start of the page, in order: the deepest focused element's tag, id
-// and accessible name, through open shadow roots.
-async function tabOrder(page, presses) {
-  const reached = [];
-  await page.evaluate(() => document.activeElement?.blur());
-  for (let i = 0; i < presses; ++i) {
-    await page.keyboard.press("Tab");
-    reached.push(await page.evaluate(() => {
-      let e = document.activeElement;
-      while (e?.shadowRoot?.activeElement) e = e.shadowRoot.activeElement;
-      const host = e?.getRootNode()?.host;
-      const owner = host && host.localName !== "media-chrome-range" ? host : e;
-      return { tag: e?.localName, id: e?.id ?? "", owner: owner?.localName, ownerId: owner?.id ?? "",
-               name: e?.getAttribute("aria-label") || owner?.getAttribute?.("aria-label") || e?.textContent?.trim() || "",
-               valueText: e?.getAttribute("aria-valuetext") ?? "", role: e?.getAttribute("role") ?? e?.type ?? "" };
-    }));
-  }
-  return reached;
-}
-
-// Elements that lie outside the viewport, in the page and in the controls' shadow roots.
+// Elements that show outside the viewport, in the page and in the controls' shadow roots: the
+// part of each that no ancestor of it in the flat tree (below the body) clips away (as a menu
+// clips its submenu, which waits beside it) and that no transparent ancestor hides.
 function outsideViewport(page) {
   return page.evaluate(() => {
     const out = [];
+    const flatParent = (e) => e.assignedSlot ?? e.parentElement ?? e.getRootNode().host ?? null;
+    const shownPart = (e) => {
+      const r = e.getBoundingClientRect();
+      let [left, top, right, bottom] = [r.left, r.top, r.right, r.bottom];
+      // The body's overflow is the viewport's, which hides what it cannot reach.
+      for (let a = flatParent(e); a && a !== document.body; a = flatParent(a)) {
+        const style = getComputedStyle(a);
+        if (style.opacity === "0" || style.display === "none") return null;
+        if (style.overflowX !== "visible" || style.overflowY !== "visible") {
+          const c = a.getBoundingClientRect();
+          [left, top, right, bottom] = [Math.max(left, c.left), Math.max(top, c.top),
+                                        Math.min(right, c.right), Math.min(bottom, c.bottom)];
+        }
+      }
+      return right > left && bottom > top ? { left, top, right, bottom } : null;
+    };
     const visit = (root) => {
       for (const e of root.querySelectorAll("*")) {
-        const r = e.getBoundingClientRect();
         const style = getComputedStyle(e);
-        if (r.width > 0 && r.height > 0 && style.visibility !== "hidden" && style.display !== "none" &&
-            (r.left < -0.5 || r.top < -0.5 || r.right > innerWidth + 0.5 || r.bottom > innerHeight + 0.5)) {
+        const r = style.visibility !== "hidden" && style.display !== "none" && style.opacity !== "0" ? shownPart(e) : null;
+        if (r && (r.left < -0.5 || r.top < -0.5 || r.right > innerWidth + 0.5 || r.bottom > innerHeight + 0.5)) {
           out.push(`${e.localName}${e.id ? `#${e.id}` : ""} (${Math.round(r.left)}, ${Math.round(r.top)}, ${Math.round(r.right)}, ${Math.round(r.bottom)})`);
         }
         if (e.shadowRoot) visit(e.shadowRoot);
@@ -945,8 +942,86 @@ function outsideViewport(page) {
 const statusIs = (page, state) =>
   waitUntil(page, (s) => document.getElementById("status").dataset.state === s, state, 5_000);
 
-// A phone held upright, with touch: nothing outside the screen, taps that pause and resume, a
-// double tap that goes fullscreen, and every control reachable, named and big enough to touch.
+// The controls of the bar that Tab reaches from the start of the page, in order, up to the
+// licence's link in the footer. The controller before them is left out: Chromium lets Tab reach
+// it while it counts as a region that scrolls.
+async function tabOrder(page) {
+  // Tab goes on from where the focus last was; a stand-in at the page's start moves that there.
+  await page.evaluate(() => {
+    const start = document.createElement("span");
+    start.tabIndex = -1;
+    document.body.prepend(start);
+    start.focus();
+    start.addEventListener("blur", () => start.remove(), { once: true });
+  });
+  const reached = [];
+  for (let i = 0; i < 20; ++i) {
+    await page.keyboard.press("Tab");
+    const control = await focusedControl(page);
+    if (control.tag === "a") break;
+    if (control.ownerId !== "screen") reached.push(control);
+  }
+  return reached;
+}
+
+// The page's own record of a control: its tag, id, name and box, through open shadow roots.
+const describeControl = (e) => {
+  const host = e?.getRootNode()?.host;
+  const owner = host && host.localName !== "media-chrome-range" ? host : e;
+  const r = e.getBoundingClientRect();
+  return { tag: e?.localName, id: e?.id ?? "", owner: owner?.localName, ownerId: owner?.id ?? "",
+           name: e?.getAttribute("aria-label") || owner?.getAttribute?.("aria-label") || e?.textContent?.trim() || "",
+           valueText: e?.getAttribute("aria-valuetext") ?? "", role: e?.getAttribute("role") ?? e?.type ?? "",
+           box: { x: r.x, y: r.y, width: r.width, height: r.height } };
+};
+
+// The control that has the keyboard's focus, deepest first.
+const focusedControl = (page) => page.evaluate((describe) => {
+  let e = document.activeElement;
+  while (e?.shadowRoot?.activeElement) e = e.shadowRoot.activeElement;
+  return eval(describe)(e);
+}, describeControl.toString());
+
+// The controls the bar shows, as describeControl has them, in their order.
+const shownBarControls = (page) => page.evaluate((describe) =>
+  [...document.getElementById("bar").children].filter((e) => e.getClientRects().length > 0)
+    .map((e) => eval(describe)(e)), describeControl.toString());
+
+const tooSmall = (controls) => controls.filter((c) => c.box.width < 44 || c.box.height < 44)
+  .map((c) => `${c.ownerId || c.owner || c.tag} ${c.box.width.toFixed(0)} x ${c.box.height.toFixed(0)}`);
+
+// The value text of the time range says where, of how long, in which scene.
+async function checkSliderText(check, page, slider) {
+  const tenths = Math.floor((await page.evaluate(() => document.getElementById("video").duration)) * 10);
+  const length = `${Math.floor(tenths / 600)}:${String(Math.floor(tenths / 10) % 60).padStart(2, "0")}.${tenths % 10}`;
+  check(new RegExp(`^\\d+:\\d\\d\\.\\d of ${length.replace(".", "\\.")}, [a-z-]+$`).test(slider?.valueText ?? ""),
+    `the time range is a slider whose value says where, of how long, in which scene ("${slider?.valueText}")`);
+}
+
+// Whether the controls show: Media Chrome's autohide has not hidden them.
+const controlsShown = (page) => page.evaluate(() => !document.getElementById("screen").hasAttribute("userinactive"));
+const waitControls = (page, shown, timeout = 8_000) =>
+  waitUntil(page, (want) => !document.getElementById("screen").hasAttribute("userinactive") === want, shown, timeout);
+// Waits until a double tap's time has passed since the last tap.
+const afterDoubleTapTime = async (page) =>
+  waitUntil(page, (t) => performance.now() - t > 400, await page.evaluate(() => performance.now()), 5_000);
+
+// The menu's items, as describeControl has them, with whether each is checked and disabled.
+const menuItems = (page, selector = "#menu") => page.evaluate(({ describe, selector }) => {
+  const menu = document.querySelector(selector);
+  return menu.items.map((e) => ({ ...eval(describe)(e), checked: e.getAttribute("aria-checked"),
+                                  disabled: e.hasAttribute("disabled") }));
+}, { describe: describeControl.toString(), selector });
+
+// What a narrow screen's bar shows, in its one row: the essentials.
+const NARROW_BAR = ["media-play-button", "timeline", "vemu-time-display", "more", "fullscreen"];
+// The menu's items: each a control of the wide bar, named as the button is.
+const MENU_ITEMS = ["Speed 1x", "Loop", "Words", /^Look: /, /^PNG/, "PNG as shown", "Keys"];
+
+// A phone held upright, with touch alone: nothing outside the screen; one row of the essentials,
+// each big enough to touch; a tap on hidden controls brings them back, a tap while they show
+// pauses and resumes, a double tap goes fullscreen; the menu opens with a tap and its items do
+// what the bar's buttons do; and Tab reaches every control, the menu's by its arrow keys.
 async function phone(check, browser, url, kind) {
   if (kind !== "plain") return;
   const context = await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true,
@@ -958,42 +1033,192 @@ async function phone(check, browser, url, kind) {
   const outside = await outsideViewport(page);
   check(outside.length === 0, `390 x 844, a long unknown moment said: nothing outside the screen${outside.length ? `; ${outside.slice(0, 6).join(", ")}` : ""}`);
 
-  const small = await page.evaluate((selectors) => selectors.flatMap((selector) => {
-    const e = document.querySelector("#bar").querySelector(selector.split(" ")[0]);
-    const r = e.getBoundingClientRect();
-    return r.width >= 44 && r.height >= 44 ? [] : [`${selector} ${r.width.toFixed(0)} x ${r.height.toFixed(0)}`];
-  }), CONTROLS.filter((c) => !c.includes("input")));
-  check(small.length === 0, `every control is at least 44 x 44 CSS pixels${small.length ? `; not ${small.join(", ")}` : ""}`);
+  const bar = await shownBarControls(page);
+  const names = bar.map((c) => (c.id && c.id !== "" ? c.id : c.tag));
+  check(JSON.stringify(names) === JSON.stringify(NARROW_BAR), `the bar shows the essentials (${names.join(", ")})`);
+  const rows = new Set(bar.map((c) => Math.round(c.box.y + c.box.height / 2)));
+  check(rows.size === 1, `in one row (middles at ${[...rows].join(", ")})`);
+  const small = tooSmall(bar.filter((c) => c.tag !== "vemu-time-display"));
+  check(small.length === 0, `each control is at least 44 x 44 CSS pixels${small.length ? `; not ${small.join(", ")}` : ""}`);
 
+  // Taps on the picture, first with the controls hidden, as they are after a while of playing.
   const box = await page.locator("#video").boundingBox();
-  const centre = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-  await page.touchscreen.tap(centre.x, centre.y);
-  check(await statusIs(page, "paused"), "a tap on the picture pauses");
-  // A second tap, later than a double tap's time.
-  const firstTap = await page.evaluate(() => performance.now());
-  await waitUntil(page, (t) => performance.now() - t > 400, firstTap, 5_000);
-  await page.touchscreen.tap(centre.x, centre.y);
+  const tap = () => page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 3);
+  check(await waitControls(page, false), "playing, the controls hide after a while");
+  await tap();
+  check(await waitControls(page, true, 1_000) && (await statusOf(page)).state === "playing",
+        "a tap on the picture with the controls hidden brings them back and goes on playing");
+  await afterDoubleTapTime(page);
+  await tap();
+  check(await statusIs(page, "paused"), "a tap with the controls shown pauses");
+  await afterDoubleTapTime(page);
+  await tap();
   check(await statusIs(page, "playing"), "another tap resumes");
-  await waitUntil(page, (t) => performance.now() - t > 400, await page.evaluate(() => performance.now()), 5_000);
-  await page.touchscreen.tap(centre.x, centre.y);
-  await page.touchscreen.tap(centre.x, centre.y);
+  check(await waitControls(page, false), "and the controls hide again after a while");
+  await tap();
+  await tap();
   check(await waitUntil(page, () => document.fullscreenElement?.id === "screen", null, 5_000) &&
     (await statusOf(page)).state === "playing", "a double tap goes fullscreen and leaves it playing");
   await page.evaluate(() => document.exitFullscreen());
+  // Paused, the controls show, so the first tap resumes, and the second takes that back.
+  await page.evaluate(() => document.getElementById("video").pause());
+  await statusIs(page, "paused");
+  await afterDoubleTapTime(page);
+  await tap();
+  await tap();
+  check(await waitUntil(page, () => document.fullscreenElement?.id === "screen", null, 5_000) &&
+    (await statusOf(page)).state === "paused", "so does one whose first tap resumes, and it stays paused");
+  await page.evaluate(() => document.exitFullscreen());
+  check(await waitUntil(page, () => !document.fullscreenElement &&
+                         document.getElementById("fullscreen").getAttribute("aria-label") === "Fullscreen", null, 5_000),
+        "out of fullscreen, its button says Fullscreen again");
+  await page.evaluate(() => document.getElementById("video").play());
 
-  const reached = await tabOrder(page, 16);
-  const missing = CONTROLS.filter((selector) => !reached.some((r) =>
-    selector.includes("input") ? r.ownerId === "timeline" || r.tag === "input" : r.owner === selector || `#${r.ownerId}` === selector));
-  check(missing.length === 0, `Tab reaches every control${missing.length ? `; not ${missing.join(", ")} (${JSON.stringify(reached)})` : ""}`);
-  const unnamed = reached.filter((r) => r.tag && r.tag !== "body" && !r.name);
-  check(unnamed.length === 0, `each has a name${unnamed.length ? `; not ${JSON.stringify(unnamed)}` : ""}`);
-  const slider = reached.find((r) => r.tag === "input");
-  // The run's length at the local time of day, in minutes, seconds and tenths cut.
-  const tenths = Math.floor((await page.evaluate(() => document.getElementById("video").duration)) * 10);
-  const length = `${Math.floor(tenths / 600)}:${String(Math.floor(tenths / 10) % 60).padStart(2, "0")}.${tenths % 10}`;
-  check(new RegExp(`^\\d+:\\d\\d\\.\\d of ${length.replace(".", "\\.")}, [a-z-]+$`).test(slider?.valueText ?? ""),
-    `the time range is a slider whose value says where, of how long, in which scene ("${slider?.valueText}")`);
+  // The menu, by touch.
+  // A tap on a control once it stands still: the menus slide as they open and close.
+  const tapOn = async (locator) => {
+    await locator.evaluate((e) => new Promise((resolve) => {
+      let last = "";
+      const look = () => {
+        const r = JSON.stringify(e.getBoundingClientRect());
+        if (r === last && document.getAnimations().length === 0) resolve();
+        else requestAnimationFrame(look);
+        last = r;
+      };
+      look();
+    }));
+    const b = await locator.boundingBox();
+    await page.touchscreen.tap(b.x + b.width / 2, b.y + b.height / 2);
+  };
+  const menuOpen = () => waitUntil(page, () => !document.getElementById("menu").hidden, null, 2_000);
+  const menuClosed = () => waitUntil(page, () => document.getElementById("menu").hidden, null, 2_000);
+  await waitControls(page, true, 100) || await tap();
+  await tapOn(page.locator("#more"));
+  check(await menuOpen(), "a tap on the menu button opens the menu");
+  await page.waitForFunction(() => document.getElementById("menu").getAnimations({ subtree: true }).length === 0);
+  const items = await menuItems(page);
+  const unmatched = MENU_ITEMS.filter((want, i) => !(want instanceof RegExp ? want.test(items[i]?.name) : items[i]?.name === want));
+  check(items.length === MENU_ITEMS.length && unmatched.length === 0,
+        `the menu has speed, loop, words, look, the two PNGs and the keys (${items.map((i) => i.name).join(" | ")})`);
+  const smallItems = tooSmall(items);
+  check(smallItems.length === 0, `each item is at least 44 x 44 CSS pixels${smallItems.length ? `; not ${smallItems.join(", ")}` : ""}`);
+  const outsideMenu = await outsideViewport(page);
+  check(outsideMenu.length === 0, `the open menu lies on the screen${outsideMenu.length ? `; ${outsideMenu.slice(0, 4).join(", ")}` : ""}`);
+  await tapOn(page.locator("#menu vemu-menu-item[data-action=loop]"));
+  check(await waitUntil(page, () => document.getElementById("video").loop, null, 2_000) && await menuClosed() &&
+        (await menuItems(page)).find((i) => i.name === "Loop")?.checked === "true",
+        "its Loop turns the loop on, shows it checked and closes the menu");
+  await tapOn(page.locator("#more"));
+  await menuOpen();
+  await tapOn(page.locator("#menu-rate"));
+  check(await waitUntil(page, () => !document.querySelector("#menu media-playback-rate-menu").hidden, null, 2_000),
+        "its Speed opens the speeds");
+  await page.waitForFunction(() => document.getElementById("menu").getAnimations({ subtree: true }).length === 0);
+  const speeds = await menuItems(page, "#menu media-playback-rate-menu");
+  check(speeds.map((i) => i.name).join(" ") === "0.25x 0.5x 1x 2x 4x" && tooSmall(speeds).length === 0,
+        `the speeds are the player's, each big enough to touch (${speeds.map((i) => `${i.name} ${i.box.height.toFixed(0)} px`).join(", ")})`);
+  const speedsOpen = () => page.evaluate(() => !document.querySelector("#menu media-playback-rate-menu").hidden);
+  await tapOn(page.getByRole("menuitem", { name: "Speed: back to the menu" }));
+  check(await waitUntil(page, () => document.querySelector("#menu media-playback-rate-menu").hidden, null, 2_000) &&
+        !(await page.evaluate(() => document.getElementById("menu").hidden)), "its way back shows the menu again");
+  await page.waitForFunction(() => document.getElementById("menu").getAnimations({ subtree: true }).length === 0);
+  await tapOn(page.locator("#menu-rate"));
+  await waitUntil(page, () => !document.querySelector("#menu media-playback-rate-menu").hidden, null, 2_000);
+  await page.waitForFunction(() => document.getElementById("menu").getAnimations({ subtree: true }).length === 0);
+  check(await speedsOpen(), "and Speed the speeds");
+  await tapOn(page.locator("#menu media-playback-rate-menu").getByRole("menuitemradio", { name: "2x" }));
+  check(await waitUntil(page, () => document.getElementById("video").playbackRate === 2 &&
+                        document.getElementById("menu-rate").getAttribute("aria-label") === "Speed 2x", null, 2_000),
+        "a tap on 2x plays at twice the speed, and the Speed item says so");
+  await page.evaluate(() => { document.getElementById("video").playbackRate = 1; });
+
+  // Tab reaches the bar's controls; the menu button's Enter opens the menu, whose arrow keys
+  // reach each item; Escape closes it again.
+  await page.evaluate(() => { document.getElementById("menu").hidden = true; });
+  await page.waitForFunction(() => getComputedStyle(document.getElementById("menu")).visibility === "hidden");
+  const reached = await tabOrder(page);
+  const reachedNames = reached.map((r) => r.ownerId || r.owner);
+  check(JSON.stringify(reachedNames) === JSON.stringify(["media-play-button", "timeline", "more", "fullscreen"]) &&
+        reached.every((r) => r.name), `Tab reaches the bar's controls, each named (${reached.map((r) => `${r.ownerId || r.owner}: ${r.name}`).join(", ")})`);
+  await checkSliderText(check, page, reached.find((r) => r.tag === "input"));
+  for (let i = 0; i < 8 && (await focusedControl(page)).ownerId !== "more"; ++i) await page.keyboard.press("Shift+Tab");
+  await page.keyboard.press("Enter");
+  check(await menuOpen() && await waitUntil(page, () => document.activeElement?.closest?.("#menu") !== null, null, 2_000),
+        "Enter on the menu button opens the menu and takes the focus into it");
+  const walked = [(await focusedControl(page)).name];
+  for (let i = 1; i < MENU_ITEMS.length; ++i) {
+    await page.keyboard.press("ArrowDown");
+    walked.push((await focusedControl(page)).name);
+  }
+  check(JSON.stringify(walked) === JSON.stringify(items.map((i) => i.name)), `the arrow keys walk every item (${walked.join(" | ")})`);
+  await page.keyboard.press("Escape");
+  check(await menuClosed() && (await focusedControl(page)).ownerId === "more", "Escape closes it, back on the menu button");
   await context.close();
+}
+
+// At a desktop's size, the keyboard alone and the pointer alone: Tab reaches every control of
+// the bar, each named; Enter or Space on a button does what a click does; a click on the picture
+// pauses and resumes whether the controls show or not, and a mouse move brings them back.
+const WIDE_BAR = ["media-play-button", "timeline", "vemu-time-display", "rate", "loop", "words", "look",
+                  "screenshot", "shown-screenshot", "help", "fullscreen"];
+async function desktopControls(check, browser, url, kind) {
+  if (kind !== "plain") return;
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  await page.goto(`${url}?look=sharp`);
+  await page.waitForFunction(() => !document.getElementById("words").hasAttribute("disabled"), null, { timeout: 10_000 });
+  await statusIs(page, "playing");
+  await page.waitForFunction(() => document.getElementById("video").readyState > 0, null, { timeout: 10_000 });
+  const bar = await shownBarControls(page);
+  const names = bar.map((c) => c.id || c.tag);
+  check(JSON.stringify(names) === JSON.stringify(WIDE_BAR), `1280 x 800: the bar shows every control (${names.join(", ")})`);
+  check(new Set(bar.map((c) => Math.round(c.box.y + c.box.height / 2))).size === 1, "in one row");
+  const small = tooSmall(bar.filter((c) => c.tag !== "vemu-time-display"));
+  check(small.length === 0, `each is at least 44 x 44 CSS pixels${small.length ? `; not ${small.join(", ")}` : ""}`);
+
+  const reached = await tabOrder(page);
+  const reachedNames = reached.map((r) => r.ownerId || r.owner);
+  // The time on show is text, not a control.
+  const expected = WIDE_BAR.filter((n) => n !== "vemu-time-display");
+  check(JSON.stringify(reachedNames) === JSON.stringify(expected) && reached.every((r) => r.name),
+        `Tab reaches each in turn, each named (${reached.map((r) => `${r.ownerId || r.owner}: ${r.name}`).join(", ")})`);
+  await checkSliderText(check, page, reached.find((r) => r.tag === "input"));
+
+  // The keyboard alone: each button's Enter or Space, focused by Tab as above.
+  const focus = (id) => page.evaluate((i) => document.getElementById(i).focus(), id);
+  const pressed = (id) => page.evaluate((i) => document.getElementById(i).getAttribute("aria-pressed"), id);
+  await focus("loop");
+  await page.keyboard.press("Enter");
+  check(await waitUntil(page, () => document.getElementById("video").loop, null, 2_000) && await pressed("loop") === "true",
+        "Enter on Loop turns the loop on");
+  await focus("loop");
+  await page.keyboard.press("Space");
+  check(await waitUntil(page, () => !document.getElementById("video").loop, null, 2_000) && await pressed("loop") === "false",
+        "Space on Loop turns it off, and the intro plays on");
+  check((await statusOf(page)).state === "playing", "a button's Space does not pause");
+  await focus("help");
+  await page.keyboard.press("Enter");
+  check(await page.isVisible("#help-panel"), "Enter on ? shows the keys");
+  await page.keyboard.press("Escape");
+  check(await page.isHidden("#help-panel"), "a key hides them");
+
+  // The pointer alone.
+  await page.mouse.move(5, 5);
+  check(await waitControls(page, false), "playing, the controls hide while the mouse stands still");
+  const box = await page.locator("#video").boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 3);
+  check(await statusIs(page, "paused"), "a click on the picture pauses, the controls hidden or not");
+  await afterDoubleTapTime(page);
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 3);
+  check(await statusIs(page, "playing"), "another resumes");
+  check(await waitControls(page, false), "and the controls hide again");
+  await page.mouse.move(box.x + box.width / 3, box.y + box.height / 3);
+  check(await waitControls(page, true, 1_000), "a mouse move brings them back");
+  await page.click("#rate");
+  check(await waitUntil(page, () => document.getElementById("video").playbackRate === 2, null, 2_000),
+        "a click on the speed button plays at 2x");
+  await page.click("#loop");
+  check(await waitUntil(page, () => document.getElementById("video").loop, null, 2_000), "a click on Loop loops");
+  await page.close();
 }
 
 // At each size: nothing outside the window, the picture as large as fits at 4:3 (a whole number
@@ -1120,9 +1345,9 @@ async function keysFromTable(check, browser, url, kind) {
 async function accessibility(check, browser, url, kind) {
   if (kind !== "plain") return;
   const { default: AxeBuilder } = await import("@axe-core/playwright");
-  const audit = async (page, what) => {
+  const audit = async (page, what, rulesOff = []) => {
     const { violations } = await new AxeBuilder({ page })
-      .withTags(["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"]).analyze();
+      .withTags(["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"]).disableRules(rulesOff).analyze();
     check(violations.length === 0, `axe, ${what}: no WCAG 2.1 A or AA violation` +
       (violations.length ? `; ${violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).slice(0, 3).join(", ")}`).join("; ")}` : ""));
   };
@@ -1149,6 +1374,28 @@ async function accessibility(check, browser, url, kind) {
   await statusIs(page, "ended");
   await audit(page, "the end card");
   await context.close();
+
+  // A phone's narrow bar, and its menu open with the speeds shown.
+  const phone = await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true });
+  const small = await phone.newPage();
+  await small.goto(`${url}?look=sharp`);
+  await statusIs(small, "playing");
+  await small.evaluate(() => document.getElementById("video").pause());
+  await statusIs(small, "paused");
+  await audit(small, "paused on a phone");
+  await small.locator("#more").tap();
+  await small.waitForFunction(() => !document.getElementById("menu").hidden);
+  await small.waitForFunction(() => document.getElementById("menu").getAnimations({ subtree: true }).length === 0);
+  await audit(small, "the menu open on a phone");
+  await small.locator("#menu-rate").tap();
+  await small.waitForFunction(() => !document.querySelector("#menu media-playback-rate-menu").hidden);
+  await small.waitForFunction(() => document.getElementById("menu").getAnimations({ subtree: true }).length === 0);
+  // Open, the speeds lie inside the menu's Speed item, as Media Chrome nests a submenu, so that
+  // the item's text holds theirs too, which its name ("Speed 1x") does not; the speeds have the
+  // focus then, and each its own name.
+  await audit(small, "the speeds open on a phone (but the Speed item's name against its text)",
+              ["label-content-name-mismatch"]);
+  await phone.close();
 }
 
 // The words on the screen: off at first; the Words button turns the descriptions track on, and
@@ -1222,6 +1469,110 @@ async function elementAlone(check, browser, url, kind) {
   await page.close();
 }
 
+// The poster and what is known before a play: the page's click-to-play card shows the poster
+// and the run's duration and chapters at once; the poster stays until the play's first picture,
+// and then goes.
+const posterOf = (page) => page.evaluate(async () => {
+  const image = document.querySelector("vemu-video").shadowRoot.getElementById("poster");
+  if (!image.hidden) await image.decode().catch(() => {});
+  const box = image.getBoundingClientRect();
+  return { src: image.src, shown: !image.hidden && box.width > 0 && image.naturalWidth > 0 };
+});
+
+async function posterAndCard(check, browser, url, kind) {
+  if (kind !== "plain") return;
+  const scenes = referenceScenes();
+  const length = scenes.at(-1).end;
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  await page.goto(`${url}?autoplay=0&time-of-day=12:00:00.00`);
+  await page.waitForSelector("#card:not([hidden])", { timeout: 10_000 });
+  const before = await posterOf(page);
+  check(before.shown && before.src.endsWith("/poster.png"), `the click-to-play card shows the poster (${JSON.stringify(before)})`);
+  check(await waitUntil(page, () => document.getElementById("video").duration > 0, null, 10_000),
+        "the duration is known before the play");
+  const known = await page.evaluate(() => {
+    const video = document.getElementById("video");
+    const chapters = [...video.textTracks].find((t) => t.kind === "chapters");
+    return { duration: video.duration, readyState: video.readyState, paused: video.paused,
+             ends: [...chapters.cues].map((c) => [c.text, c.endTime]),
+             shown: document.querySelector("vemu-time-display").shadowRoot.querySelector("slot").textContent.replace(/\s+/g, " ").trim() };
+  });
+  const tenths = Math.floor(length * 10);
+  const clock = `${Math.floor(tenths / 600)}:${String(Math.floor(tenths / 10) % 60).padStart(2, "0")}.${tenths % 10}`;
+  check(Math.abs(known.duration - length) < 1e-6 && known.readyState === 0 && known.paused,
+        `it is the run's, the reference's ${length} s, and nothing plays yet (${JSON.stringify({ ...known, ends: undefined })})`);
+  check(known.ends.length === scenes.length && known.ends.every(([name, end], i) =>
+          name === scenes[i].name && Math.abs(end - scenes[i].end) < 1e-6),
+        `the chapters are the scenes already (${known.ends.length} of ${scenes.length})`);
+  check(known.shown === `0:00 / ${clock}`, `the time shows it: "${known.shown}"`);
+  // The card dims the picture, and leaves the bar below it as it is, in reach.
+  const overlap = await page.evaluate(() => {
+    const card = document.getElementById("card").getBoundingClientRect();
+    const bar = document.getElementById("bar").getBoundingClientRect();
+    return Math.max(0, Math.min(card.bottom, bar.bottom) - Math.max(card.top, bar.top));
+  });
+  check(overlap === 0, `the card leaves the bar uncovered (${overlap} px of it under the card)`);
+
+  // At the play's start the poster still shows; it goes once the canvas has a picture.
+  await page.evaluate(() => {
+    const video = document.getElementById("video");
+    const image = video.shadowRoot.getElementById("poster");
+    window.posterSeen = {};
+    video.addEventListener("playing", () => { window.posterSeen.atPlaying = !image.hidden; }, { once: true });
+  });
+  await page.click("#card-button");
+  check(await waitUntil(page, () => window.posterSeen.atPlaying === true, null, 5_000), "at the play's start the poster still shows");
+  check(await waitUntil(page, () => document.getElementById("video").shadowRoot.getElementById("poster").hidden, null, 10_000) &&
+        (await page.evaluate(() => document.getElementById("video").picturePlace)) !== null,
+        "it goes once the canvas has the intro's picture");
+  await page.close();
+}
+
+// The element alone with a poster, on a page of its own without the frame: the poster shows
+// before a play and follows its attribute, set, changed and removed; the duration is known; a
+// play takes the poster away for good.
+async function posterAlone(check, browser, url, kind) {
+  if (kind !== "plain") return;
+  const html = `<!doctype html><html lang="en"><title>Another page</title><body>
+    <script type="module" src="${url}vemu-video.js"></script>
+    <vemu-video poster="${url}poster.png" time-of-day="12:00:00.00" style="width: 800px; height: 600px"></vemu-video></body></html>`;
+  const page = await browser.newPage({ viewport: VIEWPORT });
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  await page.route(`${url}poster-alone.html`, (route) => route.fulfill({ body: html, contentType: "text/html" }));
+  await page.goto(`${url}poster-alone.html`);
+  await page.waitForFunction(() => customElements.get("vemu-video"), null, { timeout: 10_000 });
+  const attribute = (name, value) => page.evaluate(({ name, value }) => {
+    const video = document.querySelector("vemu-video");
+    if (value === null) video.removeAttribute(name);
+    else video.setAttribute(name, value);
+  }, { name, value });
+  const cases = [
+    { what: "as the page gives it", set: null, src: "/poster.png", shown: true },
+    { what: "set to another", set: ["poster", `${url}card.png`], src: "/card.png", shown: true },
+    { what: "by the property", property: "poster.png", src: "/poster.png", shown: true },
+    { what: "removed", set: ["poster", null], shown: false },
+    { what: "set again", set: ["poster", "card.png"], src: "/card.png", shown: true },
+  ];
+  for (const { what, set, property, src, shown } of cases) {
+    if (set) await attribute(...set);
+    if (property) await page.evaluate((p) => { document.querySelector("vemu-video").poster = p; }, property);
+    const got = await posterOf(page);
+    check(got.shown === shown && (!src || got.src.endsWith(src)), `alone, the poster ${what}: ${shown ? `shows ${src}` : "shows none"} (${JSON.stringify(got)})`);
+  }
+  check(await waitUntil(page, () => document.querySelector("vemu-video").duration > 60, null, 10_000),
+        "the duration is known before a play");
+  await page.evaluate(() => document.querySelector("vemu-video").play());
+  check(await waitUntil(page, () => {
+    const v = document.querySelector("vemu-video");
+    return !v.paused && v.currentTime > 0.5 && v.shadowRoot.getElementById("poster").hidden;
+  }, null, 10_000), "played, the poster goes");
+  await attribute("poster", "poster.png");
+  check(!(await posterOf(page)).shown, "and a poster set after the first picture shows no more");
+  check(errors.length === 0, `no page errors${errors.length ? `: ${errors.join("; ")}` : ""}`);
+  await page.close();
+}
+
 // Every case on the page from one kind of server, in a browser of its own.
 async function fromServer(kind) {
   const check = checker(kind);
@@ -1229,8 +1580,8 @@ async function fromServer(kind) {
   const browser = await launchChromium();
   try {
     const cases = [isolation, withoutWorkerCanvas, licence, fatalError, fullscreen, moments, embedded, playToEnd,
-                   mediaElement, addressRoundTrip, phone, layouts, keysFromTable, accessibility, wordsOnScreen,
-                   elementAlone];
+                   mediaElement, addressRoundTrip, phone, desktopControls, layouts, keysFromTable, accessibility, wordsOnScreen,
+                   elementAlone, posterAndCard, posterAlone];
     for (const run of cases.filter((c) => !opts.only || opts.only.split(",").includes(c.name))) {
       console.log(`== [${kind}] ${run.name}`);
       await run(check, browser, server.url, kind).catch((e) => check(false, `${run.name}: ${e.message.split("\n")[0]}`));
