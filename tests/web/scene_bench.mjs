@@ -71,17 +71,24 @@ async function playOnce(browser, url) {
   }
 }
 
-// The processor time, in seconds, that the browser's processes (this process's descendants
-// named after Chromium) have spent so far, as /proc counts it in clock ticks.
+// The processor time, in seconds, that each thread of the browser's processes (this process's
+// descendants named after Chromium) has spent so far, as /proc counts it in clock ticks: a map
+// from "pid/tid" to { name: "process: thread", seconds }.
 const TICKS_PER_SECOND = Number(execFileSync("getconf", ["CLK_TCK"], { encoding: "utf8" }));
-function browserSeconds() {
-  const procs = new Map(); // pid -> { parent, name, ticks }
+function statOf(file) {
+  const stat = readFileSync(file, "utf8");
+  const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+  return {
+    name: stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")")),
+    parent: Number(fields[1]),
+    ticks: Number(fields[11]) + Number(fields[12]),
+  };
+}
+function browserThreads() {
+  const procs = new Map(); // pid -> { parent, name }
   for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
     try {
-      const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-      const name = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
-      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      procs.set(Number(pid), { parent: Number(fields[1]), name, ticks: Number(fields[11]) + Number(fields[12]) });
+      procs.set(Number(pid), statOf(`/proc/${pid}/stat`));
     } catch {
       // gone meanwhile
     }
@@ -90,9 +97,43 @@ function browserSeconds() {
     for (let p = procs.get(pid); p; p = procs.get(p.parent)) if (p.parent === process.pid) return true;
     return false;
   };
-  let ticks = 0;
-  for (const [pid, p] of procs) if (/chrom|headless/i.test(p.name) && under(pid)) ticks += p.ticks;
-  return ticks / TICKS_PER_SECOND;
+  const threads = new Map();
+  for (const [pid, p] of procs) {
+    if (!/chrom|headless/i.test(p.name) || !under(pid)) continue;
+    // A renderer or GPU process names itself only on its command line.
+    let kind = p.name;
+    try {
+      const type = /--type=([\w-]+)/.exec(readFileSync(`/proc/${pid}/cmdline`, "utf8"));
+      kind = type ? type[1] : "browser";
+    } catch {
+      // gone meanwhile
+    }
+    let tasks = [];
+    try {
+      tasks = readdirSync(`/proc/${pid}/task`);
+    } catch {
+      continue;
+    }
+    for (const tid of tasks) {
+      try {
+        const t = statOf(`/proc/${pid}/task/${tid}/stat`);
+        threads.set(`${pid}/${tid}`, { name: `${kind}: ${t.name}`, seconds: t.ticks / TICKS_PER_SECOND });
+      } catch {
+        // gone meanwhile
+      }
+    }
+  }
+  return threads;
+}
+
+// What each kind of thread spent between two readings of browserThreads, in seconds, most first.
+function threadsSpent(before, after) {
+  const spent = new Map();
+  for (const [id, t] of after) {
+    const was = before.get(id)?.seconds ?? 0;
+    spent.set(t.name, (spent.get(t.name) ?? 0) + t.seconds - was);
+  }
+  return [...spent].filter(([, s]) => s > 0).sort((a, b) => b[1] - a[1]);
 }
 
 // The share of one core that the page's main thread, and all of the browser, spend over
@@ -105,10 +146,15 @@ async function processorShare(browser, url, seconds) {
     const taskSeconds = async () =>
       (await session.send("Performance.getMetrics")).metrics.find((m) => m.name === "TaskDuration").value;
     const over = async () => {
-      const [task, all, wall] = [await taskSeconds(), browserSeconds(), Date.now()];
+      const [task, threads, wall] = [await taskSeconds(), browserThreads(), Date.now()];
       await page.waitForTimeout(seconds * 1000);
       const elapsed = (Date.now() - wall) / 1000;
-      return { main: (await taskSeconds() - task) / elapsed, all: (browserSeconds() - all) / elapsed };
+      const spent = threadsSpent(threads, browserThreads());
+      return {
+        main: (await taskSeconds() - task) / elapsed,
+        all: spent.reduce((sum, [, s]) => sum + s, 0) / elapsed,
+        threads: spent.map(([name, s]) => [name, s / elapsed]),
+      };
     };
     await page.goto(`${url}${query}`);
     await page.waitForSelector("#status[data-state=playing]");
@@ -214,6 +260,10 @@ if (share) {
   const percent = (x) => `${(x * 100).toFixed(2)} % of a core`;
   console.log(`page's main thread: ${percent(share.playing.main)} playing, ${percent(share.paused.main)} paused`);
   console.log(`all of the browser: ${percent(share.playing.all)} playing, ${percent(share.paused.all)} paused`);
+  console.log("the browser's threads playing (/proc), those over 0.1 % of a core:");
+  for (const [name, x] of share.playing.threads.filter(([, x]) => x > 0.001)) {
+    console.log(`  ${name.padEnd(40)} ${percent(x)}`);
+  }
 }
 console.log("bundle:");
 printBundle();
