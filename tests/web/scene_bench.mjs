@@ -1,7 +1,8 @@
 // How long each scene takes in the browser against its nominal length (the same intro on the
 // virtual host), how soon the page plays, how long the page waited for an animation
-// frame, what the page's thread spends while the intro plays and while it pauses, and how large
-// the site's files are, uncompressed and gzipped.
+// frame, what the page's thread and every thread of the browser spend while the intro plays and
+// while it pauses, and how large the page's files and the rest of the site are, uncompressed and
+// gzipped.
 //   node scene_bench.mjs [--site DIR] [--reference PATH] [--runs N] [--size 1000x700] [--load N]
 //                        [--server plain|isolated] [--cpu-seconds S] [--look crt|sharp]
 // The page runs with ?bench=1, which logs each scene's end, and in the look asked for (crt,
@@ -175,19 +176,29 @@ async function processorShare(browser, url, seconds) {
   }
 }
 
-// Every file of the site (files.json lists them), uncompressed and gzipped at level 9.
+// Every file of the site (files.json lists them), uncompressed and gzipped at level 9: first the
+// page's (what a visit loads and its service worker keeps: files.json's "page", with the worker
+// and the list it reads), then the rest (what only other sites and an installing browser fetch).
 function printBundle() {
-  const { files } = JSON.parse(readFileSync(path.join(opts.site, "files.json"), "utf8"));
-  let total = 0;
-  let gzipped = 0;
-  for (const file of [...files, "files.json"]) {
-    const bytes = readFileSync(path.join(opts.site, file));
-    const packed = gzipSync(bytes, { level: 9 }).length;
-    total += bytes.length;
-    gzipped += packed;
-    console.log(`  ${file.padEnd(24)} ${String(bytes.length).padStart(8)} bytes, ${String(packed).padStart(8)} gzipped`);
+  const { files, page } = JSON.parse(readFileSync(path.join(opts.site, "files.json"), "utf8"));
+  const pages = [...page, "sw.js", "files.json"];
+  const groups = [
+    ["the page's files", pages],
+    ["the rest", files.filter((name) => !pages.includes(name))],
+  ];
+  for (const [title, names] of groups) {
+    console.log(`${title}:`);
+    let total = 0;
+    let gzipped = 0;
+    for (const file of names) {
+      const bytes = readFileSync(path.join(opts.site, file));
+      const packed = gzipSync(bytes, { level: 9 }).length;
+      total += bytes.length;
+      gzipped += packed;
+      console.log(`  ${file.padEnd(24)} ${String(bytes.length).padStart(8)} bytes, ${String(packed).padStart(8)} gzipped`);
+    }
+    console.log(`  ${title}, ${names.length}: ${(total / 1024).toFixed(1)} KiB, ${(gzipped / 1024).toFixed(1)} KiB gzipped`);
   }
-  console.log(`  all ${files.length + 1} files: ${(total / 1024).toFixed(1)} KiB, ${(gzipped / 1024).toFixed(1)} KiB gzipped`);
 }
 
 const missing = await whatIsMissing(opts.site);
@@ -265,5 +276,4 @@ if (share) {
     console.log(`  ${name.padEnd(40)} ${percent(x)}`);
   }
 }
-console.log("bundle:");
 printBundle();
