@@ -73,8 +73,8 @@ async function playOnce(browser, url) {
 }
 
 // The processor time, in seconds, that each thread of the browser's processes (this process's
-// descendants named after Chromium) has spent so far, as /proc counts it in clock ticks: a map
-// from "pid/tid" to { name: "process: thread", seconds }.
+// descendants named after Chromium) has spent so far, as /proc counts it: a map from "pid/tid"
+// to { name: "process: thread", seconds }.
 const TICKS_PER_SECOND = Number(execFileSync("getconf", ["CLK_TCK"], { encoding: "utf8" }));
 function statOf(file) {
   const stat = readFileSync(file, "utf8");
@@ -84,6 +84,15 @@ function statOf(file) {
     parent: Number(fields[1]),
     ticks: Number(fields[11]) + Number(fields[12]),
   };
+}
+// A thread's time on the processor: to the nanosecond from the scheduler's statistics where the
+// kernel keeps them, else in clock ticks.
+function runSeconds(pid, tid, ticks) {
+  try {
+    return Number(readFileSync(`/proc/${pid}/task/${tid}/schedstat`, "utf8").split(" ")[0]) / 1e9;
+  } catch {
+    return ticks / TICKS_PER_SECOND;
+  }
 }
 function browserThreads() {
   const procs = new Map(); // pid -> { parent, name }
@@ -118,7 +127,7 @@ function browserThreads() {
     for (const tid of tasks) {
       try {
         const t = statOf(`/proc/${pid}/task/${tid}/stat`);
-        threads.set(`${pid}/${tid}`, { name: `${kind}: ${t.name}`, seconds: t.ticks / TICKS_PER_SECOND });
+        threads.set(`${pid}/${tid}`, { name: `${kind}: ${t.name}`, seconds: runSeconds(pid, tid, t.ticks) });
       } catch {
         // gone meanwhile
       }
