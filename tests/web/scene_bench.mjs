@@ -1,8 +1,8 @@
 // How long each scene takes in the browser against its nominal length (the same intro on the
 // virtual host), how soon the page plays, how long the page waited for an animation
 // frame, what the page's thread and every thread of the browser spend while the intro plays and
-// while it pauses, and how large the page's files and the rest of the site are, uncompressed and
-// gzipped.
+// while it pauses, how many pictures the worker puts on the canvas meanwhile, and how large the
+// page's files and the rest of the site are, uncompressed and gzipped.
 //   node scene_bench.mjs [--site DIR] [--reference PATH] [--runs N] [--size 1000x700] [--load N]
 //                        [--server plain|isolated] [--cpu-seconds S] [--look crt|sharp]
 // The page runs with ?bench=1, which logs each scene's end, and in the look asked for (crt,
@@ -155,8 +155,9 @@ async function processorShare(browser, url, seconds) {
     await session.send("Performance.enable");
     const taskSeconds = async () =>
       (await session.send("Performance.getMetrics")).metrics.find((m) => m.name === "TaskDuration").value;
+    const drawn = () => page.evaluate(() => document.getElementById("video").call("picturesDrawn"));
     const over = async () => {
-      const [task, threads, wall] = [await taskSeconds(), browserThreads(), Date.now()];
+      const [task, pictures, threads, wall] = [await taskSeconds(), await drawn(), browserThreads(), Date.now()];
       await page.waitForTimeout(seconds * 1000);
       const elapsed = (Date.now() - wall) / 1000;
       const spent = threadsSpent(threads, browserThreads());
@@ -164,6 +165,7 @@ async function processorShare(browser, url, seconds) {
         main: (await taskSeconds() - task) / elapsed,
         all: spent.reduce((sum, [, s]) => sum + s, 0) / elapsed,
         threads: spent.map(([name, s]) => [name, s / elapsed]),
+        pictures: (await drawn() - pictures) / elapsed,
       };
     };
     await page.goto(`${url}${query}`);
@@ -280,9 +282,11 @@ if (share) {
   const percent = (x) => `${(x * 100).toFixed(2)} % of a core`;
   console.log(`page's main thread: ${percent(share.playing.main)} playing, ${percent(share.paused.main)} paused`);
   console.log(`all of the browser: ${percent(share.playing.all)} playing, ${percent(share.paused.all)} paused`);
-  console.log("the browser's threads playing (/proc), those over 0.1 % of a core:");
-  for (const [name, x] of share.playing.threads.filter(([, x]) => x > 0.001)) {
-    console.log(`  ${name.padEnd(40)} ${percent(x)}`);
+  const rate = (x) => `${x.toFixed(1)} a second`;
+  console.log(`pictures put on the canvas: ${rate(share.playing.pictures)} playing, ${rate(share.paused.pictures)} paused`);
+  for (const [when, { threads }] of Object.entries(share)) {
+    console.log(`the browser's threads ${when} (/proc), those over 0.1 % of a core:`);
+    for (const [name, x] of threads.filter(([, x]) => x > 0.001)) console.log(`  ${name.padEnd(40)} ${percent(x)}`);
   }
 }
 printBundle();
