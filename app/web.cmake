@@ -21,11 +21,21 @@ target_link_options(vemu_web PRIVATE
   -sMODULARIZE -sEXPORT_NAME=createVemuModule  # a factory, which build.mjs minifies whole
   -sMALLOC=emmalloc             # the intro allocates little and seldom: the small allocator
   -Oz)                          # the last optimisation (Binaryen's, after Asyncify) for size
-# Asyncify instruments every function that may be on the stack when the intro sleeps; those the
-# page calls between sleeps (drawing the picture, its state, its texts) never are.
-set(VEMU_ASYNCIFY_REMOVE ${CMAKE_CURRENT_SOURCE_DIR}/asyncify_remove.txt)
-target_link_options(vemu_web PRIVATE -sASYNCIFY_REMOVE=@${VEMU_ASYNCIFY_REMOVE})
-set_target_properties(vemu_web PROPERTIES LINK_DEPENDS ${VEMU_ASYNCIFY_REMOVE})
+# Asyncify instruments only the functions that can be on the stack when the intro sleeps
+# (asyncify_only.txt): the exported calls that run the intro (start, seeks, commands that seek),
+# the player's commands, the intro, the screen, the host and its clock, and the glue between
+# them (std::function's calls, emscripten's dynCall_*, the functions Binaryen merges). Left to
+# itself, Asyncify would take every indirect call for one that may sleep, and instrument nearly
+# everything: a third more code, slower. A function that sleeps and is missing from the list
+# breaks the intro; a build with VEMU_WEB_ASSERTIONS traps ("unreachable") at the first such
+# sleep, which the page tests then show.
+set(VEMU_ASYNCIFY_ONLY ${CMAKE_CURRENT_SOURCE_DIR}/asyncify_only.txt)
+target_link_options(vemu_web PRIVATE -sASYNCIFY_ONLY=@${VEMU_ASYNCIFY_ONLY})
+set_target_properties(vemu_web PROPERTIES LINK_DEPENDS ${VEMU_ASYNCIFY_ONLY})
+option(VEMU_WEB_ASSERTIONS "The module with Emscripten's and Asyncify's run-time checks" OFF)
+if(VEMU_WEB_ASSERTIONS)
+  target_link_options(vemu_web PRIVATE -sASSERTIONS=1)
+endif()
 
 # Debian's emcc runs the node it finds, which may not look for its helpers where Debian keeps
 # them.

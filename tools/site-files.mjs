@@ -7,8 +7,9 @@
 //   manifest.webmanifest  the installed app: its name, colours and icons
 //   oembed.json           a video and its iframe snippet, for sites that embed shared links
 //                         (only with an address: the snippet has to name it)
-//   files.json            the bundle's list, now of every file of the site, and the build: a
-//                         hash of all their contents
+//   files.json            the bundle's list, now of every file of the site, the page's files
+//                         among them (all but NOT_THE_PAGES), and the build: a hash of all their
+//                         contents
 //   sw.js                 the service worker, named after that build, which keeps the files
 //                         files.json lists
 // usage: node tools/site-files.mjs --source WEB_DIR --icons ICON_DIR --site SITE_DIR
@@ -29,6 +30,10 @@ const MARKER = /^[ \t]*<!-- site address -->\r?\n/m;
 // What the build writes beside the bundle: vemu-capture's files of web/ (the posters, the
 // words on the screen) and the icons it renders.
 const CAPTURED = ["poster.png", CARD.file, "words.vtt"];
+// What only other sites and a browser installing the page fetch: a shared link's card and
+// oEmbed JSON, the installed app's icons. Every other file is the page's: what a visit loads,
+// which the service worker keeps.
+export const NOT_THE_PAGES = ["card.png", "oembed.json", "apple-touch-icon.png", "icon-192.png", "icon-512.png"];
 // The service worker's line that names the build it keeps.
 const BUILD_LINE = /^const BUILD = "[^"\n]*";$/m;
 
@@ -146,7 +151,8 @@ export function writeSite({ source, icons, site, url }) {
   return writeFileList(site);
 }
 
-// files.json lists every file of the site, and sw.js names the build it keeps. A new build's
+// files.json lists every file of the site and the page's that the service worker keeps, and
+// sw.js names the build it keeps. A new build's
 // worker differs from the old one, so the browser installs it, and it keeps the new files in a
 // new cache and drops the old.
 export function writeFileList(site) {
@@ -154,7 +160,8 @@ export function writeFileList(site) {
   const workerPath = join(site, "sw.js");
   const { build, files } = fileList(site);
   const list = JSON.parse(readFileSync(listPath, "utf8"));
-  writeFileSync(listPath, `${JSON.stringify({ ...list, build, files: [...files, "sw.js"] }, null, 2)}\n`);
+  const page = files.filter((name) => !NOT_THE_PAGES.includes(name));
+  writeFileSync(listPath, `${JSON.stringify({ ...list, build, files: [...files, "sw.js"], page }, null, 2)}\n`);
   const worker = readFileSync(workerPath, "utf8");
   if (!BUILD_LINE.test(worker)) throw new Error('sw.js has no line const BUILD = "..."; to name its build in');
   writeFileSync(workerPath, worker.replace(BUILD_LINE, `const BUILD = "${build}";`));

@@ -1,9 +1,9 @@
 // Builds the page's site: the module (vemu.js, vemu.wasm, as emcc wrote them), the worker that
 // runs it (player.js), the element (vemu-video.js), the page around it (page.js, vemu.css,
 // index.html) and the licence. Every file but index.html, LICENSE.txt and vemu-video.js (the
-// element other sites embed by that name) carries a hash of its content in its name, so that a
-// cache can keep it for good; files.json lists every file of the site, each under the name it
-// is served as.
+// name other sites embed the element by: one line that loads its bundle, which the page loads
+// too) carries a hash of its content in its name, so that a cache can keep it for good;
+// files.json lists every file of the site, each under the name it is served as.
 //
 //   node build.mjs --module DIR --out DIR
 import { createHash } from "node:crypto";
@@ -75,8 +75,17 @@ const unindentMediaChrome = {
   },
 };
 
+// The page's script takes the element from its bundle of its own (`served`), as other sites do,
+// instead of a second copy inside the page's.
+const elementOf = (served) => ({
+  name: "element-of-its-own",
+  setup(build) {
+    build.onResolve({ filter: /^\.\/vemu-video\.js$/ }, () => ({ path: `./${served}`, external: true }));
+  },
+});
+
 // Builds entry points into the site; gives the name each was written as.
-async function bundle(entries, { hashed = true, define = {}, format = "esm" } = {}) {
+async function bundle(entries, { hashed = true, define = {}, format = "esm", plugins = [] } = {}) {
   const result = await esbuild.build({
     entryPoints: entries.map((entry) => path.join(here, entry)),
     bundle: true,
@@ -87,7 +96,7 @@ async function bundle(entries, { hashed = true, define = {}, format = "esm" } = 
     entryNames: hashed ? "[name]-[hash]" : "[name]",
     define: Object.fromEntries(Object.entries(define).map(([k, v]) => [k, JSON.stringify(v)])),
     metafile: true,
-    plugins: [unindentMediaChrome],
+    plugins: [unindentMediaChrome, ...plugins],
     logLevel: "warning",
   });
   const names = {};
@@ -109,12 +118,18 @@ const worker = await bundle(["player.js"], {
   define: { VEMU_MODULE_SCRIPT: module.script, VEMU_MODULE_WASM: module.wasm },
 });
 const elementDefines = { VEMU_PLAYER_SCRIPT: worker["player.js"] };
-const element = await bundle(["vemu-video.js"], { hashed: false, define: elementDefines });
-const page = await bundle(["page.js", "vemu.css"], { define: elementDefines });
+const element = await bundle(["vemu-video.js"], { define: elementDefines });
+const page = await bundle(["page.js", "vemu.css"], { plugins: [elementOf(element["vemu-video.js"])] });
+// Other sites embed the element by a name that stays: it is the hashed bundle's, which the page
+// loads too.
+writeFileSync(path.join(out, "vemu-video.js"), `export * from "./${element["vemu-video.js"]}";\n`);
 
 const html = readFileSync(path.join(here, "index.html"), "utf8")
   .replace('href="vemu.css"', `href="${page["vemu.css"]}"`)
-  .replace('src="page.js"', `src="${page["page.js"]}"`);
+  .replace(/^([ \t]*)<script type="module" src="page.js"><\/script>$/m, (line, indent) =>
+    // The element's bundle, which the page's script imports, fetched beside it.
+    `${indent}<script type="module" src="${page["page.js"]}"></script>\n` +
+    `${indent}<link rel="modulepreload" href="${element["vemu-video.js"]}">`);
 if (html.includes('"page.js"') || html.includes('"vemu.css"')) {
   throw new Error("index.html names page.js or vemu.css in a way this build does not rewrite");
 }
@@ -122,5 +137,6 @@ writeFileSync(path.join(out, "index.html"), html);
 copyFileSync(path.join(here, "..", "LICENSE"), path.join(out, "LICENSE.txt"));
 
 const files = readdirSync(out).filter((name) => name !== "files.json").sort();
-const entries = { ...worker, ...element, ...page, "vemu.js": module.script, "vemu.wasm": module.wasm };
+const entries = { ...worker, ...page, "vemu-video.js": "vemu-video.js", element: element["vemu-video.js"],
+                  "vemu.js": module.script, "vemu.wasm": module.wasm };
 writeFileSync(path.join(out, "files.json"), `${JSON.stringify({ entries, files }, null, 2)}\n`);

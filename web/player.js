@@ -39,6 +39,9 @@ let takenPaused = false;
 // The picture in its look as the module draws it; only the part drawn again goes on the
 // canvas, straight from the module's memory (the image is made again when that moves or grows).
 let lookImage = null;
+// How many times a picture has gone on the canvas, for the benchmark: each costs a frame of the
+// canvas, in this worker and in the browser's compositor.
+let picturesDrawn = 0;
 // Where the picture went on the canvas, for the page's messages over it.
 let shownPlace = null;
 // The play whose picture the canvas shows, once one has been drawn (0: none yet).
@@ -76,6 +79,7 @@ function drawPicture(whole) {
     lookImage = new ImageData(
       new Uint8ClampedArray(module.HEAPU8.buffer, pixels, width * height * 4), width, height);
   }
+  if (whole || (dw > 0 && dh > 0)) ++picturesDrawn;
   if (whole) {
     context.fillStyle = "#000";
     context.fillRect(0, 0, canvas.width, canvas.height);
@@ -395,13 +399,14 @@ const calls = {
   // Whether the intro stands still, paused, where it came to.
   standing: () => module._vemu_standing() === 1,
   longestFrameWait: () => longestFrameWait,
+  picturesDrawn: () => picturesDrawn,
 };
 
 // The requests after which the page has nothing new to hear: those that only read, and the
 // preparing of a run before any play.
 const READS = new Set(["readCanvas", "pixel", "periodNanoseconds", "position", "standing",
-                       "longestFrameWait", "timeline", "prepare", "parseMoment", "commands",
-                       "playerState"]);
+                       "longestFrameWait", "picturesDrawn", "timeline", "prepare", "parseMoment",
+                       "commands", "playerState"]);
 
 async function answer({ id, call, args }) {
   try {

@@ -1,22 +1,18 @@
 // The service worker: it keeps the files of the site that the page loads, as files.json lists
-// them, in a cache named after the build, so that a second visit plays with the network off.
+// them ("page"), in a cache named after the build, so that a second visit plays with the
+// network off; the rest (what other sites and an installing browser fetch) is the network's.
 // The build writes its name here; a new build's worker differs, so the browser installs it,
 // which keeps the new files; once it takes over, the old build's cache goes.
 const BUILD = "unnamed";
 const CACHE = `vemu-${BUILD}`;
-// What only other sites read, and the icons the browser fetches once when the page is
-// installed: the network's, as without a worker.
-const LEFT_TO_THE_NETWORK = new Set(["sw.js", "files.json", "card.png", "oembed.json", "icon-192.png",
-                                     "icon-512.png", "apple-touch-icon.png"]);
-
 // The site's list, past the browser's HTTP cache; a server still between two builds gives no
 // mix of both, and this worker is not installed.
 async function keptFiles() {
   const response = await fetch(new Request("files.json", { cache: "no-store" }));
   if (!response.ok) throw new Error(`files.json: ${response.status}`);
-  const { build, files } = await response.json();
+  const { build, page } = await response.json();
   if (build !== BUILD) throw new Error(`files.json is of build ${build}, not ${BUILD}`);
-  return files.filter((name) => !LEFT_TO_THE_NETWORK.has(name));
+  return page;
 }
 
 async function fetchFile(name) {
@@ -50,21 +46,21 @@ self.addEventListener("activate", (event) => {
   );
 });
 
-// The file a request of this site asks for, by its name, when this build keeps it: the page
-// itself for its folder's address, whatever its query (the settings).
+// The file a request of this site asks for, by its name: the page itself for its folder's
+// address, whatever its query (the settings).
 function keptName(request) {
   const url = new URL(request.url);
   const scope = new URL(self.registration.scope);
   if (request.method !== "GET" || url.origin !== scope.origin || !url.pathname.startsWith(scope.pathname)) {
     return null;
   }
-  const name = decodeURIComponent(url.pathname.slice(scope.pathname.length)) || "index.html";
-  return LEFT_TO_THE_NETWORK.has(name) ? null : name;
+  return decodeURIComponent(url.pathname.slice(scope.pathname.length)) || "index.html";
 }
 
 self.addEventListener("fetch", (event) => {
   const name = keptName(event.request);
   if (!name) return; // the network's, as without a worker
+  // What this build does not keep is the network's too.
   event.respondWith(
     caches.open(CACHE).then(async (cache) => (await cache.match(name)) ?? fetch(event.request)),
   );

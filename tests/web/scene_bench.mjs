@@ -1,7 +1,8 @@
 // How long each scene takes in the browser against its nominal length (the same intro on the
 // virtual host), how soon the page plays, how long the page waited for an animation
-// frame, what the page's thread spends while the intro plays and while it pauses, and how large
-// the site's files are, uncompressed and gzipped.
+// frame, what the page's thread and every thread of the browser spend while the intro plays and
+// while it pauses, how many pictures the worker puts on the canvas meanwhile, and how large the
+// page's files and the rest of the site are, uncompressed and gzipped.
 //   node scene_bench.mjs [--site DIR] [--reference PATH] [--runs N] [--size 1000x700] [--load N]
 //                        [--server plain|isolated] [--cpu-seconds S] [--look crt|sharp]
 // The page runs with ?bench=1, which logs each scene's end, and in the look asked for (crt,
@@ -71,17 +72,33 @@ async function playOnce(browser, url) {
   }
 }
 
-// The processor time, in seconds, that the browser's processes (this process's descendants
-// named after Chromium) have spent so far, as /proc counts it in clock ticks.
+// The processor time, in seconds, that each thread of the browser's processes (this process's
+// descendants named after Chromium) has spent so far, as /proc counts it: a map from "pid/tid"
+// to { name: "process: thread", seconds }.
 const TICKS_PER_SECOND = Number(execFileSync("getconf", ["CLK_TCK"], { encoding: "utf8" }));
-function browserSeconds() {
-  const procs = new Map(); // pid -> { parent, name, ticks }
+function statOf(file) {
+  const stat = readFileSync(file, "utf8");
+  const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+  return {
+    name: stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")")),
+    parent: Number(fields[1]),
+    ticks: Number(fields[11]) + Number(fields[12]),
+  };
+}
+// A thread's time on the processor: to the nanosecond from the scheduler's statistics where the
+// kernel keeps them, else in clock ticks.
+function runSeconds(pid, tid, ticks) {
+  try {
+    return Number(readFileSync(`/proc/${pid}/task/${tid}/schedstat`, "utf8").split(" ")[0]) / 1e9;
+  } catch {
+    return ticks / TICKS_PER_SECOND;
+  }
+}
+function browserThreads() {
+  const procs = new Map(); // pid -> { parent, name }
   for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
     try {
-      const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-      const name = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
-      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      procs.set(Number(pid), { parent: Number(fields[1]), name, ticks: Number(fields[11]) + Number(fields[12]) });
+      procs.set(Number(pid), statOf(`/proc/${pid}/stat`));
     } catch {
       // gone meanwhile
     }
@@ -90,9 +107,43 @@ function browserSeconds() {
     for (let p = procs.get(pid); p; p = procs.get(p.parent)) if (p.parent === process.pid) return true;
     return false;
   };
-  let ticks = 0;
-  for (const [pid, p] of procs) if (/chrom|headless/i.test(p.name) && under(pid)) ticks += p.ticks;
-  return ticks / TICKS_PER_SECOND;
+  const threads = new Map();
+  for (const [pid, p] of procs) {
+    if (!/chrom|headless/i.test(p.name) || !under(pid)) continue;
+    // A renderer or GPU process names itself only on its command line.
+    let kind = p.name;
+    try {
+      const type = /--type=([\w-]+)/.exec(readFileSync(`/proc/${pid}/cmdline`, "utf8"));
+      kind = type ? type[1] : "browser";
+    } catch {
+      // gone meanwhile
+    }
+    let tasks = [];
+    try {
+      tasks = readdirSync(`/proc/${pid}/task`);
+    } catch {
+      continue;
+    }
+    for (const tid of tasks) {
+      try {
+        const t = statOf(`/proc/${pid}/task/${tid}/stat`);
+        threads.set(`${pid}/${tid}`, { name: `${kind}: ${t.name}`, seconds: runSeconds(pid, tid, t.ticks) });
+      } catch {
+        // gone meanwhile
+      }
+    }
+  }
+  return threads;
+}
+
+// What each kind of thread spent between two readings of browserThreads, in seconds, most first.
+function threadsSpent(before, after) {
+  const spent = new Map();
+  for (const [id, t] of after) {
+    const was = before.get(id)?.seconds ?? 0;
+    spent.set(t.name, (spent.get(t.name) ?? 0) + t.seconds - was);
+  }
+  return [...spent].filter(([, s]) => s > 0).sort((a, b) => b[1] - a[1]);
 }
 
 // The share of one core that the page's main thread, and all of the browser, spend over
@@ -104,11 +155,18 @@ async function processorShare(browser, url, seconds) {
     await session.send("Performance.enable");
     const taskSeconds = async () =>
       (await session.send("Performance.getMetrics")).metrics.find((m) => m.name === "TaskDuration").value;
+    const drawn = () => page.evaluate(() => document.getElementById("video").call("picturesDrawn"));
     const over = async () => {
-      const [task, all, wall] = [await taskSeconds(), browserSeconds(), Date.now()];
+      const [task, pictures, threads, wall] = [await taskSeconds(), await drawn(), browserThreads(), Date.now()];
       await page.waitForTimeout(seconds * 1000);
       const elapsed = (Date.now() - wall) / 1000;
-      return { main: (await taskSeconds() - task) / elapsed, all: (browserSeconds() - all) / elapsed };
+      const spent = threadsSpent(threads, browserThreads());
+      return {
+        main: (await taskSeconds() - task) / elapsed,
+        all: spent.reduce((sum, [, s]) => sum + s, 0) / elapsed,
+        threads: spent.map(([name, s]) => [name, s / elapsed]),
+        pictures: (await drawn() - pictures) / elapsed,
+      };
     };
     await page.goto(`${url}${query}`);
     await page.waitForSelector("#status[data-state=playing]");
@@ -129,19 +187,29 @@ async function processorShare(browser, url, seconds) {
   }
 }
 
-// Every file of the site (files.json lists them), uncompressed and gzipped at level 9.
+// Every file of the site (files.json lists them), uncompressed and gzipped at level 9: first the
+// page's (what a visit loads and its service worker keeps: files.json's "page", with the worker
+// and the list it reads), then the rest (what only other sites and an installing browser fetch).
 function printBundle() {
-  const { files } = JSON.parse(readFileSync(path.join(opts.site, "files.json"), "utf8"));
-  let total = 0;
-  let gzipped = 0;
-  for (const file of [...files, "files.json"]) {
-    const bytes = readFileSync(path.join(opts.site, file));
-    const packed = gzipSync(bytes, { level: 9 }).length;
-    total += bytes.length;
-    gzipped += packed;
-    console.log(`  ${file.padEnd(24)} ${String(bytes.length).padStart(8)} bytes, ${String(packed).padStart(8)} gzipped`);
+  const { files, page } = JSON.parse(readFileSync(path.join(opts.site, "files.json"), "utf8"));
+  const pages = [...page, "sw.js", "files.json"];
+  const groups = [
+    ["the page's files", pages],
+    ["the rest", files.filter((name) => !pages.includes(name))],
+  ];
+  for (const [title, names] of groups) {
+    console.log(`${title}:`);
+    let total = 0;
+    let gzipped = 0;
+    for (const file of names) {
+      const bytes = readFileSync(path.join(opts.site, file));
+      const packed = gzipSync(bytes, { level: 9 }).length;
+      total += bytes.length;
+      gzipped += packed;
+      console.log(`  ${file.padEnd(24)} ${String(bytes.length).padStart(8)} bytes, ${String(packed).padStart(8)} gzipped`);
+    }
+    console.log(`  ${title}, ${names.length}: ${(total / 1024).toFixed(1)} KiB, ${(gzipped / 1024).toFixed(1)} KiB gzipped`);
   }
-  console.log(`  all ${files.length + 1} files: ${(total / 1024).toFixed(1)} KiB, ${(gzipped / 1024).toFixed(1)} KiB gzipped`);
 }
 
 const missing = await whatIsMissing(opts.site);
@@ -214,6 +282,11 @@ if (share) {
   const percent = (x) => `${(x * 100).toFixed(2)} % of a core`;
   console.log(`page's main thread: ${percent(share.playing.main)} playing, ${percent(share.paused.main)} paused`);
   console.log(`all of the browser: ${percent(share.playing.all)} playing, ${percent(share.paused.all)} paused`);
+  const rate = (x) => `${x.toFixed(1)} a second`;
+  console.log(`pictures put on the canvas: ${rate(share.playing.pictures)} playing, ${rate(share.paused.pictures)} paused`);
+  for (const [when, { threads }] of Object.entries(share)) {
+    console.log(`the browser's threads ${when} (/proc), those over 0.1 % of a core:`);
+    for (const [name, x] of threads.filter(([, x]) => x > 0.001)) console.log(`  ${name.padEnd(40)} ${percent(x)}`);
+  }
 }
-console.log("bundle:");
 printBundle();

@@ -74,6 +74,7 @@ test("the site's list: every file, the build a hash of them all, and the worker 
     const first = writeFileList(site);
     const list = JSON.parse(readFileSync(path.join(site, "files.json"), "utf8"));
     assert.deepEqual(list.files, ["assets/page-1.js", "card.png", "index.html", "sw.js"]);
+    assert.deepEqual(list.page, ["assets/page-1.js", "index.html"], "the page's files: not the card, nor the worker");
     assert.deepEqual(list.entries, { "page.js": "assets/page-1.js" }, "the bundle's entries stay");
     assert.match(first.build, /^[0-9a-f]{16}$/);
     assert.equal(list.build, first.build);
