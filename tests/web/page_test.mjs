@@ -464,6 +464,9 @@ async function playToEnd(check, browser, url) {
   // The graphics screen is black for a moment before the notice is printed on it: a black read
   // just before the notice may be of either screen.
   if (graphicsAt !== null && reads.at(-1)?.state === "off") reads.pop();
+  // Likewise the canvas is black before the intro's first picture: a black read within the
+  // first blink, before any read with the cursor on, may be of the canvas before the intro.
+  while (reads.length > 0 && reads[0].state === "off" && (reads[0].shownAt ?? 0) < 250) reads.shift();
   const offBeat = reads
     .filter((r) => r.shownAt !== null && ![null, r.state].includes(cursorDue(r.shownAt)))
     .map((r) => `${r.state} at ${r.shownAt.toFixed(1)} ms`);
