@@ -49,6 +49,9 @@ try {
     await page.waitForSelector("#status[data-notice]", { state: "attached", timeout: 10_000 });
     const settings = readSettings({ search: bad, hash: "" });
     const expected = noticeText([...settings.notices, ...momentNotices(settings.values, { unknown: true })]);
+    // The settings' own notices come at once, the moment's once the module has read it.
+    await page.waitForFunction((want) => document.getElementById("status").textContent === want, expected,
+                               { timeout: 10_000 }).catch(() => {});
     const said = await status(page);
     check(said.text === expected, `${size}: the notice names each setting and what plays instead: "${said.text}"`);
     const widened = await pageWidth(page);
