@@ -63,6 +63,13 @@ std::vector<std::uint8_t> sampleOf(const Cue& cue, bool mp4) {
   return bytes;
 }
 
+// `size` bytes at `bytes` as a number, the most significant first: 1 to 8.
+std::uint64_t readBig(const std::uint8_t* bytes, int size) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < size; ++i) value = value << 8 | bytes[i];
+  return value;
+}
+
 // A box of an MP4 file: where it starts, where its contents start and where it ends.
 struct Box {
   std::string type;
@@ -72,11 +79,7 @@ struct Box {
 // The boxes one after another from `from` to `to` in `bytes`.
 std::vector<Box> boxesIn(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t to) {
   std::vector<Box> boxes;
-  const auto big = [&](std::size_t at, int size) {
-    std::uint64_t value = 0;
-    for (int i = 0; i < size; ++i) value = value << 8 | bytes[at + std::size_t(i)];
-    return value;
-  };
+  const auto big = [&](std::size_t at, int size) { return readBig(bytes.data() + at, size); };
   for (std::size_t at = from; at + 8 <= to;) {
     std::uint64_t size = big(at, 4);
     std::size_t header = 8;
@@ -110,12 +113,10 @@ std::optional<std::pair<std::streamoff, std::vector<std::uint8_t>>> readTopBox(
     std::array<std::uint8_t, 16> header{};
     file.seekg(at);
     if (!file.read(reinterpret_cast<char*>(header.data()), 8)) return std::nullopt;
-    std::uint64_t size = 0;
-    for (int i = 0; i < 4; ++i) size = size << 8 | header[std::size_t(i)];
+    std::uint64_t size = readBig(header.data(), 4);
     if (size == 1) {
       if (!file.read(reinterpret_cast<char*>(header.data() + 8), 8)) return std::nullopt;
-      size = 0;
-      for (int i = 8; i < 16; ++i) size = size << 8 | header[std::size_t(i)];
+      size = readBig(header.data() + 8, 8);
     }
     if (size < 8) return std::nullopt;
     if (std::memcmp(header.data() + 4, type.data(), 4) == 0) {
