@@ -204,6 +204,9 @@ SdlWindow::Video::Video() {
   // Ctrl+C and SIGTERM end the program with their own statuses; the program catches them
   // itself instead of SDL turning them into a quit event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A click on the picture pauses, the one that focuses the window too, as a page's video does;
+  // otherwise X drops a click that comes within 10 ms of the focus, by when the events are read.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   const bool driversChosen = chooseDisplayDrivers();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     if (driversChosen) throw WindowError(unreachableDisplay());

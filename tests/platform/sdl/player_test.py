@@ -11,7 +11,9 @@ missing.
 
 import argparse
 import os
+import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -155,6 +157,19 @@ def click(screen, window, x, y, repeat=1):
               "--repeat", str(repeat), "--delay", "60", "1")
 
 
+def click_that_focuses_while_busy(screen, process, window, x, y):
+    """A click that focuses the window, read by the program together with the focus, as a
+    program held up by a busy machine reads them: it is stopped meanwhile."""
+    root = re.search(r"Window id: (0x[0-9a-f]+)", x11.x_tool(screen, "xwininfo", "-root").stdout)
+    os.kill(process.pid, signal.SIGSTOP)
+    try:
+        x11.x_tool(screen, "xdotool", "windowfocus", str(int(root.group(1), 16)))
+        x11.x_tool(screen, "xdotool", "mousemove", "--window", window, str(x), str(y),
+                   "windowfocus", window, "click", "1")
+    finally:
+        os.kill(process.pid, signal.SIGCONT)
+
+
 def upper_part(picture):
     """The picture above the messages' corner, as bytes."""
     return picture.data[:picture.width * 3 * (picture.height * 3 // 4)]
@@ -176,9 +191,9 @@ def run_mouse(args):
             # Each click far from the last, so that none pairs with it as a double-click. The
             # run seeks to its start first, which a sanitized build on a busy machine takes
             # seconds to do: the titles are waited for that long.
-            click(screen, window, 100, 100)
+            click_that_focuses_while_busy(screen, run.process, window, 100, 100)
             check(x11.wait_for_title(screen, window, PAUSED, timeout=SEEKING) is not None,
-                  "a click pauses")
+                  "a click pauses, the one that focuses the window on a busy machine too")
             click(screen, window, 500, 400)
             check(x11.wait_for_title(screen, window, PLAYING, timeout=SEEKING) is not None,
                   "another click resumes")
