@@ -75,6 +75,36 @@ const unindentMediaChrome = {
   },
 };
 
+// Parts of Media Chrome the page never uses, which the parts it does use import all the same:
+// the keyboard-shortcuts dialog (the page has its help, and the controller's hotkeys are off),
+// the gesture receiver (gestures are off: the page takes its clicks and taps itself) and the
+// preview thumbnail (the time range has no preview images). Each becomes what its importer
+// reads of it, which keeps a tenth of the page's script out of every visit.
+const inertElement =
+  'export default class { static shadowRootOptions = { mode: "open" }; static getTemplateHTML() { return ""; } }';
+const unusedMediaChrome = {
+  "media-keyboard-shortcuts-dialog.js":
+    'export const getHotkeyToken = (key) => (key === " " ? "nospace" : `no${key.toLowerCase()}`);',
+  "media-gesture-receiver.js": inertElement,
+  "media-preview-thumbnail.js": inertElement,
+};
+const leaveOutUnusedMediaChrome = {
+  name: "leave-out-unused-media-chrome",
+  setup(build) {
+    const names = Object.keys(unusedMediaChrome).map((name) => name.replace(".", "\\."));
+    const filter = new RegExp(`^\\./(${names.join("|")})$`);
+    build.onResolve({ filter }, (args) =>
+      args.importer.includes(`${path.sep}media-chrome${path.sep}`)
+        ? { path: path.basename(args.path), namespace: "unused-media-chrome" }
+        : undefined,
+    );
+    build.onLoad({ filter: /.*/, namespace: "unused-media-chrome" }, (args) => ({
+      contents: unusedMediaChrome[args.path],
+      loader: "js",
+    }));
+  },
+};
+
 // The page's script takes the element from its bundle of its own (`served`), as other sites do,
 // instead of a second copy inside the page's.
 const elementOf = (served) => ({
@@ -96,7 +126,7 @@ async function bundle(entries, { hashed = true, define = {}, format = "esm", plu
     entryNames: hashed ? "[name]-[hash]" : "[name]",
     define: Object.fromEntries(Object.entries(define).map(([k, v]) => [k, JSON.stringify(v)])),
     metafile: true,
-    plugins: [unindentMediaChrome, ...plugins],
+    plugins: [unindentMediaChrome, leaveOutUnusedMediaChrome, ...plugins],
     logLevel: "warning",
   });
   const names = {};
