@@ -10,10 +10,10 @@
 // --load N keeps N other processes spinning on the processor meanwhile. --server plain (the
 // default) serves the folder with Python's http.server, which sends no special headers;
 // isolated with tools/serve-web.py --isolated. The processor's share is Chromium's own
-// TaskDuration (the renderer's main thread) over S seconds of playing with the controls shown,
-// then of a pause, and
-// beside it that of every process of the browser together (from /proc: the page's worker, the
-// compositors, the browser's own process and the rest).
+// TaskDuration (the renderer's main thread) and beside it that of every process of the browser
+// together (from /proc: the page's worker, the compositors, the browser's own process and the
+// rest), over the whole play with the controls shown (from 7 s to 3 s before the end, read in
+// stretches of S seconds, the busiest of which is given too), then over S seconds of a pause.
 import { execFileSync, spawn } from "node:child_process";
 import { readdirSync, readFileSync } from "node:fs";
 import path from "node:path";
@@ -146,9 +146,11 @@ function threadsSpent(before, after) {
   return [...spent].filter(([, s]) => s > 0).sort((a, b) => b[1] - a[1]);
 }
 
-// The share of one core that the page's main thread, and all of the browser, spend over
-// `seconds` of playing and then of a pause begun after them.
-async function processorShare(browser, url, seconds) {
+// The share of one core that the page's main thread, and all of the browser, spend while the
+// intro plays, from past its calibration to shortly before its end (`playSeconds`), read in
+// stretches of `seconds`, and then over `seconds` of a pause begun there: the whole play's and
+// its busiest stretch's (the scenes draw from 9 to 40 pictures a second).
+async function processorShare(browser, url, seconds, playSeconds) {
   const page = await browser.newPage({ viewport: { width: viewportWidth, height: viewportHeight } });
   try {
     const session = await page.context().newCDPSession(page);
@@ -156,20 +158,21 @@ async function processorShare(browser, url, seconds) {
     const taskSeconds = async () =>
       (await session.send("Performance.getMetrics")).metrics.find((m) => m.name === "TaskDuration").value;
     const drawn = () => page.evaluate(() => document.getElementById("video").call("picturesDrawn"));
-    const over = async () => {
-      const [task, pictures, threads, wall] = [await taskSeconds(), await drawn(), browserThreads(), Date.now()];
-      await page.waitForTimeout(seconds * 1000);
-      const elapsed = (Date.now() - wall) / 1000;
-      const spent = threadsSpent(threads, browserThreads());
+    const reading = async () => ({ task: await taskSeconds(), pictures: await drawn(), threads: browserThreads(), wall: Date.now() });
+    const between = (from, to) => {
+      const elapsed = (to.wall - from.wall) / 1000;
+      const spent = threadsSpent(from.threads, to.threads);
       return {
-        main: (await taskSeconds() - task) / elapsed,
+        seconds: elapsed,
+        main: (to.task - from.task) / elapsed,
         all: spent.reduce((sum, [, s]) => sum + s, 0) / elapsed,
         threads: spent.map(([name, s]) => [name, s / elapsed]),
-        pictures: (await drawn() - pictures) / elapsed,
+        pictures: (to.pictures - from.pictures) / elapsed,
       };
     };
     await page.goto(`${url}${query}`);
     await page.waitForSelector("#status[data-state=playing]");
+    const playingSince = Date.now();
     // The controls stay shown, as while someone uses them.
     await page.evaluate(() => {
       const screen = document.getElementById("screen");
@@ -177,11 +180,20 @@ async function processorShare(browser, url, seconds) {
       screen.removeAttribute("userinactive");
     });
     await page.waitForTimeout(7000); // past the calibration and into the scenes
-    const playing = await over();
+    const readings = [await reading()];
+    while ((Date.now() - playingSince) / 1000 + seconds <= playSeconds) {
+      await page.waitForTimeout(seconds * 1000);
+      readings.push(await reading());
+    }
+    const stretches = readings.slice(1).map((r, i) => ({ from: (readings[i].wall - playingSince) / 1000, ...between(readings[i], r) }));
+    const busiest = stretches.reduce((a, b) => (b.all > a.all ? b : a));
+    const playing = between(readings[0], readings.at(-1));
     await page.keyboard.press("p");
     await page.waitForSelector("#status[data-state=paused]");
-    const paused = await over();
-    return { playing, paused };
+    const pausedAt = await reading();
+    await page.waitForTimeout(seconds * 1000);
+    const paused = between(pausedAt, await reading());
+    return { playing, busiest, paused };
   } finally {
     await page.close();
   }
@@ -218,6 +230,7 @@ if (missing) {
   process.exit(SKIPPED);
 }
 const nominal = nominalDurations();
+const whole = [...nominal.values()].reduce((a, b) => a + b, 0);
 const runs = Number(opts.runs);
 const load = Array.from({ length: Number(opts.load) }, () =>
   spawn(process.execPath, ["-e", "for (;;) {}"], { stdio: "ignore" }),
@@ -244,7 +257,7 @@ try {
   if (Number(opts["cpu-seconds"]) > 0) {
     const browser = await launchChromium();
     try {
-      share = await processorShare(browser, server.url, Number(opts["cpu-seconds"]));
+      share = await processorShare(browser, server.url, Number(opts["cpu-seconds"]), whole - 3);
     } finally {
       await browser.close();
     }
@@ -271,7 +284,6 @@ for (const [name, seconds] of nominal) {
   });
   console.log(row.join(" "));
 }
-const whole = [...nominal.values()].reduce((a, b) => a + b, 0);
 const totalRow = ["whole intro".padEnd(26), whole.toFixed(3).padStart(10)];
 totals.forEach((t) => totalRow.push(t.toFixed(3).padStart(10), (t / whole).toFixed(4).padStart(7)));
 console.log(totalRow.join(" "));
@@ -280,11 +292,14 @@ console.log(`playing after: ${starts.map((t) => `${t.toFixed(0)} ms`).join(", ")
 console.log(`longest wait for an animation frame asked for: ${gaps.map((g) => `${g.toFixed(1)} ms`).join(", ")}`);
 if (share) {
   const percent = (x) => `${(x * 100).toFixed(2)} % of a core`;
-  console.log(`page's main thread: ${percent(share.playing.main)} playing, ${percent(share.paused.main)} paused`);
-  console.log(`all of the browser: ${percent(share.playing.all)} playing, ${percent(share.paused.all)} paused`);
+  const { playing, busiest, paused } = share;
   const rate = (x) => `${x.toFixed(1)} a second`;
-  console.log(`pictures put on the canvas: ${rate(share.playing.pictures)} playing, ${rate(share.paused.pictures)} paused`);
-  for (const [when, { threads }] of Object.entries(share)) {
+  const stretch = `the busiest ${busiest.seconds.toFixed(0)} s (from ${busiest.from.toFixed(0)} s)`;
+  console.log(`playing, ${playing.seconds.toFixed(0)} s from 7 s on, in stretches of ${opts["cpu-seconds"]} s; paused, ${paused.seconds.toFixed(0)} s:`);
+  console.log(`page's main thread: ${percent(playing.main)} playing (${stretch}: ${percent(busiest.main)}), ${percent(paused.main)} paused`);
+  console.log(`all of the browser: ${percent(playing.all)} playing (${stretch}: ${percent(busiest.all)}), ${percent(paused.all)} paused`);
+  console.log(`pictures put on the canvas: ${rate(playing.pictures)} playing (${stretch}: ${rate(busiest.pictures)}), ${rate(paused.pictures)} paused`);
+  for (const [when, { threads }] of Object.entries({ playing, [stretch]: busiest, paused })) {
     console.log(`the browser's threads ${when} (/proc), those over 0.1 % of a core:`);
     for (const [name, x] of threads.filter(([, x]) => x > 0.001)) console.log(`  ${name.padEnd(40)} ${percent(x)}`);
   }
