@@ -84,7 +84,11 @@ class VemuTimeDisplay extends MediaTimeDisplay {
   }
   update() {
     super.update();
-    if (!(this.mediaDuration > 0)) return;
+    // Until the intro's length is known, Media Chrome's "0:00 / 0:00" would be wrong; it keeps
+    // its room, unseen, so that nothing moves once the length shows.
+    const known = this.mediaDuration > 0;
+    this.toggleAttribute("data-unknown", !known);
+    if (!known) return;
     const label = `${formatTime(this.mediaCurrentTime ?? 0)}&nbsp;/&nbsp;${clock(this.mediaDuration)}`;
     const slot = this.shadowRoot.querySelector("slot");
     if (slot.innerHTML !== label) slot.innerHTML = label;

@@ -1487,8 +1487,19 @@ async function posterAndCard(check, browser, url, kind) {
   const scenes = referenceScenes();
   const length = scenes.at(-1).end;
   const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  // The module's script held back, the card shows before the run's length is known.
+  let release = null;
+  const held = new Promise((resolve) => { release = resolve; });
+  await page.context().route(/\/vemu-[0-9a-f]{8}\.js$/, async (route) => { await held; await route.continue(); });
   await page.goto(`${url}?autoplay=0&time-of-day=12:00:00.00`);
   await page.waitForSelector("#card:not([hidden])", { timeout: 10_000 });
+  const early = await page.evaluate(() => ({
+    duration: document.getElementById("video").duration,
+    time: getComputedStyle(document.querySelector("vemu-time-display")).visibility,
+  }));
+  check(!(early.duration > 0) && early.time === "hidden",
+        `before the length is known the time shows no "0:00 / 0:00" (${JSON.stringify(early)})`);
+  release();
   const before = await posterOf(page);
   check(before.shown && before.src.endsWith("/poster.png"), `the click-to-play card shows the poster (${JSON.stringify(before)})`);
   check(await waitUntil(page, () => document.getElementById("video").duration > 0, null, 10_000),
@@ -1507,7 +1518,8 @@ async function posterAndCard(check, browser, url, kind) {
   check(known.ends.length === scenes.length && known.ends.every(([name, end], i) =>
           name === scenes[i].name && Math.abs(end - scenes[i].end) < 1e-6),
         `the chapters are the scenes already (${known.ends.length} of ${scenes.length})`);
-  check(known.shown === `0:00 / ${clock}`, `the time shows it: "${known.shown}"`);
+  const timeSeen = await page.evaluate(() => getComputedStyle(document.querySelector("vemu-time-display")).visibility);
+  check(known.shown === `0:00 / ${clock}` && timeSeen === "visible", `the time shows it: "${known.shown}" (${timeSeen})`);
   // The card dims the picture, and leaves the bar below it as it is, in reach.
   const overlap = await page.evaluate(() => {
     const card = document.getElementById("card").getBoundingClientRect();
