@@ -65,12 +65,20 @@ function showLook(name) {
   lookIndex = lookNumber(name);
 }
 
+// The canvas holds the picture alone, where the page places it over its black: a frame of the
+// canvas costs the worker and the compositor by its pixels, and the black bars beside a 4:3
+// picture would be half of them on a phone held upright.
 function drawPicture(whole) {
-  const at = module._vemu_look_draw(canvas.width, canvas.height, lookIndex) >> 2;
+  const at = module._vemu_look_draw(size.width, size.height, lookIndex) >> 2;
   const [x, y, width, height, dx, dy, dw, dh] = module.HEAPF32.subarray(at, at + 8);
   if (width <= 0 || height <= 0) return;
   shownPlace = { x, y, width, height };
   drawnPlay = plays;
+  if (canvas.width !== width || canvas.height !== height) {
+    canvas.width = width;
+    canvas.height = height;
+    whole = true;
+  }
   const pixels = module._vemu_look_pixels();
   const data = lookImage?.data;
   if (!data || data.buffer !== module.HEAPU8.buffer || data.byteOffset !== pixels ||
@@ -81,19 +89,13 @@ function drawPicture(whole) {
   }
   if (whole || (dw > 0 && dh > 0)) ++picturesDrawn;
   if (whole) {
-    context.fillStyle = "#000";
-    context.fillRect(0, 0, canvas.width, canvas.height);
-    context.putImageData(lookImage, x, y);
+    context.putImageData(lookImage, 0, 0);
   } else if (dw > 0 && dh > 0) {
-    context.putImageData(lookImage, x, y, dx, dy, dw, dh);
+    context.putImageData(lookImage, 0, 0, dx, dy, dw, dh);
   }
 }
 
 function present(now) {
-  if (canvas.width !== size.width || canvas.height !== size.height) {
-    canvas.width = size.width;
-    canvas.height = size.height;
-  }
   const key = `${size.width}x${size.height} ${look}`;
   // A paused picture stands still, the text screen's cursor with it, and costs nothing to
   // keep; only a new size of the canvas draws it again.
@@ -383,16 +385,30 @@ const calls = {
     const colours = module._vemu_palette();
     return encodePng(shot, module.HEAPU8.slice(colours, colours + 16 * 3));
   },
-  // What the canvas shows, at its size and in its look, as an RGB PNG.
+  // The picture as the canvas shows it, at its size on the screen and in its look, as an RGB PNG.
   shownScreenshot: () => canvas.convertToBlob({ type: "image/png" }),
-  // The canvas's pixels, the moment they are of and where the picture lies on it, or one
-  // pixel's red, green and blue.
+  // The canvas's pixels at the size the page measured, the moment they are of and where the
+  // picture lies there, or one pixel's red, green and blue.
+  // Both as the page shows them: the canvas's picture where it lies, black around it.
   readCanvas() {
-    const pixels = context.getImageData(0, 0, canvas.width, canvas.height).data;
-    return { width: canvas.width, height: canvas.height, pixels, shownAt, place: shownPlace };
+    const { width, height } = size;
+    const pixels = new Uint8ClampedArray(width * height * 4);
+    for (let i = 3; i < pixels.length; i += 4) pixels[i] = 255;
+    const place = shownPlace;
+    if (place && place.x + place.width <= width && place.y + place.height <= height) {
+      const picture = context.getImageData(0, 0, place.width, place.height).data;
+      for (let y = 0; y < place.height; ++y) {
+        const row = picture.subarray(y * place.width * 4, (y + 1) * place.width * 4);
+        pixels.set(row, ((place.y + y) * width + place.x) * 4);
+      }
+    }
+    return { width, height, pixels, shownAt, place };
   },
   pixel(x, y) {
-    return [...context.getImageData(x, y, 1, 1).data.subarray(0, 3)];
+    const place = shownPlace;
+    const inside = place && x >= place.x && x < place.x + place.width && y >= place.y && y < place.y + place.height;
+    if (!inside) return [0, 0, 0];
+    return [...context.getImageData(x - place.x, y - place.y, 1, 1).data.subarray(0, 3)];
   },
   periodNanoseconds: () => module._vemu_period_nanoseconds(),
   position: () => module._vemu_position(),

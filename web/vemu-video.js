@@ -37,7 +37,8 @@ const STYLE = `
 :host { display: block; position: relative; background: #000; overflow: hidden;
         contain: strict; }
 :host([hidden]) { display: none; }
-canvas { position: absolute; inset: 0; width: 100%; height: 100%; display: block; }
+canvas { position: absolute; display: block; }
+#picture, #overlay { inset: 0; width: 100%; height: 100%; }
 #overlay { pointer-events: none; visibility: hidden; }
 #poster { position: absolute; inset: 0; margin: auto; max-width: 100%; max-height: 100%;
           aspect-ratio: 4 / 3; object-fit: contain; pointer-events: none; }
@@ -68,6 +69,7 @@ export class VemuVideo extends HTMLElement {
   #duration = NaN;
   #metadata = false; // whether loadedmetadata has been fired
   #drawn = false; // whether the canvas has shown a picture of a play
+  #placed = ""; // where the canvas was put last, as JSON
   #rate = 1;
   #lastTimeUpdate = -Infinity;
   #pictureSize = { width: 0, height: 0 };
@@ -517,6 +519,7 @@ export class VemuVideo extends HTMLElement {
   #noteState(state) {
     const place = this.#latest?.place;
     const moved = JSON.stringify(state.place) !== JSON.stringify(place);
+    if (state.place && JSON.stringify(state.place) !== this.#placed) this.#placePicture(state.place);
     const play = this.#play;
     if (!play || state.play !== play.number) {
       if (moved && this.#latest) this.#latest = { ...this.#latest, place: state.place };
@@ -575,9 +578,24 @@ export class VemuVideo extends HTMLElement {
     };
   }
 
+  // The worker sizes the canvas to the picture alone, which goes where it lies on the element;
+  // the element's black is the rest.
+  #placePicture(place) {
+    this.#placed = JSON.stringify(place);
+    const ratio = window.devicePixelRatio || 1;
+    Object.assign(this.#canvas.style, {
+      inset: "auto",
+      left: `${place.x / ratio}px`,
+      top: `${place.y / ratio}px`,
+      width: `${place.width / ratio}px`,
+      height: `${place.height / ratio}px`,
+    });
+  }
+
   #fit() {
     if (!this.#worker) return;
-    const size = this.#deviceSize(this.#canvas);
+    // The overlay covers the element, as the picture's room does.
+    const size = this.#deviceSize(this.#overlay);
     if (size.width !== this.#pictureSize.width || size.height !== this.#pictureSize.height) {
       this.#pictureSize = size;
       this.call("setSize", size.width, size.height);

@@ -1270,7 +1270,12 @@ async function layouts(check, browser, url, kind) {
     }, { look, other });
     const element = await page.evaluate(() => {
       const video = document.getElementById("video");
-      return { width: video.clientWidth, height: video.clientHeight };
+      // The canvas holds the picture alone, laid where the picture lies, in device pixels.
+      const box = video.shadowRoot.getElementById("picture").getBoundingClientRect();
+      const host = video.getBoundingClientRect();
+      const ratio = window.devicePixelRatio;
+      return { width: video.clientWidth, height: video.clientHeight,
+               canvas: { x: (box.x - host.x) * ratio, y: (box.y - host.y) * ratio, width: box.width * ratio, height: box.height * ratio } };
     });
     const lookDisabled = await page.evaluate(() => document.getElementById("look").getAttribute("aria-disabled"));
     check(lookDisabled === String(noCrt), `${what}: the look button is ${noCrt ? "disabled, with no room for crt" : "enabled"} (aria-disabled ${lookDisabled})`);
@@ -1289,6 +1294,10 @@ async function layouts(check, browser, url, kind) {
     check(got.x === expected.x && got.y === expected.y && got.width === expected.w && got.height === expected.h,
       `${what}: the picture is as large as fits at 4:3 (${JSON.stringify(got)} on ${crt.canvas.width} x ${crt.canvas.height})`);
     check(JSON.stringify(sharp.place) === JSON.stringify(crt.place), `${what}: sharp pixels take the same rectangle (${JSON.stringify(sharp.place)})`);
+    const laid = element.canvas;
+    // Layout keeps 64ths of a CSS pixel; the canvas is painted at whole device pixels.
+    check(["x", "y", "width", "height"].every((k) => Math.abs(laid[k] - got[k]) < 0.1),
+      `${what}: the canvas lies just over the picture (${JSON.stringify(laid)})`);
     check(element.width === width && element.height >= height - 80,
       `${what}: the element takes the window but for the footer (${element.width} x ${element.height})`);
     await context.close();
