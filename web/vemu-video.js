@@ -38,7 +38,8 @@ const STYLE = `
         contain: strict; }
 :host([hidden]) { display: none; }
 canvas { position: absolute; display: block; }
-#picture, #overlay { inset: 0; width: 100%; height: 100%; }
+#overlay { inset: 0; width: 100%; height: 100%; }
+#picture { display: none; }
 #overlay { pointer-events: none; visibility: hidden; }
 #poster { position: absolute; inset: 0; margin: auto; max-width: 100%; max-height: 100%;
           aspect-ratio: 4 / 3; object-fit: contain; pointer-events: none; }
@@ -579,12 +580,13 @@ export class VemuVideo extends HTMLElement {
   }
 
   // The worker sizes the canvas to the picture alone, which goes where it lies on the element;
-  // the element's black is the rest.
+  // the element's black is the rest. Until the first picture the canvas is not shown.
   #placePicture(place) {
     this.#placed = JSON.stringify(place);
     const ratio = window.devicePixelRatio || 1;
+    // Shown first where it lies, it comes without moving anything.
     Object.assign(this.#canvas.style, {
-      inset: "auto",
+      display: "block",
       left: `${place.x / ratio}px`,
       top: `${place.y / ratio}px`,
       width: `${place.width / ratio}px`,

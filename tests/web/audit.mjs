@@ -38,6 +38,11 @@ try {
           const audit = lhr.audits[ref.id];
           if (ref.weight > 0 && audit.score !== null && audit.score < 1) {
             console.log(`  ${id}: ${audit.id} (${audit.score}) ${audit.title} ${audit.displayValue ?? ""}`);
+            // The elements it found wanting, as far as it names them.
+            for (const item of (audit.details?.items ?? []).slice(0, 3)) {
+              const node = item.node ?? item.items?.[0]?.node;
+              if (node) console.log(`    ${node.snippet} ${node.explanation ?? ""}`.replace(/\s+/g, " "));
+            }
           }
         }
       }
