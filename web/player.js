@@ -387,9 +387,9 @@ const calls = {
   },
   // The picture as the canvas shows it, at its size on the screen and in its look, as an RGB PNG.
   shownScreenshot: () => canvas.convertToBlob({ type: "image/png" }),
-  // The canvas's pixels at the size the page measured, the moment they are of and where the
-  // picture lies there, or one pixel's red, green and blue.
-  // Both as the page shows them: the canvas's picture where it lies, black around it.
+  // The element's pixels as the page shows them (the canvas's picture where it lies, black
+  // around it), the moment they are of and where the picture lies; or one pixel's red, green
+  // and blue.
   readCanvas() {
     const { width, height } = size;
     const pixels = new Uint8ClampedArray(width * height * 4);

@@ -38,9 +38,8 @@ const STYLE = `
         contain: strict; }
 :host([hidden]) { display: none; }
 canvas { position: absolute; display: block; }
-#overlay { inset: 0; width: 100%; height: 100%; }
 #picture { display: none; }
-#overlay { pointer-events: none; visibility: hidden; }
+#overlay { inset: 0; width: 100%; height: 100%; pointer-events: none; visibility: hidden; }
 #poster { position: absolute; inset: 0; margin: auto; max-width: 100%; max-height: 100%;
           aspect-ratio: 4 / 3; object-fit: contain; pointer-events: none; }
 `;
@@ -518,9 +517,9 @@ export class VemuVideo extends HTMLElement {
   }
 
   #noteState(state) {
-    const place = this.#latest?.place;
-    const moved = JSON.stringify(state.place) !== JSON.stringify(place);
-    if (state.place && JSON.stringify(state.place) !== this.#placed) this.#placePicture(state.place);
+    const placeText = JSON.stringify(state.place);
+    const moved = placeText !== JSON.stringify(this.#latest?.place);
+    if (state.place && placeText !== this.#placed) this.#placePicture(state.place, placeText);
     const play = this.#play;
     if (!play || state.play !== play.number) {
       if (moved && this.#latest) this.#latest = { ...this.#latest, place: state.place };
@@ -581,8 +580,8 @@ export class VemuVideo extends HTMLElement {
 
   // The worker sizes the canvas to the picture alone, which goes where it lies on the element;
   // the element's black is the rest. Until the first picture the canvas is not shown.
-  #placePicture(place) {
-    this.#placed = JSON.stringify(place);
+  #placePicture(place, placeText) {
+    this.#placed = placeText;
     const ratio = window.devicePixelRatio || 1;
     // Shown first where it lies, it comes without moving anything.
     Object.assign(this.#canvas.style, {
